@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# One way to build and run Tracemill on Debian 12 (as root, or with sudo available):
+#   ./setup.sh run        install what is missing, build, start the program
+#   ./setup.sh test       install what is missing, build, run every test
+#   ./setup.sh sanitize   the same tests once more under AddressSanitizer and UBSan
+set -euo pipefail
+cd "$(dirname "$0")"
+
+mode=${1:-run}
+packages=(build-essential cmake ninja-build pkg-config
+          qt6-base-dev libgl-dev libfreetype-dev libfontconfig-dev
+          libgtest-dev libgmock-dev libbenchmark-dev
+          fonts-ipafont-gothic fonts-dejavu-core fonts-cantarell fonts-wqy-microhei)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+build() {  # build DIR [cmake options...]
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j"$(nproc)"
+}
+
+case "$mode" in
+  run)
+    build build
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+      echo "No display found (DISPLAY and WAYLAND_DISPLAY are unset): the window cannot open here."
+      echo "Run this on a desktop, under xvfb-run, or use the command line: build/tracemill --help"
+      exit 1
+    fi
+    exec build/tracemill
+    ;;
+  test)
+    build build
+    ctest --test-dir build --output-on-failure -j"$(nproc)"
+    ;;
+  sanitize)
+    build build-sanitize -DTRACEMILL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+    ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+      ctest --test-dir build-sanitize --output-on-failure -j"$(nproc)"
+    ;;
+  *)
+    echo "usage: $0 run|test|sanitize" >&2
+    exit 2
+    ;;
+esac

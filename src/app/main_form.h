@@ -1,0 +1,112 @@
+// The main window: tool bar with the string field, the four result pages, menus, status bar.
+// It reads its controls and the options dialog's live values, calls the core, shows results.
+#pragma once
+
+#include <QFont>
+#include <QColor>
+#include <QImage>
+#include <QMainWindow>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QStatusBar;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class QWidget;
+
+namespace tracemill {
+
+class MemoLines;
+class PaintBox;
+class TConfigForm;
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Wired after construction, as at start-up: the options dialog is created after the main
+    // window and sizes it.
+    void SetConfigForm(TConfigForm* config);
+
+    // The outer size rule: width = FontWorkX + 16, height = FontWorkY + 121. On this platform the
+    // window is sized so that FontPaintBox measures exactly (width - 16) x (height - 121).
+    void SetOuterWidth(int width);
+    void SetOuterHeight(int height);
+
+    // Stages of the make-data command: 0 for success.
+    int MakeFontImage();
+    int TraceOutlines();
+    int MakeNcProgram();
+
+    double FlipY(double y) const;
+    void ShowSystemError(const QString& text);
+
+    // Handlers.
+    void OutputToolButtonClick();
+    void MakeNcDataMenuItemClick();
+    void FontToolButtonClick();
+    void FontSelectMenuItemClick();
+    void ExitMenuItemClick();
+    void ConfigMenuItemClick();
+    void VersionMenuItemClick();
+    void MainPageControlChange();
+    void FontPaintBoxPaint();
+    void OutlinePaintBoxPaint();
+    void SaveFontBmpMenuItemClick();
+    void SaveOutlineBmpMenuItemClick();
+    void SaveTxtMenuItemClick();
+    void SaveNcMenuItemClick();
+
+    // Controls, named as the rest of the program knows them.
+    QToolBar* MainToolBar = nullptr;
+    QLineEdit* StringEdit = nullptr;
+    QToolButton* FontToolButton = nullptr;
+    QToolButton* OutputToolButton = nullptr;
+    QToolButton* SendSerialToolButton = nullptr;
+    QTabWidget* MainPageControl = nullptr;
+    QWidget* FontTabSheet = nullptr;
+    QWidget* OutlineTabSheet = nullptr;
+    QWidget* TxtTabSheet = nullptr;
+    QWidget* NcTabSheet = nullptr;
+    PaintBox* FontPaintBox = nullptr;
+    PaintBox* OutlinePaintBox = nullptr;
+    QPlainTextEdit* TxtMemo = nullptr;
+    QPlainTextEdit* NcMemo = nullptr;
+    QStatusBar* MainStatusBar = nullptr;
+    QMenu* FileMenu = nullptr;
+    QMenu* SaveMenuItem = nullptr;
+    QMenu* ConfigMenu = nullptr;
+    QMenu* HelpMenu = nullptr;
+    QAction* FontSelectMenuItem = nullptr;
+    QAction* MakeNcDataMenuItem = nullptr;
+    QAction* SaveFontBmpMenuItem = nullptr;
+    QAction* SaveOutlineBmpMenuItem = nullptr;
+    QAction* SaveTxtMenuItem = nullptr;
+    QAction* SaveNcMenuItem = nullptr;
+    QAction* ExitMenuItem = nullptr;
+    QAction* ConfigMenuItem = nullptr;
+    QAction* VersionMenuItem = nullptr;
+
+    // State shared by the stages.
+    std::optional<QImage> FontImage;
+    std::optional<QImage> OutlineImage;
+    QFont FontImageFont;      // the font on FontImage's drawing surface
+    QColor FontImageColor;    // that font's colour
+    int32_t OriginX = 0;
+    int32_t OriginY = 0;
+    double MaxX = 0.0;
+    double MaxY = 0.0;
+
+private:
+    TConfigForm* config_ = nullptr;
+    QString savePath_;  // the save dialog's remembered path
+};
+
+}  // namespace tracemill

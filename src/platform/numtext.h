@@ -1,0 +1,37 @@
+// Number texts as the program reads and writes them. All texts are UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace tracemill {
+
+// Raised when a text is not an integer; what() is "'<text>' は整数ではありません".
+class ConvertError : public std::runtime_error {
+public:
+    explicit ConvertError(const std::string& text);
+};
+
+// Integer conversion used by the options dialog and the stages: optional leading blanks,
+// optional sign, decimal digits within the signed 32-bit range, or up to eight hexadecimal
+// digits after "$", "x", "X", "0x" or "0X" giving the bit pattern. Anything else (the empty
+// text, a fraction, trailing blanks) is refused.
+std::optional<int32_t> TryStrToInt(std::string_view text);
+int32_t StrToInt(std::string_view text);  // throws ConvertError
+
+// Floating-point conversion with '.' as the decimal point; the whole text must be a number.
+std::optional<double> TryStrToFloat(std::string_view text);
+
+// The general number form: 15 significant digits, a half rounding away from zero, no trailing
+// zeros, no point for a whole number, fixed notation for 0 and magnitudes in [1E-4, 1E15),
+// otherwise mantissa, 'E' and exponent.
+std::string FormatGeneral(double value);
+
+// The pattern "0.###": at least one digit before the point, at most three decimals rounded
+// half away from zero, trailing zeros and a bare point dropped, never "-0".
+std::string FormatFixed3(double value);
+
+}  // namespace tracemill

@@ -1,0 +1,21 @@
+// The line list of a text page: lines end with LF or CR LF, and a final line break does not
+// start another line ("a\n" is one line, "a\n\n" two, "" none). Every page of the main window
+// and every stage that counts or reads lines goes through these.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tracemill {
+
+std::size_t CountLines(std::string_view text);
+// Views into text; valid while text lives.
+std::vector<std::string_view> SplitLines(std::string_view text);
+// Every line followed by CR LF (the form of a saved text file).
+std::string JoinLinesCrLf(const std::vector<std::string_view>& lines);
+// Text whose lines are the given ones, each ended by LF (the form a page holds).
+std::string JoinLinesLf(const std::vector<std::string_view>& lines);
+
+}  // namespace tracemill

@@ -1,0 +1,99 @@
+// The options dialog. Its controls hold the live values that the stages read at the moment
+// they need them; Settings is the committed record that the settings file stores.
+#pragma once
+
+#include <QDialog>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "settings/settings.h"
+#include "trace/tracer.h"
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QWidget;
+
+namespace tracemill {
+
+class ColorComboBox;
+class TMainForm;
+
+class TConfigForm : public QDialog {
+    Q_OBJECT
+public:
+    // Builds the controls, puts in the defaults, then loads the settings file at iniPath or
+    // creates it (SettingsWriteError when it cannot be written).
+    TConfigForm(TMainForm* mainForm, std::filesystem::path iniPath, QWidget* parent = nullptr);
+
+    Settings settings;  // the committed record
+
+    bool SetPageDefaults(QWidget* page);
+    bool ShowPageSettings(QWidget* page);
+    bool LoadSettings();
+    bool SaveSettings();
+
+    void OkConfigButtonClick();
+    void CancelConfigButtonClick();
+    void DefaultConfigButtonClick();
+    void NcCenterWorkCheckBoxClick();
+
+    // Live values, read from the controls at the moment of the call. The integer ones convert
+    // the text with StrToInt and throw ConvertError.
+    int32_t LiveFontWorkX() const;
+    int32_t LiveFontWorkY() const;
+    Color LiveFontBmpBgColor() const;
+    Color LiveOutlineBmpLineColor() const;
+    Color LiveOutlineBmpBgColor() const;
+    int32_t LiveOutlineBmpLineWidth() const;
+    CurveMode LiveTxtCurveMode() const;  // neither 3-point nor spline selected: two-point
+    int32_t LiveTxtSplineDivNum() const;
+    bool LiveNcOutputDiff() const;
+    bool LiveNcCenterWork() const;
+    int32_t LiveNcOriginToX() const;
+    int32_t LiveNcOriginToY() const;
+    std::string LiveNcProgNo() const;
+    std::string LiveNcZMoveDistanceText() const;
+    std::string LiveNcMoveSpeedText() const;
+    std::string LiveNcRoundSpeedText() const;
+
+    const std::filesystem::path& IniPath() const { return iniPath_; }
+
+    // Controls.
+    QTabWidget* ConfigPageControl = nullptr;
+    QWidget* FontConfigTabSheet = nullptr;
+    QWidget* OutlineConfigTabSheet = nullptr;
+    QWidget* TxtConfigTabSheet = nullptr;
+    QWidget* NcConfigTabSheet = nullptr;
+    QPushButton* DefaultConfigButton = nullptr;
+    QPushButton* OkConfigButton = nullptr;
+    QPushButton* CancelConfigButton = nullptr;
+    QLineEdit* FontWorkXJvEdit = nullptr;
+    QLineEdit* FontWorkYJvEdit = nullptr;
+    ColorComboBox* FontBmpBgJvColorComboBox = nullptr;
+    ColorComboBox* OutlineBmpLineJvColorComboBox = nullptr;
+    ColorComboBox* OutlineBmpBgJvColorComboBox = nullptr;
+    QLineEdit* OutlineBmpLineWidthJvEdit = nullptr;
+    QRadioButton* TxtCurveNoneRadioButton = nullptr;
+    QRadioButton* TxtCurve3PointRadioButton = nullptr;
+    QRadioButton* TxtCurveSplineRadioButton = nullptr;
+    QLineEdit* TxtSplineDivNumJvEdit = nullptr;
+    QRadioButton* NcOutputAllRadioButton = nullptr;
+    QRadioButton* NcOutputDiffRadioButton = nullptr;
+    QCheckBox* NcCenterWorkCheckBox = nullptr;
+    QLineEdit* NcOriginToXJvEdit = nullptr;
+    QLineEdit* NcOriginToYJvEdit = nullptr;
+    QLineEdit* NcProgNoEdit = nullptr;
+    QLineEdit* NcZMoveDistanceJvEdit = nullptr;
+    QLineEdit* NcMoveSpeedJvEdit = nullptr;
+    QLineEdit* NcRoundSpeedJvEdit = nullptr;
+
+private:
+    TMainForm* mainForm_;
+    std::filesystem::path iniPath_;
+};
+
+}  // namespace tracemill

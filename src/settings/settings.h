@@ -1,0 +1,85 @@
+// The sixteen settings: the committed record, its defaults, and the one table that the
+// record, the settings file, the options dialog and batch mode all work from.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace tracemill {
+
+// A colour as 0x00BBGGRR (red in the low byte), kept as a signed 32-bit value as stored.
+using Color = int32_t;
+
+struct Settings {
+    int32_t FontWorkX = 450;
+    int32_t FontWorkY = 150;
+    Color FontBmpBgColor = 0xFFFFFF;
+    Color OutlineBmpLineColor = 0x000000;
+    Color OutlineBmpBgColor = 0xFFFFFF;
+    int32_t OutlineBmpLineWidth = 1;
+    int32_t TxtCurveKind = 3;     // 1 two-point, 2 three-point, 3 multi-point
+    int32_t TxtSplineDivNum = 5;
+    int32_t NcOutputPosKind = 2;  // 1 all coordinates, 2 changed coordinates only
+    bool NcCenterWork = true;
+    int32_t NcOriginToX = 0;
+    int32_t NcOriginToY = 0;
+    std::string NcProgNo = "O1321";
+    int32_t NcZMoveDistance = 50;
+    int32_t NcMoveSpeed = 900;
+    int32_t NcRoundSpeed = 9000;
+};
+
+// The four pages of the options dialog, which are also the four sections of the file.
+enum class SettingPage { Font, Outline, Txt, Nc };
+
+enum class SettingKind {
+    Integer,  // numeric edit holding decimal text
+    Color,    // colour picker
+    Choice,   // radio group (TxtCurveKind 1..3, NcOutputPosKind 1..2)
+    Boolean,  // check box; written "1"/"0"
+    Text,     // plain edit, copied as it stands
+};
+
+struct SettingDef {
+    SettingPage page;
+    const char* section;  // "font", "outline", "txt", "nc"
+    const char* key;      // "WorkX", ...
+    const char* field;    // "FontWorkX", ...
+    SettingKind kind;
+    std::variant<int32_t Settings::*, bool Settings::*, std::string Settings::*> member;
+};
+
+// In the order of writing and reading the file.
+extern const std::array<SettingDef, 16> kSettingDefs;
+
+const char* PageName(SettingPage page);  // "font", "outline", "txt", "nc"
+
+// Puts the defaults of one page into the record; the other pages' fields stay.
+void SetPageDefaultValues(Settings& settings, SettingPage page);
+
+// Raised when the settings file cannot be written; what() is "<path> に書き込めません".
+class SettingsWriteError : public std::runtime_error {
+public:
+    explicit SettingsWriteError(const std::filesystem::path& path);
+};
+
+class ProfileFile;
+
+// Reads one page's keys from the file into the record, each with the field's current value
+// as its fallback (the profile read rules: missing or unreadable keeps the field).
+void ReadPage(const ProfileFile& file, SettingPage page, Settings& settings);
+// Writes all sixteen keys into the file in table order, then saves it; throws
+// SettingsWriteError.
+void WriteSettings(const std::filesystem::path& path, const Settings& settings);
+
+// Where the settings file lives: the executable's path with ".ini" for its extension; when
+// that folder cannot be written and no file exists there, tracemill.ini under
+// $XDG_CONFIG_HOME/tracemill (default ~/.config/tracemill).
+std::filesystem::path SettingsFilePath(const std::filesystem::path& executable);
+
+}  // namespace tracemill

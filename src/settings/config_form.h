@@ -5,12 +5,19 @@
 #include <QDialog>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "settings/settings.h"
 #include "trace/tracer.h"
 
 class QCheckBox;
+class QCloseEvent;
+class QKeyEvent;
+class QResizeEvent;
+class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -62,7 +69,13 @@ public:
 
     const std::filesystem::path& IniPath() const { return iniPath_; }
 
+    // The page of the dialog that holds a group of settings, and back (nullopt for a widget
+    // that is none of the four pages).
+    QWidget* PageWidget(SettingPage page) const;
+    std::optional<SettingPage> PageOf(const QWidget* page) const;
+
     // Controls.
+    QWidget* ConfigUpperPanel = nullptr;
     QTabWidget* ConfigPageControl = nullptr;
     QWidget* FontConfigTabSheet = nullptr;
     QWidget* OutlineConfigTabSheet = nullptr;
@@ -91,9 +104,42 @@ public:
     QLineEdit* NcMoveSpeedJvEdit = nullptr;
     QLineEdit* NcRoundSpeedJvEdit = nullptr;
 
+    QGroupBox* FontWorkGroupBox = nullptr;
+    QGroupBox* FontBmpGroupBox = nullptr;
+    QGroupBox* OutlineBmpGroupBox = nullptr;
+    QGroupBox* CurveRadioGroup = nullptr;
+    QGroupBox* NcPosGroupBox = nullptr;
+    QGroupBox* NcProgGroupBox = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+public slots:
+    void reject() override;
+
 private:
+    // One row of the settings table tied to the control that holds its live value.
+    struct Binding {
+        const SettingDef* def = nullptr;
+        QLineEdit* edit = nullptr;             // integer and text rows
+        ColorComboBox* color = nullptr;        // colour rows
+        QCheckBox* check = nullptr;            // the boolean row
+        std::vector<QRadioButton*> radios = {};  // choice rows: radios[k] stands for value k + 1
+    };
+
+    void BuildControls();
+    void BindControls();
+    void ApplyWorkAreaToMainForm();
+    // Runs after a row has been copied either way; the window follows the work area as soon
+    // as both of its values are known.
+    void AfterRow(const SettingDef& def);
+    [[noreturn]] void FatalError();
+
     TMainForm* mainForm_;
     std::filesystem::path iniPath_;
+    std::vector<Binding> bindings_;  // in the order of the settings table
 };
 
 }  // namespace tracemill

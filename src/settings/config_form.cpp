@@ -1,0 +1,500 @@
+#include "settings/config_form.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <map>
+#include <stdexcept>
+#include <string_view>
+#include <system_error>
+
+#include "app/main_form.h"
+#include "app/prompts.h"
+#include "platform/numtext.h"
+#include "settings/color_combo_box.h"
+#include "settings/profile_file.h"
+
+namespace tracemill {
+namespace {
+
+int32_t& IntField(Settings& settings, const SettingDef& def) {
+    return settings.*std::get<int32_t Settings::*>(def.member);
+}
+bool& BoolField(Settings& settings, const SettingDef& def) {
+    return settings.*std::get<bool Settings::*>(def.member);
+}
+std::string& TextField(Settings& settings, const SettingDef& def) {
+    return settings.*std::get<std::string Settings::*>(def.member);
+}
+
+bool IsField(const SettingDef& def, int32_t Settings::*member) {
+    const auto* held = std::get_if<int32_t Settings::*>(&def.member);
+    return held && *held == member;
+}
+
+// The window size rule adds a margin to values that are never range-checked; the sum must not
+// overflow on its way to the window system.
+int ClampToInt(int64_t value) {
+    return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()));
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int x, int y,
+                  const QString& hint = {}) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setToolTip(hint);
+    label->adjustSize();
+    label->move(x, y);
+    return label;
+}
+
+QGroupBox* MakeGroup(QWidget* parent, const char* name, const QString& title, QRect rect,
+                     const QString& hint = {}) {
+    auto* group = new QGroupBox(title, parent);
+    group->setObjectName(QString::fromLatin1(name));
+    group->setToolTip(hint);
+    group->setGeometry(rect);
+    return group;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, const char* name, QRect rect, Qt::Alignment alignment) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setGeometry(rect);
+    edit->setAlignment(alignment | Qt::AlignVCenter);
+    // Typing into these fields should give plain digits and letters, never composed text.
+    edit->setInputMethodHints(Qt::ImhPreferLatin | Qt::ImhNoPredictiveText);
+    edit->setAttribute(Qt::WA_InputMethodEnabled, false);
+    return edit;
+}
+
+// Any text is accepted while typing; it is checked only where it is converted.
+QLineEdit* MakeNumericEdit(QWidget* parent, const char* name, int x, int y) {
+    return MakeEdit(parent, name, QRect(x, y, 41, 20), Qt::AlignRight);
+}
+
+QRadioButton* MakeRadio(QWidget* parent, const char* name, const QString& text, QRect rect,
+                        const QString& hint) {
+    auto* radio = new QRadioButton(text, parent);
+    radio->setObjectName(QString::fromLatin1(name));
+    radio->setToolTip(hint);
+    radio->setGeometry(rect);
+    return radio;
+}
+
+ColorComboBox* MakeColorPicker(QWidget* parent, const char* name, int x, int y) {
+    auto* picker = new ColorComboBox(parent);
+    picker->setObjectName(QString::fromLatin1(name));
+    picker->setGeometry(x, y, ColorComboBox::kPopupWidth, 22);
+    return picker;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, int x) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(x, 176, 75, 25);
+    // Enter must press no button, not even the one that has the focus.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+}  // namespace
+
+TConfigForm::TConfigForm(TMainForm* mainForm, std::filesystem::path iniPath, QWidget* parent)
+    : QDialog(parent), mainForm_(mainForm), iniPath_(std::move(iniPath)) {
+    BuildControls();
+    BindControls();
+
+    for (SettingPage page : {SettingPage::Font, SettingPage::Outline, SettingPage::Txt, SettingPage::Nc})
+        SetPageDefaults(PageWidget(page));
+
+    std::error_code error;
+    if (std::filesystem::exists(iniPath_, error))
+        LoadSettings();
+    else
+        SaveSettings();
+
+    ConfigPageControl->setCurrentWidget(FontConfigTabSheet);
+}
+
+void TConfigForm::BuildControls() {
+    setObjectName(QStringLiteral("ConfigForm"));
+    setWindowTitle(QStringLiteral("ｵﾌﾟｼｮﾝ"));
+    setModal(false);
+    QFont font(QStringLiteral("IPAPGothic"));
+    font.setPixelSize(12);
+    setFont(font);
+    // Outer 399 x 234 with a sizeable frame leaves this client area.
+    resize(391, 207);
+    move(196, 105);
+
+    ConfigUpperPanel = new QWidget(this);
+    ConfigUpperPanel->setObjectName(QStringLiteral("ConfigUpperPanel"));
+    ConfigUpperPanel->setGeometry(0, 0, width(), 169);
+    auto* panelLayout = new QVBoxLayout(ConfigUpperPanel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    ConfigPageControl = new QTabWidget(ConfigUpperPanel);
+    ConfigPageControl->setObjectName(QStringLiteral("ConfigPageControl"));
+    panelLayout->addWidget(ConfigPageControl);
+
+    auto makePage = [this](const char* name, const char* caption) {
+        auto* page = new QWidget;
+        page->setObjectName(QString::fromLatin1(name));
+        ConfigPageControl->addTab(page, QString::fromLatin1(caption));
+        return page;
+    };
+    FontConfigTabSheet = makePage("FontConfigTabSheet", "font");
+    OutlineConfigTabSheet = makePage("OutlineConfigTabSheet", "outline");
+    TxtConfigTabSheet = makePage("TxtConfigTabSheet", "txt");
+    NcConfigTabSheet = makePage("NcConfigTabSheet", "nc");
+
+    // Page "font". The colour picker is built first: it comes first in the focus order.
+    FontWorkGroupBox = MakeGroup(FontConfigTabSheet, "FontWorkGroupBox", QStringLiteral("ﾜｰｸ領域"),
+                                 QRect(8, 8, 169, 57));
+    FontBmpGroupBox = MakeGroup(FontConfigTabSheet, "FontBmpGroupBox", QStringLiteral("ﾌｫﾝﾄ画像"),
+                                QRect(184, 8, 185, 57),
+                                QStringLiteral("文字色はﾌｫﾝﾄﾀﾞｲｱﾛｸﾞ側より指定してください"));
+    MakeLabel(FontBmpGroupBox, "FontBmpBColorLabel", QStringLiteral("背景色"), 16, 29);
+    FontBmpBgJvColorComboBox = MakeColorPicker(FontBmpGroupBox, "FontBmpBgJvColorComboBox", 64, 24);
+    MakeLabel(FontWorkGroupBox, "FontWorkXLabel", QStringLiteral("X"), 16, 32,
+              QStringLiteral("作業領域の長さ"));
+    FontWorkXJvEdit = MakeNumericEdit(FontWorkGroupBox, "FontWorkXJvEdit", 32, 24);
+    MakeLabel(FontWorkGroupBox, "FontWorkYLabel", QStringLiteral("Y"), 88, 32,
+              QStringLiteral("作業領域の幅"));
+    FontWorkYJvEdit = MakeNumericEdit(FontWorkGroupBox, "FontWorkYJvEdit", 104, 24);
+
+    // Page "outline".
+    OutlineBmpGroupBox = MakeGroup(OutlineConfigTabSheet, "OutlineBmpGroupBox",
+                                   QStringLiteral("ｱｳﾄﾗｲﾝ画像"), QRect(8, 8, 177, 121));
+    MakeLabel(OutlineBmpGroupBox, "OutlineBmpLineLabel", QStringLiteral("線色"), 16, 32);
+    OutlineBmpLineJvColorComboBox =
+        MakeColorPicker(OutlineBmpGroupBox, "OutlineBmpLineJvColorComboBox", 64, 24);
+    MakeLabel(OutlineBmpGroupBox, "OutlineBmpBgColorLabel", QStringLiteral("背景色"), 16, 61);
+    OutlineBmpBgJvColorComboBox =
+        MakeColorPicker(OutlineBmpGroupBox, "OutlineBmpBgJvColorComboBox", 64, 56);
+    MakeLabel(OutlineBmpGroupBox, "OutlineBmpLineWidthLabel", QStringLiteral("線幅"), 16, 96);
+    OutlineBmpLineWidthJvEdit = MakeNumericEdit(OutlineBmpGroupBox, "OutlineBmpLineWidthJvEdit", 64, 88);
+
+    // Page "txt". The radio buttons sit on the page, above the frame drawn around them; being
+    // the page's only radio buttons they form one group.
+    CurveRadioGroup = MakeGroup(TxtConfigTabSheet, "CurveRadioGroup", QStringLiteral("曲線補間"),
+                                QRect(8, 8, 177, 73));
+    TxtCurveNoneRadioButton =
+        MakeRadio(TxtConfigTabSheet, "TxtCurveNoneRadioButton", QStringLiteral("なし (2点線)"),
+                  QRect(24, 24, 113, 17), QStringLiteral("曲線を始点と終点の直線で表現"));
+    TxtCurve3PointRadioButton =
+        MakeRadio(TxtConfigTabSheet, "TxtCurve3PointRadioButton", QStringLiteral("あり (3点線)"),
+                  QRect(24, 40, 113, 17), QStringLiteral("曲線を始点と中間点と終点の直線で表現"));
+    TxtCurveSplineRadioButton =
+        MakeRadio(TxtConfigTabSheet, "TxtCurveSplineRadioButton", QStringLiteral("あり (多点線)"),
+                  QRect(24, 56, 113, 17), QStringLiteral("曲線を指定された分割数の直線で表現"));
+    MakeLabel(TxtConfigTabSheet, "TxtSplineDivNumLabel", QStringLiteral("多点線(ｽﾌﾟﾗｲﾝ)の分割数"), 8, 96,
+              QStringLiteral("数が大きいほど滑らかな曲線となります"));
+    TxtSplineDivNumJvEdit = MakeNumericEdit(TxtConfigTabSheet, "TxtSplineDivNumJvEdit", 144, 88);
+
+    // Page "nc".
+    NcPosGroupBox = MakeGroup(NcConfigTabSheet, "NcPosGroupBox", QStringLiteral("出力座標"),
+                              QRect(8, 8, 217, 121));
+    MakeLabel(NcPosGroupBox, "NcOutputPosKindLabel", QStringLiteral("出力範囲"), 16, 24);
+    NcOutputAllRadioButton = MakeRadio(NcPosGroupBox, "NcOutputAllRadioButton", QStringLiteral("全て"),
+                                       QRect(80, 22, 65, 17), QStringLiteral("XY座標を全て出力"));
+    NcOutputDiffRadioButton =
+        MakeRadio(NcPosGroupBox, "NcOutputDiffRadioButton", QStringLiteral("差分のみ"),
+                  QRect(136, 22, 65, 17), QStringLiteral("XY座標を差分のみ出力"));
+    NcCenterWorkCheckBox = new QCheckBox(QStringLiteral("ﾜｰｸ領域のｾﾝﾀｰで加工する"), NcPosGroupBox);
+    NcCenterWorkCheckBox->setObjectName(QStringLiteral("NcCenterWorkCheckBox"));
+    NcCenterWorkCheckBox->setToolTip(QStringLiteral("座標がﾜｰｸ領域のｾﾝﾀｰとなるように出力"));
+    NcCenterWorkCheckBox->setGeometry(16, 48, 169, 17);
+    MakeLabel(NcPosGroupBox, "NcOriginLabel", QStringLiteral("ﾜｰｸ原点へのNC原点からの調整距離"), 16, 72,
+              QStringLiteral("実作業時の調整距離"));
+    MakeLabel(NcPosGroupBox, "NcOriginToXLabel", QStringLiteral("X"), 80, 96);
+    NcOriginToXJvEdit = MakeNumericEdit(NcPosGroupBox, "NcOriginToXJvEdit", 96, 88);
+    MakeLabel(NcPosGroupBox, "NcOriginToYLabel", QStringLiteral("Y"), 144, 96);
+    NcOriginToYJvEdit = MakeNumericEdit(NcPosGroupBox, "NcOriginToYJvEdit", 160, 88);
+
+    NcProgGroupBox = MakeGroup(NcConfigTabSheet, "NcProgGroupBox", QStringLiteral("NCﾌﾟﾛｸﾞﾗﾑ"),
+                               QRect(232, 8, 137, 121));
+    MakeLabel(NcProgGroupBox, "NcProgNoLabel", QStringLiteral("ﾌﾟﾛｸﾞﾗﾑ番号"), 16, 24,
+              QStringLiteral("O(ｵｰ)+4桁の数字"));
+    NcProgNoEdit = MakeEdit(NcProgGroupBox, "NcProgNoEdit", QRect(88, 16, 41, 20), Qt::AlignLeft);
+    MakeLabel(NcProgGroupBox, "NcZMoveDistanceLabel", QStringLiteral("Z軸移動距離"), 16, 48,
+              QStringLiteral("初期Z軸下降距離"));
+    NcZMoveDistanceJvEdit = MakeNumericEdit(NcProgGroupBox, "NcZMoveDistanceJvEdit", 88, 40);
+    MakeLabel(NcProgGroupBox, "NcMoveSpeedLabel", QStringLiteral("加工送り速度"), 16, 72,
+              QStringLiteral("送りｵｰﾊﾞｰﾗｲﾄﾞ値"));
+    NcMoveSpeedJvEdit = MakeNumericEdit(NcProgGroupBox, "NcMoveSpeedJvEdit", 88, 64);
+    MakeLabel(NcProgGroupBox, "NcRoundSpeedLabel", QStringLiteral("主軸回転数"), 16, 96,
+              QStringLiteral("主軸ｵｰﾊﾞｰﾗｲﾄﾞ値"));
+    NcRoundSpeedJvEdit = MakeNumericEdit(NcProgGroupBox, "NcRoundSpeedJvEdit", 88, 88);
+
+    DefaultConfigButton = MakeButton(this, "DefaultConfigButton", QStringLiteral("ﾃﾞﾌｫﾙﾄ(&D)"), 152);
+    OkConfigButton = MakeButton(this, "OkConfigButton", QStringLiteral("OK(&O)"), 232);
+    CancelConfigButton = MakeButton(this, "CancelConfigButton", QStringLiteral("ｷｬﾝｾﾙ(&C)"), 312);
+
+    // Focus: the page control, the controls of the page shown in the order of their rows,
+    // then Cancel, OK and Default.
+    const std::vector<QWidget*> focusOrder = {
+        ConfigPageControl,
+        FontBmpBgJvColorComboBox, FontWorkXJvEdit, FontWorkYJvEdit,
+        OutlineBmpLineJvColorComboBox, OutlineBmpBgJvColorComboBox, OutlineBmpLineWidthJvEdit,
+        TxtCurveNoneRadioButton, TxtCurve3PointRadioButton, TxtCurveSplineRadioButton,
+        TxtSplineDivNumJvEdit,
+        NcOutputAllRadioButton, NcOutputDiffRadioButton, NcCenterWorkCheckBox,
+        NcOriginToXJvEdit, NcOriginToYJvEdit,
+        NcProgNoEdit, NcZMoveDistanceJvEdit, NcMoveSpeedJvEdit, NcRoundSpeedJvEdit,
+        CancelConfigButton, OkConfigButton, DefaultConfigButton,
+    };
+    for (size_t i = 1; i < focusOrder.size(); ++i) setTabOrder(focusOrder[i - 1], focusOrder[i]);
+
+    connect(OkConfigButton, &QPushButton::clicked, this, &TConfigForm::OkConfigButtonClick);
+    connect(CancelConfigButton, &QPushButton::clicked, this, &TConfigForm::CancelConfigButtonClick);
+    connect(DefaultConfigButton, &QPushButton::clicked, this, &TConfigForm::DefaultConfigButtonClick);
+    // Every change of state counts, also the ones the program makes while filling the page.
+    connect(NcCenterWorkCheckBox, &QCheckBox::toggled, this, &TConfigForm::NcCenterWorkCheckBoxClick);
+
+    ConfigPageControl->setFocus();
+}
+
+void TConfigForm::BindControls() {
+    // The one place where a setting meets its control; everything else walks the table.
+    const std::map<std::string_view, Binding> controls = {
+        {"FontWorkX", {.edit = FontWorkXJvEdit}},
+        {"FontWorkY", {.edit = FontWorkYJvEdit}},
+        {"FontBmpBgColor", {.color = FontBmpBgJvColorComboBox}},
+        {"OutlineBmpLineColor", {.color = OutlineBmpLineJvColorComboBox}},
+        {"OutlineBmpBgColor", {.color = OutlineBmpBgJvColorComboBox}},
+        {"OutlineBmpLineWidth", {.edit = OutlineBmpLineWidthJvEdit}},
+        {"TxtCurveKind",
+         {.radios = {TxtCurveNoneRadioButton, TxtCurve3PointRadioButton, TxtCurveSplineRadioButton}}},
+        {"TxtSplineDivNum", {.edit = TxtSplineDivNumJvEdit}},
+        {"NcOutputPosKind", {.radios = {NcOutputAllRadioButton, NcOutputDiffRadioButton}}},
+        {"NcCenterWork", {.check = NcCenterWorkCheckBox}},
+        {"NcOriginToX", {.edit = NcOriginToXJvEdit}},
+        {"NcOriginToY", {.edit = NcOriginToYJvEdit}},
+        {"NcProgNo", {.edit = NcProgNoEdit}},
+        {"NcZMoveDistance", {.edit = NcZMoveDistanceJvEdit}},
+        {"NcMoveSpeed", {.edit = NcMoveSpeedJvEdit}},
+        {"NcRoundSpeed", {.edit = NcRoundSpeedJvEdit}},
+    };
+    bindings_.clear();
+    for (const SettingDef& def : kSettingDefs) {
+        const auto found = controls.find(def.field);
+        if (found == controls.end())
+            throw std::logic_error(std::string("no control for setting ") + def.field);
+        Binding binding = found->second;
+        binding.def = &def;
+        const bool fits = (def.kind == SettingKind::Integer && binding.edit) ||
+                          (def.kind == SettingKind::Text && binding.edit) ||
+                          (def.kind == SettingKind::Color && binding.color) ||
+                          (def.kind == SettingKind::Boolean && binding.check) ||
+                          (def.kind == SettingKind::Choice && !binding.radios.empty());
+        if (!fits) throw std::logic_error(std::string("wrong control for setting ") + def.field);
+        bindings_.push_back(std::move(binding));
+    }
+}
+
+QWidget* TConfigForm::PageWidget(SettingPage page) const {
+    switch (page) {
+    case SettingPage::Font: return FontConfigTabSheet;
+    case SettingPage::Outline: return OutlineConfigTabSheet;
+    case SettingPage::Txt: return TxtConfigTabSheet;
+    case SettingPage::Nc: return NcConfigTabSheet;
+    }
+    return nullptr;
+}
+
+std::optional<SettingPage> TConfigForm::PageOf(const QWidget* page) const {
+    if (page == nullptr) return std::nullopt;
+    for (SettingPage candidate : {SettingPage::Font, SettingPage::Outline, SettingPage::Txt, SettingPage::Nc})
+        if (PageWidget(candidate) == page) return candidate;
+    return std::nullopt;
+}
+
+void TConfigForm::ApplyWorkAreaToMainForm() {
+    if (!mainForm_) return;
+    mainForm_->SetOuterWidth(ClampToInt(int64_t{settings.FontWorkX} + 16));
+    mainForm_->SetOuterHeight(ClampToInt(int64_t{settings.FontWorkY} + 121));
+}
+
+void TConfigForm::AfterRow(const SettingDef& def) {
+    if (IsField(def, &Settings::FontWorkY)) ApplyWorkAreaToMainForm();
+}
+
+bool TConfigForm::SetPageDefaults(QWidget* page) {
+    const std::optional<SettingPage> which = PageOf(page);
+    if (!which) return false;
+    if (*which == SettingPage::Font && mainForm_) {
+        mainForm_->SetOuterWidth(466);
+        mainForm_->SetOuterHeight(271);
+    }
+    SetPageDefaultValues(settings, *which);
+    ShowPageSettings(page);
+    return true;
+}
+
+bool TConfigForm::ShowPageSettings(QWidget* page) {
+    const std::optional<SettingPage> which = PageOf(page);
+    if (!which) return false;
+    for (const Binding& binding : bindings_) {
+        const SettingDef& def = *binding.def;
+        if (def.page != *which) continue;
+        switch (def.kind) {
+        case SettingKind::Integer:
+            binding.edit->setText(QString::number(IntField(settings, def)));
+            break;
+        case SettingKind::Text:
+            binding.edit->setText(QString::fromStdString(TextField(settings, def)));
+            break;
+        case SettingKind::Color:
+            binding.color->SetColor(IntField(settings, def));
+            break;
+        case SettingKind::Boolean:
+            binding.check->setChecked(BoolField(settings, def));
+            break;
+        case SettingKind::Choice: {
+            // A kind the buttons cannot show leaves this control and the rest of the page as
+            // they were.
+            const int32_t kind = IntField(settings, def);
+            if (kind < 1 || kind > static_cast<int32_t>(binding.radios.size())) return false;
+            binding.radios[static_cast<size_t>(kind - 1)]->setChecked(true);
+            break;
+        }
+        }
+        AfterRow(def);
+    }
+    return true;
+}
+
+bool TConfigForm::LoadSettings() {
+    const ProfileFile file = ProfileFile::Load(iniPath_);
+    for (SettingPage page : {SettingPage::Font, SettingPage::Outline, SettingPage::Txt, SettingPage::Nc}) {
+        ReadPage(file, page, settings);
+        ShowPageSettings(PageWidget(page));
+    }
+    return true;
+}
+
+bool TConfigForm::SaveSettings() {
+    WriteSettings(iniPath_, settings);
+    return true;
+}
+
+void TConfigForm::OkConfigButtonClick() {
+    // Each field is stored as soon as its value is known: a text that is not a number stops
+    // here with the fields before it already taken and the file untouched.
+    for (const Binding& binding : bindings_) {
+        const SettingDef& def = *binding.def;
+        switch (def.kind) {
+        case SettingKind::Integer:
+            IntField(settings, def) = StrToInt(binding.edit->text().toStdString());
+            break;
+        case SettingKind::Text:
+            TextField(settings, def) = binding.edit->text().toStdString();
+            break;
+        case SettingKind::Color:
+            IntField(settings, def) = binding.color->Color();
+            break;
+        case SettingKind::Boolean:
+            BoolField(settings, def) = binding.check->isChecked();
+            break;
+        case SettingKind::Choice: {
+            const auto checked = std::find_if(binding.radios.begin(), binding.radios.end(),
+                                              [](const QRadioButton* radio) { return radio->isChecked(); });
+            if (checked == binding.radios.end()) FatalError();
+            IntField(settings, def) = static_cast<int32_t>(checked - binding.radios.begin()) + 1;
+            break;
+        }
+        }
+        AfterRow(def);
+    }
+    SaveSettings();
+    hide();
+}
+
+void TConfigForm::FatalError() {
+    // Once built, every radio group has one button selected, so this is never reached through
+    // the dialog; it stays as the guard against a state the program cannot go on from.
+    CurrentPrompts().Message(this, QStringLiteral("FatalError"));
+    std::exit(-1);
+}
+
+void TConfigForm::CancelConfigButtonClick() { hide(); }
+
+void TConfigForm::DefaultConfigButtonClick() {
+    if (!CurrentPrompts().Confirm(this, QStringLiteral("確認"),
+                                  QStringLiteral("ﾃﾞﾌｫﾙﾄ値をｾｯﾄします。よろしいですか ?")))
+        return;
+    SetPageDefaults(ConfigPageControl->currentWidget());
+}
+
+void TConfigForm::NcCenterWorkCheckBoxClick() {
+    const bool centred = NcCenterWorkCheckBox->isChecked();
+    NcOriginToXJvEdit->setEnabled(centred);
+    NcOriginToYJvEdit->setEnabled(centred);
+}
+
+void TConfigForm::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();  // neither closes the dialog nor presses a button
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void TConfigForm::closeEvent(QCloseEvent* event) {
+    CancelConfigButtonClick();
+    event->accept();
+}
+
+void TConfigForm::reject() { CancelConfigButtonClick(); }
+
+void TConfigForm::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (ConfigUpperPanel) ConfigUpperPanel->setGeometry(0, 0, width(), 169);
+}
+
+int32_t TConfigForm::LiveFontWorkX() const { return StrToInt(FontWorkXJvEdit->text().toStdString()); }
+int32_t TConfigForm::LiveFontWorkY() const { return StrToInt(FontWorkYJvEdit->text().toStdString()); }
+Color TConfigForm::LiveFontBmpBgColor() const { return FontBmpBgJvColorComboBox->Color(); }
+Color TConfigForm::LiveOutlineBmpLineColor() const { return OutlineBmpLineJvColorComboBox->Color(); }
+Color TConfigForm::LiveOutlineBmpBgColor() const { return OutlineBmpBgJvColorComboBox->Color(); }
+int32_t TConfigForm::LiveOutlineBmpLineWidth() const {
+    return StrToInt(OutlineBmpLineWidthJvEdit->text().toStdString());
+}
+CurveMode TConfigForm::LiveTxtCurveMode() const {
+    if (TxtCurve3PointRadioButton->isChecked()) return CurveMode::ThreePoint;
+    if (TxtCurveSplineRadioButton->isChecked()) return CurveMode::MultiPoint;
+    return CurveMode::TwoPoint;
+}
+int32_t TConfigForm::LiveTxtSplineDivNum() const {
+    return StrToInt(TxtSplineDivNumJvEdit->text().toStdString());
+}
+bool TConfigForm::LiveNcOutputDiff() const { return NcOutputDiffRadioButton->isChecked(); }
+bool TConfigForm::LiveNcCenterWork() const { return NcCenterWorkCheckBox->isChecked(); }
+int32_t TConfigForm::LiveNcOriginToX() const { return StrToInt(NcOriginToXJvEdit->text().toStdString()); }
+int32_t TConfigForm::LiveNcOriginToY() const { return StrToInt(NcOriginToYJvEdit->text().toStdString()); }
+std::string TConfigForm::LiveNcProgNo() const { return NcProgNoEdit->text().toStdString(); }
+std::string TConfigForm::LiveNcZMoveDistanceText() const {
+    return NcZMoveDistanceJvEdit->text().toStdString();
+}
+std::string TConfigForm::LiveNcMoveSpeedText() const { return NcMoveSpeedJvEdit->text().toStdString(); }
+std::string TConfigForm::LiveNcRoundSpeedText() const { return NcRoundSpeedJvEdit->text().toStdString(); }
+
+}  // namespace tracemill

@@ -22,6 +22,11 @@ public:
 std::optional<int32_t> TryStrToInt(std::string_view text);
 int32_t StrToInt(std::string_view text);  // throws ConvertError
 
+// The integer rule of the settings file, applied to a value already stripped of its blanks:
+// optional sign, decimal in the signed 32-bit range, or up to eight hexadecimal digits after
+// "$", "0x" or "0X" (no bare "x"). Anything else is refused.
+std::optional<int32_t> TryProfileStrToInt(std::string_view text);
+
 // Floating-point conversion with '.' as the decimal point; the whole text must be a number.
 std::optional<double> TryStrToFloat(std::string_view text);
 

@@ -1,0 +1,248 @@
+#include "platform/numtext.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <system_error>
+
+namespace tracemill {
+
+ConvertError::ConvertError(const std::string& text)
+    : std::runtime_error("'" + text + "' は整数ではありません") {}
+
+namespace {
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool StartsWithHexPrefix(std::string_view s, bool allow_bare_x, std::size_t& prefix_len) {
+    if (!s.empty() && s[0] == '$') {
+        prefix_len = 1;
+        return true;
+    }
+    if (s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        prefix_len = 2;
+        return true;
+    }
+    if (allow_bare_x && !s.empty() && (s[0] == 'x' || s[0] == 'X')) {
+        prefix_len = 1;
+        return true;
+    }
+    return false;
+}
+
+std::optional<int32_t> ParseInteger(std::string_view s, bool allow_bare_x) {
+    bool negative = false;
+    if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+        negative = s[0] == '-';
+        s.remove_prefix(1);
+    }
+
+    std::size_t prefix_len = 0;
+    if (StartsWithHexPrefix(s, allow_bare_x, prefix_len)) {
+        s.remove_prefix(prefix_len);
+        if (s.empty() || s.size() > 8) return std::nullopt;
+        uint32_t pattern = 0;
+        for (char c : s) {
+            int d = HexDigit(c);
+            if (d < 0) return std::nullopt;
+            pattern = (pattern << 4) | static_cast<uint32_t>(d);
+        }
+        // The digits are a bit pattern; a sign in front negates that pattern, wrapping
+        // like the 32-bit register it was computed in.
+        if (negative) pattern = 0u - pattern;
+        return static_cast<int32_t>(pattern);
+    }
+
+    if (s.empty()) return std::nullopt;
+    // Up to 2^31 in magnitude; anything larger is refused as soon as it is seen, so a long
+    // run of digits cannot overflow the accumulator.
+    const uint64_t limit = negative ? 2147483648ull : 2147483647ull;
+    uint64_t magnitude = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return std::nullopt;
+        magnitude = magnitude * 10 + static_cast<uint64_t>(c - '0');
+        if (magnitude > limit) return std::nullopt;
+    }
+    int64_t value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+    return static_cast<int32_t>(value);
+}
+
+}  // namespace
+
+std::optional<int32_t> TryStrToInt(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    return ParseInteger(text.substr(i), /*allow_bare_x=*/true);
+}
+
+std::optional<int32_t> TryProfileStrToInt(std::string_view text) {
+    return ParseInteger(text, /*allow_bare_x=*/false);
+}
+
+int32_t StrToInt(std::string_view text) {
+    if (auto v = TryStrToInt(text)) return *v;
+    throw ConvertError(std::string(text));
+}
+
+std::optional<double> TryStrToFloat(std::string_view text) {
+    std::string_view s = text;
+    // from_chars takes no '+', but a typed "+1.5" is a number.
+    if (!s.empty() && s[0] == '+') {
+        s.remove_prefix(1);
+        if (!s.empty() && (s[0] == '-' || s[0] == '+')) return std::nullopt;
+    }
+    if (s.empty()) return std::nullopt;
+    // Only digits, a point, a sign and an exponent make a number here: this keeps out the
+    // "inf", "nan" and "infinity" that from_chars would otherwise take.
+    for (char c : s) {
+        bool ok = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' ||
+                  c == 'E';
+        if (!ok) return std::nullopt;
+    }
+    double value = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value,
+                                     std::chars_format::general);
+    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    return value;
+}
+
+namespace {
+
+// The decimal digits of |value| as a correctly rounded 18-digit expansion (the precision the
+// classic runtime prints at before it rounds to the requested digits), with value =
+// 0.d1 d2 ... d18 x 10^exponent. For 0 the digits are all '0' and the exponent 0.
+struct Decimal {
+    std::array<char, 19> digits{};  // 18 digits plus one spare for a carry
+    int count = 18;
+    int exponent = 0;
+    bool negative = false;
+    bool zero = false;
+};
+
+Decimal ToDecimal(double value) {
+    Decimal d;
+    d.negative = std::signbit(value);
+    double magnitude = std::fabs(value);
+    if (magnitude == 0) {
+        d.zero = true;
+        d.digits.fill('0');
+        return d;
+    }
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, 17);
+    // buf: "d.ddddddddddddddddde[+-]xx"
+    const char* p = buf;
+    int n = 0;
+    for (; p < res.ptr && *p != 'e'; ++p) {
+        if (*p != '.') d.digits[n++] = *p;
+    }
+    int exp10 = 0;
+    ++p;  // 'e'
+    if (*p == '+') ++p;
+    std::from_chars(p, res.ptr, exp10);
+    d.exponent = exp10 + 1;
+    return d;
+}
+
+// Keeps the first `keep` digits, a following digit of 5 or more rounding the magnitude up.
+// Returns false when nothing is left (the value rounds to zero).
+bool RoundDigits(Decimal& d, int keep) {
+    if (d.zero) return false;
+    if (keep >= d.count) return true;
+    if (keep < 0) {
+        d.zero = true;
+        return false;
+    }
+    bool up = d.digits[keep] >= '5';
+    d.count = keep;
+    if (up) {
+        int i = keep - 1;
+        while (i >= 0 && d.digits[i] == '9') {
+            d.digits[i] = '0';
+            --i;
+        }
+        if (i >= 0) {
+            ++d.digits[i];
+        } else {
+            // All nines: the carry becomes a new leading 1.
+            for (int j = d.count; j > 0; --j) d.digits[j] = d.digits[j - 1];
+            d.digits[0] = '1';
+            ++d.count;
+            ++d.exponent;
+        }
+    }
+    while (d.count > 0 && d.digits[d.count - 1] == '0') --d.count;
+    if (d.count == 0) {
+        d.zero = true;
+        return false;
+    }
+    return true;
+}
+
+std::string NonFinite(double value) {
+    if (std::isnan(value)) return "NAN";
+    return value < 0 ? "-INF" : "INF";
+}
+
+// Fixed notation of the (already rounded) digits: integer part, then the decimals.
+std::string FixedText(const Decimal& d) {
+    std::string out;
+    if (d.negative) out += '-';
+    if (d.exponent <= 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-d.exponent), '0');
+        out.append(d.digits.data(), static_cast<std::size_t>(d.count));
+        return out;
+    }
+    if (d.count <= d.exponent) {
+        out.append(d.digits.data(), static_cast<std::size_t>(d.count));
+        out.append(static_cast<std::size_t>(d.exponent - d.count), '0');
+        return out;
+    }
+    out.append(d.digits.data(), static_cast<std::size_t>(d.exponent));
+    out += '.';
+    out.append(d.digits.data() + d.exponent, static_cast<std::size_t>(d.count - d.exponent));
+    return out;
+}
+
+}  // namespace
+
+std::string FormatGeneral(double value) {
+    if (!std::isfinite(value)) return NonFinite(value);
+    Decimal d = ToDecimal(value);
+    if (!RoundDigits(d, 15)) return "0";
+    // exponent is that of 0.d1d2..., so [1E-4, 1E15) is -3 <= exponent <= 15; the test comes
+    // after rounding, so 999999999999999.9 becomes "1E15".
+    if (d.exponent >= -3 && d.exponent <= 15) return FixedText(d);
+    std::string out;
+    if (d.negative) out += '-';
+    out += d.digits[0];
+    if (d.count > 1) {
+        out += '.';
+        out.append(d.digits.data() + 1, static_cast<std::size_t>(d.count - 1));
+    }
+    out += 'E';
+    out += std::to_string(d.exponent - 1);
+    return out;
+}
+
+std::string FormatFixed3(double value) {
+    if (!std::isfinite(value)) return NonFinite(value);
+    Decimal d = ToDecimal(value);
+    // A double carries 15 significant decimal digits; what lies beyond them is the binary
+    // representation's noise. Rounding there first makes the half decided on the decimal value
+    // that was meant: 1.0005 is stored as 1.000499999999999944..., is 1.0005 at 15 digits and
+    // so becomes 1.001, as the general form shows it.
+    if (!RoundDigits(d, 15)) return "0";
+    // Digits before the point plus three decimals.
+    if (!RoundDigits(d, d.exponent + 3)) return "0";
+    return FixedText(d);
+}
+
+}  // namespace tracemill

@@ -1,0 +1,237 @@
+#include "platform/numtext.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+
+namespace tracemill {
+namespace {
+
+// ---- text to integer -------------------------------------------------------------------
+
+struct IntCase {
+    const char* name;
+    const char* text;
+    std::optional<int32_t> expected;  // nullopt: refused
+};
+
+void PrintTo(const IntCase& c, std::ostream* os) { *os << c.name; }
+
+class StrToIntTest : public testing::TestWithParam<IntCase> {};
+
+TEST_P(StrToIntTest, ConvertsOrRefuses) {
+    const IntCase& c = GetParam();
+    EXPECT_EQ(TryStrToInt(c.text), c.expected) << "text: '" << c.text << "'";
+    if (c.expected) {
+        EXPECT_EQ(StrToInt(c.text), *c.expected);
+    } else {
+        EXPECT_THROW(StrToInt(c.text), ConvertError);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StrToIntTest,
+    testing::Values(
+        IntCase{"Max", "2147483647", 2147483647},
+        IntCase{"Min", "-2147483648", std::numeric_limits<int32_t>::min()},
+        IntCase{"JustAboveMax", "2147483648", std::nullopt},
+        IntCase{"JustBelowMin", "-2147483649", std::nullopt},
+        IntCase{"LongDigitRun", "99999999999999999999999", std::nullopt},
+        IntCase{"LeadingZeros", "00000000000050", 50},
+        IntCase{"PlusSign", "+7", 7},
+        IntCase{"SignOnly", "-", std::nullopt},
+        IntCase{"TwoSigns", "--5", std::nullopt},
+        IntCase{"BlankAfterSign", "- 5", std::nullopt},
+        IntCase{"LeadingBlank", " 50", 50},
+        IntCase{"LeadingTab", "\t50", 50},
+        IntCase{"TrailingBlank", "50 ", std::nullopt},
+        IntCase{"Fraction", "1.5", std::nullopt},
+        IntCase{"Empty", "", std::nullopt},
+        IntCase{"BlanksOnly", "   ", std::nullopt},
+        IntCase{"Letters", "abc", std::nullopt},
+        IntCase{"DigitsThenLetters", "12abc", std::nullopt},
+        IntCase{"Dollar", "$258", 600},
+        IntCase{"ZeroX", "0x258", 600},
+        IntCase{"ZeroUpperX", "0X258", 600},
+        IntCase{"BareX", "x10", 16},
+        IntCase{"BareUpperX", "X10", 16},
+        IntCase{"DollarTen", "$10", 16},
+        IntCase{"HexMixedCase", "$aBcD", 0xABCD},
+        IntCase{"AllOnesPattern", "$FFFFFFFF", -1},
+        IntCase{"HighBitPattern", "$80000000", std::numeric_limits<int32_t>::min()},
+        IntCase{"NineHexDigits", "$100000000", std::nullopt},
+        IntCase{"DollarOnly", "$", std::nullopt},
+        IntCase{"ZeroXOnly", "0x", std::nullopt},
+        IntCase{"XOnly", "x", std::nullopt},
+        IntCase{"BadHexDigit", "$12G", std::nullopt},
+        IntCase{"NegatedHex", "-$10", -16},
+        IntCase{"NegatedAllOnes", "-$FFFFFFFF", 1},
+        IntCase{"NegatedHighBit", "-$80000000", std::numeric_limits<int32_t>::min()},
+        IntCase{"BlankThenHex", "  0x1F", 31},
+        IntCase{"HexThenBlank", "0x1F ", std::nullopt},
+        IntCase{"FullWidthDigits", "\xEF\xBC\x95\xEF\xBC\x90", std::nullopt}),
+    [](const testing::TestParamInfo<IntCase>& info) { return std::string(info.param.name); });
+
+TEST(StrToIntMessageTest, QuotesTheTextAsGiven) {
+    try {
+        StrToInt(" 1.5 ");
+        FAIL() << "no exception";
+    } catch (const ConvertError& e) {
+        EXPECT_STREQ(e.what(), "' 1.5 ' は整数ではありません");
+    }
+    try {
+        StrToInt("ｱｲｳ");
+        FAIL() << "no exception";
+    } catch (const ConvertError& e) {
+        EXPECT_STREQ(e.what(), "'ｱｲｳ' は整数ではありません");
+    }
+}
+
+// The settings file's rule differs: no blanks (the reader has stripped them) and no bare "x".
+TEST(ProfileStrToIntTest, DiffersFromTheDialogRuleOnlyWhereItShould) {
+    EXPECT_EQ(TryProfileStrToInt("0x258"), 600);
+    EXPECT_EQ(TryProfileStrToInt("$258"), 600);
+    EXPECT_EQ(TryProfileStrToInt("-2147483648"), std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(TryProfileStrToInt("$FFFFFFFF"), -1);
+    EXPECT_EQ(TryProfileStrToInt("x10"), std::nullopt);
+    EXPECT_EQ(TryProfileStrToInt(" 10"), std::nullopt);
+    EXPECT_EQ(TryProfileStrToInt("2147483648"), std::nullopt);
+    EXPECT_EQ(TryProfileStrToInt(""), std::nullopt);
+}
+
+// ---- text to floating point ------------------------------------------------------------
+
+struct FloatCase {
+    const char* name;
+    const char* text;
+    std::optional<double> expected;
+};
+
+void PrintTo(const FloatCase& c, std::ostream* os) { *os << c.name; }
+
+class StrToFloatTest : public testing::TestWithParam<FloatCase> {};
+
+TEST_P(StrToFloatTest, ConvertsOrRefuses) {
+    const FloatCase& c = GetParam();
+    EXPECT_EQ(TryStrToFloat(c.text), c.expected) << "text: '" << c.text << "'";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StrToFloatTest,
+    testing::Values(FloatCase{"Integer", "12", 12.0},
+                    FloatCase{"Negative", "-2.5", -2.5},
+                    FloatCase{"PlusSign", "+2.5", 2.5},
+                    FloatCase{"PointFirst", ".5", 0.5},
+                    FloatCase{"PointLast", "5.", 5.0},
+                    FloatCase{"Exponent", "1E5", 1e5},
+                    FloatCase{"NegativeExponent", "1.5e-3", 1.5e-3},
+                    FloatCase{"SignedExponent", "2E+2", 200.0},
+                    FloatCase{"Empty", "", std::nullopt},
+                    FloatCase{"SignOnly", "-", std::nullopt},
+                    FloatCase{"PlusMinus", "+-1", std::nullopt},
+                    FloatCase{"Comma", "1,5", std::nullopt},
+                    FloatCase{"TrailingJunk", "1.5x", std::nullopt},
+                    FloatCase{"TrailingBlank", "1.5 ", std::nullopt},
+                    FloatCase{"LeadingBlank", " 1.5", std::nullopt},
+                    FloatCase{"TwoPoints", "1.2.3", std::nullopt},
+                    FloatCase{"BareExponent", "1E", std::nullopt},
+                    FloatCase{"Infinity", "inf", std::nullopt},
+                    FloatCase{"SignedInfinity", "-Infinity", std::nullopt},
+                    FloatCase{"NotANumber", "nan", std::nullopt},
+                    FloatCase{"HexFloat", "0x1p3", std::nullopt},
+                    FloatCase{"Overflow", "1E999", std::nullopt}),
+    [](const testing::TestParamInfo<FloatCase>& info) { return std::string(info.param.name); });
+
+// ---- number to text --------------------------------------------------------------------
+
+struct FormatCase {
+    const char* name;
+    double value;
+    const char* expected;
+};
+
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+
+class FormatGeneralTest : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(FormatGeneralTest, Formats) {
+    EXPECT_EQ(FormatGeneral(GetParam().value), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FormatGeneralTest,
+    testing::Values(
+        FormatCase{"Zero", 0.0, "0"},
+        FormatCase{"NegativeZero", -0.0, "0"},
+        FormatCase{"Whole", 450.0, "450"},
+        FormatCase{"NegativeHalf", -2.5, "-2.5"},
+        FormatCase{"Quarter", 12.25, "12.25"},
+        FormatCase{"SmallestFixed", 0.0001, "0.0001"},
+        FormatCase{"BelowFixed", 0.00001, "1E-5"},
+        FormatCase{"BelowFixedWithDigits", -0.0000123, "-1.23E-5"},
+        FormatCase{"LargestFixed", 999999999999999.0, "999999999999999"},
+        FormatCase{"RoundsUpIntoExponentForm", 999999999999999.9, "1E15"},
+        FormatCase{"RoundsUpIntoFixedForm", 0.00009999999999999996, "0.0001"},
+        FormatCase{"TenToFifteen", 1e15, "1E15"},
+        FormatCase{"Third", 1.0 / 3.0, "0.333333333333333"},
+        FormatCase{"TwoThirds", 2.0 / 3.0, "0.666666666666667"},
+        FormatCase{"BeyondFifteenDigits", 123456789012345678.0, "1.23456789012346E17"},
+        FormatCase{"BinaryNoise", 0.1 + 0.2, "0.3"},
+        // Exact halves at the sixteenth digit: away from zero, not to even.
+        FormatCase{"ExactHalfAtDigit16", 1234567890123445.0, "1.23456789012345E15"},
+        FormatCase{"NegativeExactHalfAtDigit16", -1234567890123445.0, "-1.23456789012345E15"},
+        FormatCase{"LargeExponent", 1e300, "1E300"},
+        FormatCase{"TinyExponent", 5e-324, "4.94065645841247E-324"},
+        FormatCase{"Infinity", std::numeric_limits<double>::infinity(), "INF"},
+        FormatCase{"NegativeInfinity", -std::numeric_limits<double>::infinity(), "-INF"},
+        FormatCase{"NotANumber", std::numeric_limits<double>::quiet_NaN(), "NAN"}),
+    [](const testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+
+class FormatFixed3Test : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(FormatFixed3Test, Formats) {
+    EXPECT_EQ(FormatFixed3(GetParam().value), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FormatFixed3Test,
+    testing::Values(
+        // Stored just below the half; the decimal value is a half and rounds away from zero.
+        FormatCase{"HalfStoredBelow", 1.0005, "1.001"},
+        FormatCase{"NegativeHalfStoredBelow", -1.0005, "-1.001"},
+        FormatCase{"OneDecimal", 2.5, "2.5"},
+        FormatCase{"NegativeOneDecimal", -2.5, "-2.5"},
+        FormatCase{"FourDecimals", 12.3456, "12.346"},
+        FormatCase{"NoNegativeZero", -0.0004, "0"},
+        FormatCase{"NegativeZero", -0.0, "0"},
+        FormatCase{"HalfOfLastPlace", 0.0005, "0.001"},
+        FormatCase{"ExactHalf", 0.0625, "0.063"},
+        FormatCase{"NegativeExactHalf", -2.0625, "-2.063"},
+        FormatCase{"BelowHalfOfLastPlace", 0.00049, "0"},
+        FormatCase{"CarryIntoWhole", 0.9996, "1"},
+        FormatCase{"CarryThroughNines", 99.9995, "100"},
+        FormatCase{"JustBelowHalfAtFifteenDigits", 1.00049999999999, "1"},
+        FormatCase{"Whole", 7.0, "7"},
+        FormatCase{"LeadingZero", 0.25, "0.25"},
+        FormatCase{"TrailingZerosDropped", 1.2, "1.2"},
+        FormatCase{"Large", 123456789.125, "123456789.125"},
+        FormatCase{"BeyondEighteenDigits", 1e20, "100000000000000000000"},
+        FormatCase{"Infinity", std::numeric_limits<double>::infinity(), "INF"}),
+    [](const testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+
+// Every three-decimal value written by FormatFixed3 must read back as itself; the NC
+// generator relies on this round trip when it stores the rounded coordinate.
+TEST(FormatFixed3RoundTripTest, ThousandthsReadBackAsThemselves) {
+    for (int i = -20000; i <= 20000; i += 7) {
+        double v = i / 1000.0;
+        auto back = TryStrToFloat(FormatFixed3(v));
+        ASSERT_TRUE(back.has_value()) << FormatFixed3(v);
+        EXPECT_EQ(*back, v) << FormatFixed3(v);
+    }
+}
+
+}  // namespace
+}  // namespace tracemill

@@ -1,0 +1,79 @@
+#include "platform/text_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tracemill {
+namespace {
+
+struct LinesCase {
+    const char* name;
+    std::string text;
+    std::vector<std::string> lines;
+};
+
+void PrintTo(const LinesCase& c, std::ostream* os) { *os << c.name; }
+
+class TextLinesTest : public testing::TestWithParam<LinesCase> {};
+
+TEST_P(TextLinesTest, CountsAndSplits) {
+    const LinesCase& c = GetParam();
+    EXPECT_EQ(CountLines(c.text), c.lines.size());
+    auto views = SplitLines(c.text);
+    std::vector<std::string> got(views.begin(), views.end());
+    EXPECT_EQ(got, c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TextLinesTest,
+    testing::Values(
+        LinesCase{"Empty", "", {}},
+        LinesCase{"OneUnterminated", "a", {"a"}},
+        LinesCase{"OneTerminated", "a\n", {"a"}},
+        LinesCase{"OneTerminatedCrLf", "a\r\n", {"a"}},
+        LinesCase{"FinalEmptyLine", "a\n\n", {"a", ""}},
+        LinesCase{"OnlyBreak", "\n", {""}},
+        LinesCase{"OnlyCrLf", "\r\n", {""}},
+        LinesCase{"MixedEnds", "1 2 \r\n3 4 \n\r\nx", {"1 2 ", "3 4 ", "", "x"}},
+        LinesCase{"EmptyLinesBetween", "a\n\n\nb\n", {"a", "", "", "b"}},
+        // A lone CR ends no line; it stays part of the text of its line.
+        LinesCase{"LoneCr", "a\rb\n", {"a\rb"}},
+        LinesCase{"CrBeforeCrLf", "a\r\r\n", {"a\r"}},
+        LinesCase{"TrailingCrUnterminated", "a\r", {"a\r"}},
+        LinesCase{"Multibyte", "ｱｲｳ\r\n日本\n", {"ｱｲｳ", "日本"}}),
+    [](const testing::TestParamInfo<LinesCase>& info) { return std::string(info.param.name); });
+
+TEST(TextLinesJoinTest, EveryLineGetsItsEnding) {
+    std::vector<std::string_view> lines{"G00", "", "M30"};
+    EXPECT_EQ(JoinLinesCrLf(lines), "G00\r\n\r\nM30\r\n");
+    EXPECT_EQ(JoinLinesLf(lines), "G00\n\nM30\n");
+    EXPECT_EQ(JoinLinesCrLf({}), "");
+    EXPECT_EQ(JoinLinesLf({}), "");
+}
+
+// Joining and splitting again gives the same lines, also when the last one is empty; this is
+// what a page does when a stage writes lines and the next stage reads them back.
+TEST(TextLinesJoinTest, SplitUndoesJoin) {
+    std::vector<std::string_view> lines{"a", "", "b c", ""};
+    std::string lf = JoinLinesLf(lines);
+    std::string crlf = JoinLinesCrLf(lines);
+    EXPECT_EQ(SplitLines(lf), lines);
+    EXPECT_EQ(SplitLines(crlf), lines);
+    EXPECT_EQ(CountLines(lf), lines.size());
+}
+
+TEST(TextLinesLargeTest, HundredThousandLines) {
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += "12.5 7 \r\n";
+    text += "last";
+    EXPECT_EQ(CountLines(text), 100001u);
+    auto lines = SplitLines(text);
+    ASSERT_EQ(lines.size(), 100001u);
+    EXPECT_EQ(lines.front(), "12.5 7 ");
+    EXPECT_EQ(lines.back(), "last");
+}
+
+}  // namespace
+}  // namespace tracemill

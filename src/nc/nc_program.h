@@ -1,0 +1,72 @@
+// The NC program generator: coordinate text in, G-code part program out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tracemill {
+
+// Work area and origin adjustment, only needed (and only read by the window) with centring on.
+struct NcCentring {
+    int32_t workX = 450;
+    int32_t workY = 150;
+    int32_t originToX = 0;
+    int32_t originToY = 0;
+};
+
+struct NcOptions {
+    // Copied into the program character for character, never checked or converted.
+    std::string progNo = "O1321";
+    std::string zMoveDistance = "50";
+    std::string moveSpeed = "900";
+    std::string roundSpeed = "9000";
+    bool changedOnly = true;  // leave out an axis word whose value equals the previous point's
+    std::optional<NcCentring> center;  // centring on when set
+};
+
+struct NcResult {
+    int status = 0;      // 0 success; 1 the coordinate text cannot be read (see error)
+    std::string error;   // the message for the user when status is 1
+    std::string text;    // the program, every line ended by '\n'; empty on failure
+    std::size_t lineCount = 0;
+    // Largest raw X and Y (before any shift); with centring never below 0. Meaningless on failure:
+    // the caller keeps its previous values then.
+    double maxX = 0.0;
+    double maxY = 0.0;
+};
+
+struct NcPoint {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+// Reads the X and Y of one point line: pieces end at each blank, each piece is trimmed of
+// characters up to 0x20 and must be a finite number; text after the last blank is not read,
+// except that a line with a single blank takes Y from the text after it ("10 20" as well as
+// "10 20 "). Further blank-ended pieces must be numbers too but are not used. nullopt when the
+// line does not hold two numbers.
+std::optional<NcPoint> ParsePointLine(std::string_view line);
+
+// One coordinate of a point line: n = 1 for X, n = 2 for Y; nullopt for any other n or when the
+// line cannot be read.
+std::optional<double> ParseCoordinate(std::string_view line, int n);
+
+// The coordinate form of an NC word: the general number form, with "." appended when it has
+// none (10 -> "10.", 32.5 -> "32.5").
+std::string FormatNcCoordinate(double value);
+
+// The messages of a coordinate text that cannot be read.
+std::string NcEmptyTextMessage();
+std::string NcUnreadableLineMessage(std::size_t lineNumber, std::string_view lineText);
+
+// Builds the program from the lines of the coordinate text. Every line is read and checked
+// before anything is written, so a failure leaves no partial program behind.
+NcResult MakeNcProgram(const std::vector<std::string_view>& lines, const NcOptions& options);
+// The same over a whole page text, split by the page's line rules.
+NcResult MakeNcProgramFromText(std::string_view coordinateText, const NcOptions& options);
+
+}  // namespace tracemill

@@ -1,0 +1,194 @@
+#include "output/save_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tracemill {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ExtensionCase {
+    const char* name;
+    const char* chosen;
+    const char* extension;
+    const char* target;
+};
+
+class CompleteExtensionTest : public ::testing::TestWithParam<ExtensionCase> {};
+
+TEST_P(CompleteExtensionTest, Target) {
+    const ExtensionCase& c = GetParam();
+    EXPECT_EQ(CompleteExtension(c.chosen, c.extension), c.target);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, CompleteExtensionTest,
+    ::testing::Values(
+        ExtensionCase{"Added", "/home/u/letters", ".bmp", "/home/u/letters.bmp"},
+        ExtensionCase{"RelativeAdded", "prog", ".nc", "prog.nc"},
+        ExtensionCase{"LowerKept", "/home/u/letters.bmp", ".bmp", "/home/u/letters.bmp"},
+        ExtensionCase{"UpperKept", "/home/u/LETTERS.BMP", ".bmp", "/home/u/LETTERS.BMP"},
+        ExtensionCase{"MixedKept", "/home/u/Letters.Bmp", ".bmp", "/home/u/Letters.Bmp"},
+        ExtensionCase{"InsideNameKept", "/home/u/letters.bmp.old", ".bmp", "/home/u/letters.bmp.old"},
+        ExtensionCase{"FolderNameIgnored", "/data/job.nc/prog", ".nc", "/data/job.nc/prog.nc"},
+        ExtensionCase{"OtherExtensionForNc", "/d/name.txt", ".nc", "/d/name.txt.nc"},
+        ExtensionCase{"OtherExtensionForTxt", "/d/name.nc", ".txt", "/d/name.nc.txt"},
+        ExtensionCase{"BitmapNameForText", "/d/a.bmp", ".txt", "/d/a.bmp.txt"},
+        ExtensionCase{"LettersWithoutDot", "/d/bnc", ".nc", "/d/bnc.nc"},
+        ExtensionCase{"AddedInLowerCase", "/d/prog", ".NC", "/d/prog.nc"},
+        ExtensionCase{"JapaneseAdded", "/home/u/文字", ".nc", "/home/u/文字.nc"},
+        ExtensionCase{"JapaneseKept", "/home/u/文字.NC", ".nc", "/home/u/文字.NC"},
+        ExtensionCase{"JapaneseFolderIgnored", "/home/ﾃﾞｰﾀ.txt/座標", ".txt", "/home/ﾃﾞｰﾀ.txt/座標.txt"}),
+    [](const ::testing::TestParamInfo<ExtensionCase>& info) { return std::string(info.param.name); });
+
+struct TextBytesCase {
+    const char* name;
+    const char* page;
+    const char* bytes;
+};
+
+class TextFileBytesTest : public ::testing::TestWithParam<TextBytesCase> {};
+
+TEST_P(TextFileBytesTest, EveryLineEndsWithCrLf) {
+    EXPECT_EQ(TextFileBytes(GetParam().page), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, TextFileBytesTest,
+    ::testing::Values(TextBytesCase{"Empty", "", ""},
+                      TextBytesCase{"LastLineWithoutBreak", "a", "a\r\n"},
+                      TextBytesCase{"LastLineWithBreak", "10 20 \n", "10 20 \r\n"},
+                      TextBytesCase{"EmptyLinesKept", "1 2 \n\n3 4 \n\n", "1 2 \r\n\r\n3 4 \r\n\r\n"},
+                      TextBytesCase{"CrLfNotDoubled", "a\r\nb\r\n", "a\r\nb\r\n"},
+                      TextBytesCase{"JapaneseUtf8", "座標ﾃｷｽﾄ\nｱ", "座標ﾃｷｽﾄ\r\nｱ\r\n"}),
+    [](const ::testing::TestParamInfo<TextBytesCase>& info) { return std::string(info.param.name); });
+
+class SaveFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = fs::temp_directory_path() /
+                  ("tracemill_save_" + std::to_string(::getpid()) + "_" + info->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override {
+        std::error_code error;
+        fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, error);
+        fs::remove_all(folder_, error);
+    }
+
+    static std::string Read(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+    static void Put(const fs::path& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder_))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static mode_t Mode(const fs::path& path) {
+        struct stat info {};
+        ::stat(path.c_str(), &info);
+        return info.st_mode & 07777;
+    }
+
+    // Runs the write, expecting it to fail with the message naming the target.
+    static void ExpectRefused(const fs::path& target, std::string_view bytes) {
+        try {
+            WriteFileAtomically(target, bytes);
+            ADD_FAILURE() << "written: " << target;
+        } catch (const FileCreateError& error) {
+            EXPECT_EQ(std::string(error.what()), "ファイル " + target.string() + " を作成できません");
+            EXPECT_EQ(error.path(), target);
+        }
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(SaveFileTest, TextFileBytesOnDisk) {
+    const fs::path target = folder_ / "座標.txt";
+    WriteTextFile(target, "10 20 \n文字 \n\n");
+    EXPECT_EQ(Read(target), "10 20 \r\n文字 \r\n\r\n");  // no byte-order mark
+    EXPECT_EQ(Entries(), std::vector<std::string>{"座標.txt"});
+
+    const fs::path empty = folder_ / "empty.nc";
+    WriteTextFile(empty, "");
+    ASSERT_TRUE(fs::exists(empty));
+    EXPECT_EQ(fs::file_size(empty), 0u);
+
+    const fs::path fromLines = folder_ / "lines.nc";
+    WriteTextFile(fromLines, std::vector<std::string_view>{"%", "", "M30"});
+    EXPECT_EQ(Read(fromLines), "%\r\n\r\nM30\r\n");
+}
+
+TEST_F(SaveFileTest, ReplacesExistingFileAndKeepsItsPermissions) {
+    const fs::path target = folder_ / "letters.bmp";
+    Put(target, std::string(5000, 'o'));
+    ::chmod(target.c_str(), 0640);
+    const std::string bytes("BM\0\0\x01\xff", 6);
+    WriteFileAtomically(target, bytes);
+    EXPECT_EQ(Read(target), bytes);
+    EXPECT_EQ(Mode(target), 0640u);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"letters.bmp"});
+}
+
+TEST_F(SaveFileTest, ReadOnlyTargetIsLeftAsItWas) {
+    const fs::path target = folder_ / "prog.nc";
+    Put(target, "old\r\n");
+    ::chmod(target.c_str(), 0444);
+    ExpectRefused(target, "new\r\n");
+    EXPECT_EQ(Read(target), "old\r\n");
+    EXPECT_EQ(Mode(target), 0444u);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"prog.nc"});
+}
+
+TEST_F(SaveFileTest, UnwritableTargetsAreRefused) {
+    ExpectRefused(folder_ / "missing" / "prog.nc", "x");
+    fs::create_directory(folder_ / "sub.nc");
+    ExpectRefused(folder_ / "sub.nc", "x");
+    ExpectRefused(folder_ / "sub.nc" / "", "x");
+    ExpectRefused(fs::path(), "x");
+    Put(folder_ / "plain", "p");
+    ExpectRefused(folder_ / "plain" / "prog.nc", "x");  // a file where a folder should be
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"plain", "sub.nc"}));
+    EXPECT_TRUE(fs::is_empty(folder_ / "sub.nc"));
+}
+
+TEST_F(SaveFileTest, SymbolicLinkStaysAndItsFileGetsTheContent) {
+    const fs::path real = folder_ / "real.txt";
+    const fs::path link = folder_ / "link.txt";
+    Put(real, "old");
+    fs::create_symlink(real, link);
+    WriteFileAtomically(link, "new");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Read(real), "new");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"link.txt", "real.txt"}));
+}
+
+TEST_F(SaveFileTest, VeryLongFileNameStillWorks) {
+    const fs::path target = folder_ / (std::string(250, 'n') + ".nc");
+    WriteFileAtomically(target, "x");
+    EXPECT_EQ(Read(target), "x");
+    EXPECT_EQ(Entries().size(), 1u);
+}
+
+}  // namespace
+}  // namespace tracemill

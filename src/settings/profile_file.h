@@ -18,6 +18,11 @@ public:
     ProfileFile() = default;
     // An unreadable or missing file gives an empty profile (every read falls back).
     static ProfileFile Load(const std::filesystem::path& path);
+    // Like Load, but tells a missing file (an empty profile) from one that exists and cannot be
+    // read (nullopt), so that a writer does not replace lines it never saw.
+    static std::optional<ProfileFile> TryLoad(const std::filesystem::path& path);
+    // Parses a file's text as it would be read from disk.
+    static ProfileFile FromText(std::string_view text);
 
     std::optional<std::string> ReadString(std::string_view section, std::string_view key) const;
     // Profile integer rule: optional sign, decimal in the signed 32-bit range, or up to eight
@@ -25,6 +30,10 @@ public:
     int32_t ReadInteger(std::string_view section, std::string_view key, int32_t fallback) const;
     bool ReadBool(std::string_view section, std::string_view key, bool fallback) const;
 
+    // The value is written as it stands, except that line breaks become blanks (they would end
+    // the line and start another) and a value that reading would change (blanks around it, or
+    // a pair of quotation marks around it) is put in double quotation marks, so that
+    // ReadString gives back exactly what was written.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
     // The whole file as it would be saved (lines kept with their original line ends).
@@ -33,8 +42,16 @@ public:
     bool Save(const std::filesystem::path& path) const;
 
 private:
-    std::vector<std::string> lines_;  // without line ends
-    std::string eol_ = "\r\n";
+    struct Line {
+        std::string text;  // without its line end
+        std::string eol;   // "\r\n", "\n", or "" for a last line without one
+    };
+    std::vector<Line> lines_;
+    std::string eol_ = "\r\n";  // for lines this object adds: the file's own style
+    bool bom_ = false;          // a UTF-8 byte-order mark stood at the start and is kept
+
+    // Index of the first section line named `section`, or lines_.size().
+    std::size_t FindSection(std::string_view section) const;
 };
 
 }  // namespace tracemill

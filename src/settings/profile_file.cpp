@@ -1,0 +1,298 @@
+#include "settings/profile_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <system_error>
+
+#include "platform/numtext.h"
+
+namespace tracemill {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// A section line is "[name]" after leading blanks; the name runs to the last ']' so that a
+// comment after the bracket does not become part of it.
+bool SectionName(std::string_view line, std::string_view& name) {
+    std::string_view t = Trim(line);
+    if (t.empty() || t.front() != '[') return false;
+    std::size_t close = t.rfind(']');
+    if (close == std::string_view::npos || close == 0) return false;
+    name = Trim(t.substr(1, close - 1));
+    return true;
+}
+
+// A key line has a non-empty name before its first '=' and is not a comment.
+bool KeyLine(std::string_view line, std::string_view& key, std::string_view& value) {
+    std::string_view t = Trim(line);
+    if (t.empty() || t.front() == ';' || t.front() == '[') return false;
+    std::size_t eq = t.find('=');
+    if (eq == std::string_view::npos) return false;
+    key = Trim(t.substr(0, eq));
+    if (key.empty()) return false;
+    value = t.substr(eq + 1);
+    return true;
+}
+
+bool IsQuote(char c) { return c == '"' || c == '\''; }
+
+std::string_view Unquote(std::string_view raw) {
+    std::string_view v = Trim(raw);
+    if (v.size() >= 2 && IsQuote(v.front()) && v.back() == v.front()) {
+        v.remove_prefix(1);
+        v.remove_suffix(1);
+    }
+    return v;
+}
+
+std::string EncodeValue(std::string_view value) {
+    std::string v(value);
+    for (char& c : v) {
+        if (c == '\r' || c == '\n') c = ' ';
+    }
+    if (Unquote(v) != v) v = '"' + v + '"';
+    return v;
+}
+
+bool WriteAll(int fd, const std::string& data) {
+    const char* p = data.data();
+    std::size_t left = data.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+mode_t NewFileMode() {
+    // The process's umask without changing it (umask() can only be read by setting it).
+    mode_t mask = 022;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) {
+            mask = static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+            break;
+        }
+    }
+    return 0666 & ~mask;
+}
+
+// Writes beside the target and renames over it, so that a reader sees the old file or the
+// new one, never a part.
+bool WriteReplacing(const fs::path& target, const std::string& data, bool exists) {
+    fs::path dir = target.parent_path();
+    if (dir.empty()) dir = ".";
+    std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+    int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) return false;
+    mode_t mode = NewFileMode();
+    struct stat st;
+    if (exists && ::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, data) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok) ok = ::rename(tmpl.c_str(), target.c_str()) == 0;
+    if (!ok) ::unlink(tmpl.c_str());
+    return ok;
+}
+
+// For a writable file in a folder that is not: the only way left, and not atomic.
+bool WriteInPlace(const fs::path& target, const std::string& data) {
+    int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, data) && ::ftruncate(fd, static_cast<off_t>(data.size())) == 0 &&
+              ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    return ok;
+}
+
+}  // namespace
+
+ProfileFile ProfileFile::FromText(std::string_view text) {
+    ProfileFile file;
+    if (text.substr(0, kBom.size()) == kBom) {
+        file.bom_ = true;
+        text.remove_prefix(kBom.size());
+    }
+    bool style_known = false;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t lf = text.find('\n', start);
+        Line line;
+        if (lf == std::string_view::npos) {
+            line.text = std::string(text.substr(start));
+            start = text.size();
+        } else {
+            std::size_t stop = lf;
+            if (stop > start && text[stop - 1] == '\r') --stop;
+            line.text = std::string(text.substr(start, stop - start));
+            line.eol = std::string(text.substr(stop, lf + 1 - stop));
+            start = lf + 1;
+            if (!style_known) {
+                file.eol_ = line.eol;
+                style_known = true;
+            }
+        }
+        file.lines_.push_back(std::move(line));
+    }
+    return file;
+}
+
+std::optional<ProfileFile> ProfileFile::TryLoad(const fs::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return ProfileFile();
+        return std::nullopt;
+    }
+    std::string data;
+    char buf[16384];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        data.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return FromText(data);
+}
+
+ProfileFile ProfileFile::Load(const fs::path& path) {
+    if (auto file = TryLoad(path)) return std::move(*file);
+    return ProfileFile();
+}
+
+std::size_t ProfileFile::FindSection(std::string_view section) const {
+    std::string_view name;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        if (SectionName(lines_[i].text, name) && SameName(name, section)) return i;
+    }
+    return lines_.size();
+}
+
+std::optional<std::string> ProfileFile::ReadString(std::string_view section,
+                                                   std::string_view key) const {
+    std::size_t i = FindSection(section);
+    if (i == lines_.size()) return std::nullopt;
+    std::string_view name, value;
+    for (++i; i < lines_.size(); ++i) {
+        const std::string& text = lines_[i].text;
+        if (SectionName(text, name)) break;
+        if (KeyLine(text, name, value) && SameName(name, key)) return std::string(Unquote(value));
+    }
+    return std::nullopt;
+}
+
+int32_t ProfileFile::ReadInteger(std::string_view section, std::string_view key,
+                                 int32_t fallback) const {
+    auto text = ReadString(section, key);
+    if (!text) return fallback;
+    return TryProfileStrToInt(*text).value_or(fallback);
+}
+
+bool ProfileFile::ReadBool(std::string_view section, std::string_view key, bool fallback) const {
+    return ReadInteger(section, key, fallback ? 1 : 0) != 0;
+}
+
+void ProfileFile::WriteString(std::string_view section, std::string_view key,
+                              std::string_view value) {
+    const std::string encoded = EncodeValue(value);
+    auto insert_at = [this](std::size_t pos, std::string text) {
+        // The line before an inserted one needs an ending, even if it was the last.
+        if (pos > 0 && lines_[pos - 1].eol.empty()) lines_[pos - 1].eol = eol_;
+        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(pos), Line{std::move(text), eol_});
+    };
+
+    std::size_t header = FindSection(section);
+    if (header == lines_.size()) {
+        if (!lines_.empty() && !Trim(lines_.back().text).empty()) insert_at(lines_.size(), "");
+        insert_at(lines_.size(), "[" + std::string(section) + "]");
+        insert_at(lines_.size(), std::string(key) + "=" + encoded);
+        return;
+    }
+
+    std::size_t last_key = header;
+    std::string_view name, old_value;
+    for (std::size_t i = header + 1; i < lines_.size(); ++i) {
+        std::string& text = lines_[i].text;
+        if (SectionName(text, name)) break;
+        if (!KeyLine(text, name, old_value)) continue;
+        if (SameName(name, key)) {
+            // The key keeps its spelling and indentation; only its value changes.
+            text = text.substr(0, text.find('=') + 1) + encoded;
+            return;
+        }
+        last_key = i;
+    }
+    insert_at(last_key + 1, std::string(key) + "=" + encoded);
+}
+
+std::string ProfileFile::Text() const {
+    std::string out;
+    std::size_t size = bom_ ? kBom.size() : 0;
+    for (const Line& line : lines_) size += line.text.size() + line.eol.size();
+    out.reserve(size);
+    if (bom_) out += kBom;
+    for (const Line& line : lines_) {
+        out += line.text;
+        out += line.eol;
+    }
+    return out;
+}
+
+bool ProfileFile::Save(const fs::path& path) const {
+    const std::string data = Text();
+    std::error_code ec;
+    fs::path target = path;
+    // Replacing a symbolic link would cut it; write to the file it points at.
+    if (fs::is_symlink(path, ec)) {
+        fs::path resolved = fs::weakly_canonical(path, ec);
+        if (!ec) target = resolved;
+    }
+    const bool exists = fs::exists(target, ec);
+    if (exists && fs::is_directory(target, ec)) return false;
+    // A read-only file stays unwritten: renaming over it would ignore its protection.
+    if (exists && ::access(target.c_str(), W_OK) != 0) return false;
+    fs::path dir = target.parent_path();
+    if (dir.empty()) dir = ".";
+    if (::access(dir.c_str(), W_OK | X_OK) == 0) return WriteReplacing(target, data, exists);
+    if (exists) return WriteInPlace(target, data);
+    return false;
+}
+
+}  // namespace tracemill

@@ -1,0 +1,158 @@
+#include "settings/settings.h"
+
+#include <unistd.h>
+#include <pwd.h>
+
+#include <cstdlib>
+#include <string>
+#include <system_error>
+#include <type_traits>
+
+#include "settings/profile_file.h"
+
+namespace tracemill {
+
+namespace fs = std::filesystem;
+
+const std::array<SettingDef, 16> kSettingDefs{{
+    {SettingPage::Font, "font", "WorkX", "FontWorkX", SettingKind::Integer, &Settings::FontWorkX},
+    {SettingPage::Font, "font", "WorkY", "FontWorkY", SettingKind::Integer, &Settings::FontWorkY},
+    {SettingPage::Font, "font", "BmpBgColor", "FontBmpBgColor", SettingKind::Color,
+     &Settings::FontBmpBgColor},
+    {SettingPage::Outline, "outline", "BmpLineColor", "OutlineBmpLineColor", SettingKind::Color,
+     &Settings::OutlineBmpLineColor},
+    {SettingPage::Outline, "outline", "BmpBgColor", "OutlineBmpBgColor", SettingKind::Color,
+     &Settings::OutlineBmpBgColor},
+    {SettingPage::Outline, "outline", "BmpLineWidth", "OutlineBmpLineWidth", SettingKind::Integer,
+     &Settings::OutlineBmpLineWidth},
+    {SettingPage::Txt, "txt", "CurveKind", "TxtCurveKind", SettingKind::Choice,
+     &Settings::TxtCurveKind},
+    {SettingPage::Txt, "txt", "SplineDivNum", "TxtSplineDivNum", SettingKind::Integer,
+     &Settings::TxtSplineDivNum},
+    {SettingPage::Nc, "nc", "OutputPosKind", "NcOutputPosKind", SettingKind::Choice,
+     &Settings::NcOutputPosKind},
+    {SettingPage::Nc, "nc", "CenterWork", "NcCenterWork", SettingKind::Boolean,
+     &Settings::NcCenterWork},
+    {SettingPage::Nc, "nc", "OriginToX", "NcOriginToX", SettingKind::Integer,
+     &Settings::NcOriginToX},
+    {SettingPage::Nc, "nc", "OriginToY", "NcOriginToY", SettingKind::Integer,
+     &Settings::NcOriginToY},
+    {SettingPage::Nc, "nc", "ProgNo", "NcProgNo", SettingKind::Text, &Settings::NcProgNo},
+    {SettingPage::Nc, "nc", "ZMoveDistance", "NcZMoveDistance", SettingKind::Integer,
+     &Settings::NcZMoveDistance},
+    {SettingPage::Nc, "nc", "MoveSpeed", "NcMoveSpeed", SettingKind::Integer,
+     &Settings::NcMoveSpeed},
+    {SettingPage::Nc, "nc", "RoundSpeed", "NcRoundSpeed", SettingKind::Integer,
+     &Settings::NcRoundSpeed},
+}};
+
+const char* PageName(SettingPage page) {
+    switch (page) {
+    case SettingPage::Font: return "font";
+    case SettingPage::Outline: return "outline";
+    case SettingPage::Txt: return "txt";
+    case SettingPage::Nc: return "nc";
+    }
+    return "";
+}
+
+void SetPageDefaultValues(Settings& settings, SettingPage page) {
+    // The defaults are the record's member initialisers and nothing else.
+    static const Settings defaults;
+    for (const SettingDef& def : kSettingDefs) {
+        if (def.page != page) continue;
+        std::visit([&](auto member) { settings.*member = defaults.*member; }, def.member);
+    }
+}
+
+namespace {
+
+std::string PathText(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+}  // namespace
+
+SettingsWriteError::SettingsWriteError(const fs::path& path)
+    : std::runtime_error(PathText(path) + " に書き込めません") {}
+
+void ReadPage(const ProfileFile& file, SettingPage page, Settings& settings) {
+    for (const SettingDef& def : kSettingDefs) {
+        if (def.page != page) continue;
+        std::visit(
+            [&](auto member) {
+                using T = std::remove_reference_t<decltype(settings.*member)>;
+                T& field = settings.*member;
+                if constexpr (std::is_same_v<T, bool>) {
+                    field = file.ReadBool(def.section, def.key, field);
+                } else if constexpr (std::is_same_v<T, std::string>) {
+                    if (auto text = file.ReadString(def.section, def.key)) field = *text;
+                } else {
+                    field = file.ReadInteger(def.section, def.key, field);
+                }
+            },
+            def.member);
+    }
+}
+
+void WriteSettings(const fs::path& path, const Settings& settings) {
+    // The file's other lines are kept, so a file that exists but cannot be read is not
+    // overwritten with only what this program knows.
+    std::optional<ProfileFile> file = ProfileFile::TryLoad(path);
+    if (!file) throw SettingsWriteError(path);
+    for (const SettingDef& def : kSettingDefs) {
+        std::string value = std::visit(
+            [&](auto member) -> std::string {
+                const auto& field = settings.*member;
+                using T = std::remove_cvref_t<decltype(field)>;
+                if constexpr (std::is_same_v<T, bool>) {
+                    return field ? "1" : "0";
+                } else if constexpr (std::is_same_v<T, std::string>) {
+                    return field;
+                } else {
+                    return std::to_string(field);
+                }
+            },
+            def.member);
+        file->WriteString(def.section, def.key, value);
+    }
+    if (!file->Save(path)) throw SettingsWriteError(path);
+}
+
+namespace {
+
+bool FolderWritable(const fs::path& folder) {
+    const fs::path dir = folder.empty() ? fs::path(".") : folder;
+    return ::access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
+fs::path ConfigHome() {
+    // Relative values are to be ignored, as the base-directory convention says.
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') return xdg;
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) {
+        if (const passwd* pw = ::getpwuid(::getuid())) home = pw->pw_dir;
+    }
+    if (!home || !*home) return {};
+    return fs::path(home) / ".config";
+}
+
+}  // namespace
+
+fs::path SettingsFilePath(const fs::path& executable) {
+    fs::path beside = executable;
+    beside.replace_extension(".ini");
+    std::error_code ec;
+    if (fs::exists(beside, ec) || FolderWritable(beside.parent_path())) return beside;
+
+    fs::path home = ConfigHome();
+    if (home.empty()) return beside;
+    fs::path folder = home / "tracemill";
+    fs::create_directories(folder, ec);
+    // If the folder cannot be made, saving there fails later with the path in the message,
+    // which tells the user more than a silent fall-back would.
+    return folder / "tracemill.ini";
+}
+
+}  // namespace tracemill

@@ -10,6 +10,7 @@
 #include <optional>
 
 class QAction;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
@@ -23,6 +24,7 @@ namespace tracemill {
 
 class MemoLines;
 class PaintBox;
+class TAboutBox;
 class TConfigForm;
 
 class TMainForm : public QMainWindow {
@@ -34,11 +36,16 @@ public:
     // Wired after construction, as at start-up: the options dialog is created after the main
     // window and sizes it.
     void SetConfigForm(TConfigForm* config);
+    void SetAboutBox(TAboutBox* about);
+    TConfigForm* ConfigForm() const { return config_; }
 
     // The outer size rule: width = FontWorkX + 16, height = FontWorkY + 121. On this platform the
     // window is sized so that FontPaintBox measures exactly (width - 16) x (height - 121).
     void SetOuterWidth(int width);
     void SetOuterHeight(int height);
+    // The drawing area those give, after clamping to a size an image can have.
+    static constexpr int kMinArea = 1;
+    static constexpr int kMaxArea = 8192;
 
     // Stages of the make-data command: 0 for success.
     int MakeFontImage();
@@ -80,6 +87,7 @@ public:
     QPlainTextEdit* TxtMemo = nullptr;
     QPlainTextEdit* NcMemo = nullptr;
     QStatusBar* MainStatusBar = nullptr;
+    QLabel* MainStatusLabel = nullptr;  // the status bar's one text
     QMenu* FileMenu = nullptr;
     QMenu* SaveMenuItem = nullptr;
     QMenu* ConfigMenu = nullptr;
@@ -104,7 +112,29 @@ public:
     double MaxX = 0.0;
     double MaxY = 0.0;
 
+    QString StatusText() const;
+    // The remembered path of the save dialog, as last chosen (without an added extension).
+    const QString& SavePath() const { return savePath_; }
+
+protected:
+    bool event(QEvent* event) override;
+
 private:
+    void BuildMenus();
+    void BuildToolBar();
+    void BuildPages();
+    void ApplyAreaSize();
+    void SetStatusText(const QString& text);
+    void EnsureImages();
+    // The save commands differ only in what they need, offer and write.
+    template <class Write>
+    void SaveCommand(bool haveData, const QString& filter, const char* extension, Write write);
+
+    TAboutBox* about_ = nullptr;
+    QAction* sendSerialAction_ = nullptr;
+    int areaWidth_ = 450;
+    int areaHeight_ = 150;
+
     TConfigForm* config_ = nullptr;
     QString savePath_;  // the save dialog's remembered path
 };

@@ -1,0 +1,350 @@
+#include "app/main_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/about_box.h"
+#include "app/exception_box.h"
+#include "app/icons.h"
+#include "app/memo_lines.h"
+#include "app/paint_box.h"
+#include "app/prompts.h"
+#include "app/render.h"
+#include "platform/numtext.h"
+#include "settings/config_form.h"
+
+namespace tracemill {
+namespace {
+
+const char* const kStartText = "手順: ﾌｫﾝﾄ選択 -> 加工文字列指定 -> ﾃﾞｰﾀ作成";
+
+// The outer size rule's margins: the drawing area is the outer size less these.
+constexpr int kFrameWidth = 16;
+constexpr int kFrameHeight = 121;
+
+int ClampArea(int64_t value) {
+    return static_cast<int>(
+        std::clamp<int64_t>(value, TMainForm::kMinArea, TMainForm::kMaxArea));
+}
+
+QWidget* PageWithOnly(QWidget* child) {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(child, 0, Qt::AlignLeft | Qt::AlignTop);
+    return page;
+}
+
+QPlainTextEdit* NewMemo() {
+    auto* memo = new QPlainTextEdit;
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Coordinate and program lines are short; one screen line per text line reads best.
+    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    return memo;
+}
+
+}  // namespace
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+    setWindowTitle(QStringLiteral("Tracemill"));
+    setWindowIcon(ApplicationIcon());
+    BuildMenus();
+    BuildToolBar();
+    BuildPages();
+
+    MainStatusBar = new QStatusBar(this);
+    MainStatusBar->setSizeGripEnabled(false);
+    MainStatusLabel = new QLabel(MainStatusBar);
+    MainStatusBar->addWidget(MainStatusLabel, 1);
+    setStatusBar(MainStatusBar);
+
+    // The window is exactly as large as its contents, and its contents are sized by the
+    // drawing area: the user cannot drag it larger or smaller, and maximising cannot grow it.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    move(197, 104);
+    SetOuterWidth(466);
+    SetOuterHeight(271);
+
+    FontImageFont = font();
+    FontImageColor = palette().color(QPalette::WindowText);
+
+    MainPageControl->setCurrentWidget(FontTabSheet);
+    // Connected only now: the program's own choice of the first page is no page change.
+    connect(MainPageControl, &QTabWidget::currentChanged, this,
+            [this] { Guarded([this] { MainPageControlChange(); }); });
+    FontPaintBoxPaint();
+    OutlinePaintBoxPaint();
+    SetStatusText(QString::fromUtf8(kStartText));
+    StringEdit->setFocus();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::BuildMenus() {
+    auto command = [this](QMenu* menu, const char* caption, void (TMainForm::*handler)()) {
+        QAction* action = menu->addAction(QString::fromUtf8(caption));
+        connect(action, &QAction::triggered, this, [this, handler] { Guarded([=, this] { (this->*handler)(); }); });
+        return action;
+    };
+    FileMenu = menuBar()->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
+    FontSelectMenuItem = command(FileMenu, "ﾌｫﾝﾄ選択...(&F)", &TMainForm::FontSelectMenuItemClick);
+    MakeNcDataMenuItem = command(FileMenu, "ﾃﾞｰﾀ作成(&M)", &TMainForm::MakeNcDataMenuItemClick);
+    FileMenu->addSeparator();
+    SaveMenuItem = FileMenu->addMenu(QStringLiteral("ﾃﾞｰﾀ保存(&S)"));
+    SaveFontBmpMenuItem = command(SaveMenuItem, "ﾌｫﾝﾄ画像(&F)", &TMainForm::SaveFontBmpMenuItemClick);
+    SaveOutlineBmpMenuItem =
+        command(SaveMenuItem, "ｱｳﾄﾗｲﾝ画像(&O)", &TMainForm::SaveOutlineBmpMenuItemClick);
+    SaveTxtMenuItem = command(SaveMenuItem, "Jw座標ﾃｷｽﾄ(&T)", &TMainForm::SaveTxtMenuItemClick);
+    SaveNcMenuItem = command(SaveMenuItem, "NC加工ﾌﾟﾛｸﾞﾗﾑ(&N)", &TMainForm::SaveNcMenuItemClick);
+    FileMenu->addSeparator();
+    ExitMenuItem = command(FileMenu, "終了(&E)", &TMainForm::ExitMenuItemClick);
+    ConfigMenu = menuBar()->addMenu(QStringLiteral("設定(&C)"));
+    ConfigMenuItem = command(ConfigMenu, "ｵﾌﾟｼｮﾝ...(&O)", &TMainForm::ConfigMenuItemClick);
+    HelpMenu = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
+    VersionMenuItem = command(HelpMenu, "ﾊﾞｰｼﾞｮﾝ...(&V)", &TMainForm::VersionMenuItemClick);
+}
+
+void TMainForm::BuildToolBar() {
+    MainToolBar = new QToolBar(this);
+    MainToolBar->setObjectName(QStringLiteral("MainToolBar"));
+    MainToolBar->setMovable(false);
+    MainToolBar->setFloatable(false);
+    MainToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    MainToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    MainToolBar->setIconSize(QSize(16, 16));
+    addToolBar(Qt::TopToolBarArea, MainToolBar);
+
+    StringEdit = new QLineEdit(MainToolBar);
+    StringEdit->setFixedSize(121, 22);
+    StringEdit->setMaxLength(std::numeric_limits<int>::max());
+    // Japanese is typed through the input method; keep it enabled for this field.
+    StringEdit->setAttribute(Qt::WA_InputMethodEnabled, true);
+    MainToolBar->addWidget(StringEdit);
+    MainToolBar->addSeparator();
+
+    auto button = [this](const QIcon& icon, const char* hint) {
+        auto* b = new QToolButton(MainToolBar);
+        b->setIcon(icon);
+        b->setToolTip(QString::fromUtf8(hint));
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        return b;
+    };
+    FontToolButton = button(FontSelectIcon(), "ﾌｫﾝﾄ選択");
+    connect(FontToolButton, &QToolButton::clicked, this,
+            [this] { Guarded([this] { FontToolButtonClick(); }); });
+    MainToolBar->addWidget(FontToolButton);
+    MainToolBar->addSeparator();
+
+    OutputToolButton = button(MakeDataIcon(), "ﾃﾞｰﾀ作成");
+    connect(OutputToolButton, &QToolButton::clicked, this,
+            [this] { Guarded([this] { OutputToolButtonClick(); }); });
+    MainToolBar->addWidget(OutputToolButton);
+    MainToolBar->addSeparator();
+
+    SendSerialToolButton = button(SendSerialIcon(), "");
+    sendSerialAction_ = MainToolBar->addWidget(SendSerialToolButton);
+    sendSerialAction_->setVisible(false);
+}
+
+void TMainForm::BuildPages() {
+    MainPageControl = new QTabWidget(this);
+    MainPageControl->setFocusPolicy(Qt::TabFocus);
+
+    FontPaintBox = new PaintBox;
+    FontPaintBox->onPaint = [this] { FontPaintBoxPaint(); };
+    FontTabSheet = PageWithOnly(FontPaintBox);
+    MainPageControl->addTab(FontTabSheet, QStringLiteral("font"));
+
+    OutlinePaintBox = new PaintBox;
+    OutlinePaintBox->onPaint = [this] { OutlinePaintBoxPaint(); };
+    OutlineTabSheet = PageWithOnly(OutlinePaintBox);
+    MainPageControl->addTab(OutlineTabSheet, QStringLiteral("outline"));
+
+    TxtMemo = NewMemo();
+    TxtTabSheet = PageWithOnly(TxtMemo);
+    TxtTabSheet->layout()->setAlignment(TxtMemo, Qt::Alignment());
+    TxtTabSheet->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    MainPageControl->addTab(TxtTabSheet, QStringLiteral("txt"));
+
+    NcMemo = NewMemo();
+    NcTabSheet = PageWithOnly(NcMemo);
+    NcTabSheet->layout()->setAlignment(NcMemo, Qt::Alignment());
+    NcTabSheet->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    MainPageControl->addTab(NcTabSheet, QStringLiteral("nc"));
+
+    setCentralWidget(MainPageControl);
+}
+
+void TMainForm::SetConfigForm(TConfigForm* config) { config_ = config; }
+void TMainForm::SetAboutBox(TAboutBox* about) { about_ = about; }
+
+void TMainForm::SetOuterWidth(int width) {
+    areaWidth_ = ClampArea(static_cast<int64_t>(width) - kFrameWidth);
+    ApplyAreaSize();
+}
+
+void TMainForm::SetOuterHeight(int height) {
+    areaHeight_ = ClampArea(static_cast<int64_t>(height) - kFrameHeight);
+    ApplyAreaSize();
+}
+
+void TMainForm::ApplyAreaSize() {
+    // Both previews have the size of the drawing area whatever the window frame measures;
+    // the window then takes whatever size its contents need around them.
+    FontPaintBox->setFixedSize(areaWidth_, areaHeight_);
+    OutlinePaintBox->setFixedSize(areaWidth_, areaHeight_);
+    layout()->activate();
+}
+
+bool TMainForm::event(QEvent* event) {
+    // Hovering over menu items sends empty status tips that would wipe the summary; the
+    // status bar only ever shows what the program puts there.
+    if (event->type() == QEvent::StatusTip) return true;
+    return QMainWindow::event(event);
+}
+
+QString TMainForm::StatusText() const { return MainStatusLabel->text(); }
+
+void TMainForm::SetStatusText(const QString& text) { MainStatusLabel->setText(text); }
+
+double TMainForm::FlipY(double y) const {
+    const int height = OutlineImage ? OutlineImage->height() : 0;
+    return height - y;
+}
+
+void TMainForm::ShowSystemError(const QString& text) {
+    CurrentPrompts().SystemError(this, text);
+}
+
+// ---- commands --------------------------------------------------------------------------
+
+void TMainForm::OutputToolButtonClick() {
+    if (StringEdit->text().isEmpty()) {
+        CurrentPrompts().Message(this, QStringLiteral("加工文字列が指定されていません"));
+        return;
+    }
+    if (MakeFontImage() != 0) return;
+    if (TraceOutlines() != 0) return;
+    if (MakeNcProgram() != 0) return;
+    MainPageControlChange();
+}
+
+void TMainForm::MakeNcDataMenuItemClick() { OutputToolButtonClick(); }
+
+void TMainForm::EnsureImages() {
+    if (!FontImage) FontImage = NewImage(FontPaintBox->width(), FontPaintBox->height());
+    if (!OutlineImage) OutlineImage = NewImage(FontPaintBox->width(), FontPaintBox->height());
+}
+
+void TMainForm::FontToolButtonClick() {
+    // Always offered the window's own font, not the one chosen last time.
+    std::optional<FontChoice> choice = CurrentPrompts().ChooseFont(this, FontPaintBox->font());
+    if (!choice) return;
+    EnsureImages();
+    FontImageFont = choice->font;
+    FontImageColor = choice->color;
+}
+
+void TMainForm::FontSelectMenuItemClick() { FontToolButtonClick(); }
+
+void TMainForm::ExitMenuItemClick() { close(); }
+
+void TMainForm::ConfigMenuItemClick() {
+    if (!config_) return;
+    config_->show();
+    config_->raise();
+    config_->activateWindow();
+}
+
+void TMainForm::VersionMenuItemClick() {
+    if (!about_) return;
+    about_->show();
+    about_->raise();
+    about_->activateWindow();
+}
+
+// ---- stages ----------------------------------------------------------------------------
+
+int TMainForm::MakeFontImage() {
+    const QColor background = ToQColor(config_->LiveFontBmpBgColor());
+    FontImage = NewImage(FontPaintBox->width(), FontPaintBox->height());
+    RenderFontImage(*FontImage, StringEdit->text(), FontImageFont, FontImageColor, background);
+    FontPaintBox->update();
+    return 0;
+}
+
+int TMainForm::TraceOutlines() {
+    return 0;
+}
+
+int TMainForm::MakeNcProgram() {
+    return 0;
+}
+
+// ---- previews and summaries ------------------------------------------------------------
+
+namespace {
+
+// Copies the whole image onto the whole box, stretched when the sizes differ. Outside a paint
+// event there is no surface to copy onto, so a repaint is asked for; it copies the same image.
+void CopyToBox(const std::optional<QImage>& image, PaintBox* box) {
+    if (!image) return;
+    if (QPainter* canvas = box->Canvas())
+        canvas->drawImage(QRect(0, 0, box->width(), box->height()), *image);
+    else
+        box->update();
+}
+
+}  // namespace
+
+void TMainForm::FontPaintBoxPaint() { CopyToBox(FontImage, FontPaintBox); }
+
+void TMainForm::OutlinePaintBoxPaint() { CopyToBox(OutlineImage, OutlinePaintBox); }
+
+void TMainForm::MainPageControlChange() {
+    QWidget* page = MainPageControl->currentWidget();
+    if (page == FontTabSheet) {
+        FontPaintBoxPaint();
+        SetStatusText(QStringLiteral("ﾜｰｸ領域: W%1 H%2")
+                          .arg(FontPaintBox->width())
+                          .arg(FontPaintBox->height()));
+    } else if (page == OutlineTabSheet) {
+        OutlinePaintBoxPaint();
+        SetStatusText(QStringLiteral("抽出線数: %1").arg(MemoLines(TxtMemo).Count()));
+    } else if (page == TxtTabSheet) {
+        SetStatusText(QStringLiteral("座標ﾌｧｲﾙ行数: %1").arg(MemoLines(TxtMemo).Count()));
+    } else if (page == NcTabSheet) {
+        const std::size_t lines = MemoLines(NcMemo).Count();
+        const QString z = lines == 0 ? QStringLiteral("0")
+                                     : QString::fromStdString(config_->LiveNcZMoveDistanceText());
+        SetStatusText(QStringLiteral("ﾌﾟﾛｸﾞﾗﾑ行数: %1 最大座標: X%2 Y%3 Z%4")
+                          .arg(lines)
+                          .arg(QString::fromStdString(FormatGeneral(MaxX)),
+                               QString::fromStdString(FormatGeneral(MaxY)), z));
+    }
+}
+
+// ---- saving ----------------------------------------------------------------------------
+
+void TMainForm::SaveFontBmpMenuItemClick() {}
+void TMainForm::SaveOutlineBmpMenuItemClick() {}
+void TMainForm::SaveTxtMenuItemClick() {}
+void TMainForm::SaveNcMenuItemClick() {}
+
+}  // namespace tracemill

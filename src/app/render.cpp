@@ -1,0 +1,77 @@
+#include "app/render.h"
+
+#include <QPainter>
+#include <QPen>
+#include <algorithm>
+
+namespace tracemill {
+namespace {
+
+// 96 dots per inch in dots per metre, rounded: Qt gives back round(3780 * 0.0254) = 96.
+constexpr int kDotsPerMeter96Dpi = 3780;
+
+// Far wider than any image; keeps a ridiculous width from a settings file away from the
+// rasteriser's fixed-point arithmetic.
+constexpr int kMaxPenWidth = 4096;
+
+}  // namespace
+
+QColor ToQColor(Color color) {
+    const auto bits = static_cast<uint32_t>(color);
+    return QColor(static_cast<int>(bits & 0xFF), static_cast<int>((bits >> 8) & 0xFF),
+                  static_cast<int>((bits >> 16) & 0xFF));
+}
+
+QImage NewImage(int width, int height) {
+    QImage image(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
+    image.setDotsPerMeterX(kDotsPerMeter96Dpi);
+    image.setDotsPerMeterY(kDotsPerMeter96Dpi);
+    image.fill(Qt::white);
+    return image;
+}
+
+void FillImage(QImage& image, const QColor& background) { image.fill(background); }
+
+void RenderFontImage(QImage& image, const QString& text, const QFont& font, const QColor& color,
+                     const QColor& background) {
+    image.fill(background);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.setBrush(Qt::NoBrush);
+    // A rectangle far larger than the image: the image's own edges do the cutting, the
+    // rectangle only anchors the line's top-left corner.
+    const QRect anchor(0, 0, 1 << 24, 1 << 24);
+    painter.drawText(anchor, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+}
+
+void DrawPenSteps(QImage& image, const std::vector<PenStep>& steps, const QColor& color,
+                  int width) {
+    QPainter painter(&image);
+    // Hard-edged lines of whole pixels, as the points are whole pixels too.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const int penWidth = std::clamp(width, 0, kMaxPenWidth);
+    painter.setPen(QPen(color, penWidth <= 1 ? 0 : penWidth, Qt::SolidLine, Qt::RoundCap,
+                        Qt::RoundJoin));
+    QPoint pen(0, 0);
+    for (const PenStep& step : steps) {
+        const QPoint next(step.x, step.y);
+        if (step.draw) painter.drawLine(pen, next);
+        pen = next;
+    }
+}
+
+FontRequest ToFontRequest(const QFont& font) {
+    FontRequest request;
+    request.family = font.family().toStdString();
+    request.style = font.styleName().toStdString();
+    request.weight = static_cast<int>(font.weight());
+    request.italic = font.italic();
+    if (font.pixelSize() > 0)
+        request.pixelSize = font.pixelSize();
+    else
+        request.pixelSize = font.pointSizeF() * 96.0 / 72.0;
+    return request;
+}
+
+}  // namespace tracemill

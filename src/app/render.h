@@ -1,0 +1,41 @@
+// The drawing of the two images with Qt Gui only, so that the windows and a run without
+// windows make the same pictures.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QString>
+#include <vector>
+
+#include "platform/glyph_outline.h"
+#include "settings/settings.h"
+#include "trace/tracer.h"
+
+namespace tracemill {
+
+// 0x00BBGGRR to a Qt colour; the top byte is ignored.
+QColor ToQColor(Color color);
+
+// A new image of the given size at 96 dots per inch, so that a font of p points is drawn
+// p * 96 / 72 pixels high, the size the glyph outlines are taken at. Sizes below 1 become 1.
+QImage NewImage(int width, int height);
+
+// Fills the whole image with the background and draws the text as one line with its top-left
+// corner at (0, 0): no scaling or wrapping, whatever lies beyond the edges is cut off.
+void RenderFontImage(QImage& image, const QString& text, const QFont& font, const QColor& color,
+                     const QColor& background);
+
+// Fills the whole image with the background.
+void FillImage(QImage& image, const QColor& background);
+
+// Draws the pen steps: a step without draw moves the pen, one with draw draws a straight line
+// from the pen's position and leaves the pen there. Widths below 1 draw one pixel wide.
+void DrawPenSteps(QImage& image, const std::vector<PenStep>& steps, const QColor& color,
+                  int width);
+
+// The font in the form the glyph outlines are asked for; a size in points becomes
+// points * 96 / 72 pixels.
+FontRequest ToFontRequest(const QFont& font);
+
+}  // namespace tracemill

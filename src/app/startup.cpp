@@ -1,0 +1,103 @@
+#include "app/startup.h"
+
+#include <QFileInfo>
+#include <QEvent>
+#include <QFont>
+
+#include "app/about_box.h"
+#include "app/exception_box.h"
+#include "app/main_form.h"
+#include "settings/config_form.h"
+
+namespace tracemill {
+namespace {
+
+Windows* current = nullptr;
+
+// Closing the main window ends the program, open dialogs or not.
+class QuitWhenClosed : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close)
+            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+}  // namespace
+
+TracemillApplication::TracemillApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TracemillApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        ShowException(std::current_exception());
+        return false;
+    }
+}
+
+QString ApplicationTitle(const QString& executablePath) {
+    const QString base = QFileInfo(executablePath).completeBaseName();
+    if (base.isEmpty()) return base;
+    return base.left(1).toUpper() + base.mid(1).toLower();
+}
+
+void SetUpApplication(QApplication& app) {
+    const QString exe = QCoreApplication::applicationFilePath();
+    const QString title = ApplicationTitle(exe.isEmpty() ? QStringLiteral("tracemill") : exe);
+    app.setApplicationName(title);
+    app.setApplicationDisplayName(QString());
+    QFont font(QStringLiteral("IPAPGothic"));
+    font.setPixelSize(12);
+    app.setFont(font);
+}
+
+Windows::Windows() = default;
+Windows::~Windows() {
+    // Dialogs first: they may still refer to the main window while they go.
+    aboutBox.reset();
+    configForm.reset();
+    mainForm.reset();
+}
+Windows::Windows(Windows&&) noexcept = default;
+Windows& Windows::operator=(Windows&&) noexcept = default;
+
+bool CreateWindows(Windows& windows, const std::filesystem::path& iniPath) {
+    try {
+        windows.mainForm = std::make_unique<TMainForm>();
+        windows.configForm = std::make_unique<TConfigForm>(windows.mainForm.get(), iniPath);
+        windows.mainForm->SetConfigForm(windows.configForm.get());
+        windows.aboutBox = std::make_unique<TAboutBox>();
+        windows.mainForm->SetAboutBox(windows.aboutBox.get());
+        return true;
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        windows = Windows();
+        ShowException(error);
+        return false;
+    }
+}
+
+int RunWindows(QApplication& app, const std::filesystem::path& iniPath) {
+    Windows windows;
+    if (!CreateWindows(windows, iniPath)) return 0;
+    current = &windows;
+    try {
+        QuitWhenClosed quitWhenClosed;
+        windows.mainForm->installEventFilter(&quitWhenClosed);
+        app.setQuitOnLastWindowClosed(false);
+        windows.mainForm->show();
+        app.exec();
+        windows.mainForm->removeEventFilter(&quitWhenClosed);
+    } catch (...) {
+        ShowException(std::current_exception());
+    }
+    current = nullptr;
+    return 0;
+}
+
+Windows* Current() { return current; }
+
+}  // namespace tracemill

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,5 +77,62 @@ public:
                                      void* buffer) = 0;
     virtual std::string LastError() const = 0;
 };
+
+// A face lacks a character: the face to take it from instead, or nullopt for none.
+using FallbackLookup = std::function<std::optional<FaceRef>(char32_t code)>;
+
+// The native outline call over FreeType. Outlines are unhinted and scaled to the pixel size, so
+// the cutter follows the designed shape; a character the face lacks comes from the fallback
+// face (or, failing that, is the face's missing-glyph shape). Errors never throw: they come back
+// as GDI_ERROR with LastError() in the user's language.
+class FreeTypeGlyphSource final : public GlyphSource {
+public:
+    FreeTypeGlyphSource(FaceRef face, double pixelSize, FallbackLookup fallback = {});
+    ~FreeTypeGlyphSource() override;
+    FreeTypeGlyphSource(const FreeTypeGlyphSource&) = delete;
+    FreeTypeGlyphSource& operator=(const FreeTypeGlyphSource&) = delete;
+
+    uint32_t GetGlyphOutline(char32_t code, GLYPHMETRICS* metrics, uint32_t bufferSize,
+                             void* buffer) override;
+    std::string LastError() const override;
+
+    // Empty when the face opened at the pixel size; otherwise why it did not (every outline
+    // call then fails with this text).
+    const std::string& OpenError() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// An outline as a font gives it, before it becomes native records: coordinates in 1/64 pixel
+// (26.6) with y up, each point on the curve, a quadratic control point or a cubic control point.
+enum class OutlinePointKind : uint8_t { On, Conic, Cubic };
+struct OutlinePoint {
+    int32_t x;
+    int32_t y;
+    OutlinePointKind kind;
+};
+
+// Appends the native records of an outline (contourEnds: index of each contour's last point,
+// ascending) to out, extending box (16.16 units: xMin, yMin, xMax, yMax) by every point written.
+// Contours of fewer than two points are left out. False with *error when the outline is
+// malformed or a coordinate does not fit the 16-bit integer part of FIXED.
+struct NativeBox {
+    int64_t xMin = INT64_MAX, yMin = INT64_MAX, xMax = INT64_MIN, yMax = INT64_MIN;
+    bool Empty() const { return xMin > xMax; }
+};
+bool AppendNativeOutline(const std::vector<OutlinePoint>& points,
+                         const std::vector<int>& contourEnds, std::vector<uint8_t>& out,
+                         NativeBox& box, std::string* error);
+
+// One quadratic piece standing in for part of a cubic: control point and end point, in pixels.
+struct QuadPiece {
+    double cx, cy, ex, ey;
+};
+// Splits the cubic p0..p3 (pixels) into equal parameter pieces, each close enough to a single
+// quadratic that the quadratic stays within tolerance of the cubic; the last end is p3 exactly.
+void ApproximateCubic(const double p0[2], const double p1[2], const double p2[2],
+                      const double p3[2], double tolerance, std::vector<QuadPiece>& out);
 
 }  // namespace tracemill

@@ -17,6 +17,9 @@ struct TraceOptions {
     CurveMode mode = CurveMode::MultiPoint;
     int32_t divisions = 5;     // samples per curve segment in multi-point mode
     int32_t imageHeight = 150; // height of the outline image, for the y flip
+    // A run whose coordinate text would grow beyond this stops with a message instead of
+    // exhausting memory (an absurd division count can ask for gigabytes).
+    std::size_t maxTextBytes = std::size_t{256} << 20;
 };
 
 // One pen step on the outline image, in image pixels (already flipped and truncated).
@@ -34,6 +37,33 @@ struct TraceResult {
     std::vector<PenStep> pen; // everything to draw, in order
     int32_t originX = 0;      // origin after the last character
     int32_t originY = 0;
+    // The failure came from the glyph source (its LastError()), to be shown as a system error;
+    // otherwise a failure is the tracer's own message.
+    bool sourceError = false;
 };
+
+// The refusal of a division count below 1 in multi-point mode, checked before anything is
+// produced.
+inline constexpr char kDivisionCountMessage[] = "多点線(ｽﾌﾟﾗｲﾝ)の分割数は1以上を指定してください";
+
+// Empty when the options can be traced with; otherwise the message that refuses them.
+std::string CheckTraceOptions(const TraceOptions& options);
+
+// value + fract / 65536.
+double FixedToDouble(FIXED f);
+
+// Walks one character's native outline buffer with the running origin (originX, originY),
+// appending its lines and pen steps to result. Returns false, with result.status 1 and
+// result.error set, when the run has to end (refused options, a record type other than line or
+// spline, a damaged buffer, the text limit); what was appended before stays.
+bool TraceOutlineBuffer(const void* buffer, std::size_t size, int32_t originX, int32_t originY,
+                        const TraceOptions& options, TraceResult& result);
+
+// Traces every character of a UTF-8 string (up to a NUL, if any): size query and outline call
+// per code point, the first character's glyph origin as the offset of the whole text, the origin
+// moved on by each character's cell increments. Invalid UTF-8 and refused options give status 1
+// with nothing produced; a failing glyph source gives status 1 with its LastError() and
+// sourceError set, keeping what was traced before.
+TraceResult TraceString(std::string_view utf8, GlyphSource& source, const TraceOptions& options);
 
 }  // namespace tracemill

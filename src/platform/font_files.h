@@ -1,0 +1,59 @@
+// Font files behind a font request, found through fontconfig in the way the window toolkit's
+// fontconfig-based font database finds them, so that the outlines traced come from the very face
+// the font image is drawn with, and a character that face lacks comes from the same fallback.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/glyph_outline.h"
+
+namespace tracemill {
+
+struct FontMatch {
+    FaceRef face;
+    std::string family;  // the face's first family name
+    std::string style;   // the face's first style name
+    // The requested family is one of the face's family names (compared ignoring case). When it
+    // is not, the face is only fontconfig's best substitute for a family the system lacks.
+    bool exact = false;
+};
+
+// One fontconfig sort for a request: every installed face, best first. The face for the request
+// and the fallback for a missing character both come from this one list.
+class FontFaces {
+public:
+    explicit FontFaces(const FontRequest& request);
+    ~FontFaces();
+    FontFaces(const FontFaces&) = delete;
+    FontFaces& operator=(const FontFaces&) = delete;
+
+    // The face drawn for the request: the best-sorted face of the requested family when the
+    // system has that family (the toolkit matches families by name before anything else),
+    // otherwise fontconfig's best substitute with exact == false. nullopt when fontconfig knows
+    // no font at all.
+    std::optional<FontMatch> Best() const;
+
+    // The first face of the sorted list whose character set covers the code point.
+    std::optional<FaceRef> FallbackFor(char32_t code) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Convenience for a single lookup.
+std::optional<FontMatch> MatchFont(const FontRequest& request);
+
+// The message for a family the system does not have.
+std::string NoSuchFontMessage(const std::string& family);
+
+// A glyph source for the request at its pixel size, with fallback faces for characters the face
+// lacks. With requireExact, a missing family is refused: nullptr and *error set to
+// NoSuchFontMessage. Without it the best substitute is used, which is what the toolkit draws.
+// nullptr with *error also when no font is found at all or the face file cannot be opened.
+std::unique_ptr<GlyphSource> OpenGlyphSource(const FontRequest& request, bool requireExact,
+                                             std::string* error);
+
+}  // namespace tracemill

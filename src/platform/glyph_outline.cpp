@@ -1,0 +1,531 @@
+#include "platform/glyph_outline.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <utility>
+
+namespace tracemill {
+
+namespace {
+
+// FreeType's error codes to their texts, from FreeType's own list (FT_Error_String is only
+// there when the library was built with error strings).
+#undef FTERRORS_H_
+#define FT_ERRORDEF(e, v, s) {v, s},
+#define FT_ERROR_START_LIST {
+#define FT_ERROR_END_LIST {0, nullptr}};
+const struct {
+    int code;
+    const char* text;
+} kFreeTypeErrors[] =
+#include FT_ERRORS_H
+
+std::string FreeTypeErrorText(FT_Error error) {
+    for (const auto& e : kFreeTypeErrors) {
+        if (!e.text) break;
+        if (e.code == error) return e.text;
+    }
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "FreeType error 0x%02X", static_cast<unsigned>(error));
+    return buf;
+}
+
+std::string CodeText(char32_t code) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(code));
+    return buf;
+}
+
+// A point in 16.16 fixed point (units of 1/65536 pixel), y up.
+struct Pt {
+    int64_t x;
+    int64_t y;
+    bool operator==(const Pt&) const = default;
+};
+
+// The one place where FreeType's units meet the native ones.
+//
+// FreeType scales an unhinted outline to the pixel size (set with 26.6 of the pixel size at
+// 72 dpi) and hands it over in 26.6 fixed point, 1/64 pixel. The native records hold 16.16
+// FIXED, so a 26.6 coordinate is exact after multiplying by 1024. Both systems put the origin at
+// the character's reference point on the baseline with y growing upward, so no coordinate is
+// flipped; the y direction shows only in the metrics, where the black box's upper-left corner
+// is its left edge rounded down and its top edge rounded up, both to whole pixels. The advance
+// is rounded to the nearest whole pixel; text runs horizontally, so there is no y increment.
+struct Units {
+    static Pt FromFreeType(int32_t x26, int32_t y26) {
+        return {int64_t{x26} * 1024, int64_t{y26} * 1024};
+    }
+    static int64_t FloorPixel(int64_t v16) { return v16 >> 16; }  // arithmetic shift floors
+    static int64_t CeilPixel(int64_t v16) { return -((-v16) >> 16); }
+    // False when a whole-pixel value does not fit its native field.
+    static bool Metrics(const NativeBox& box, int64_t advance26, GLYPHMETRICS& m) {
+        m = GLYPHMETRICS{};
+        const int64_t cellInc = (advance26 + 32) >> 6;
+        if (cellInc < INT16_MIN || cellInc > INT16_MAX) return false;
+        m.gmCellIncX = static_cast<int16_t>(cellInc);
+        m.gmCellIncY = 0;
+        if (box.Empty()) return true;  // no outline: no black box, origin at the reference point
+        const int64_t left = FloorPixel(box.xMin), right = CeilPixel(box.xMax);
+        const int64_t top = CeilPixel(box.yMax), bottom = FloorPixel(box.yMin);
+        m.gmptGlyphOrigin.x = static_cast<int32_t>(left);
+        m.gmptGlyphOrigin.y = static_cast<int32_t>(top);
+        m.gmBlackBoxX = static_cast<uint32_t>(right - left);
+        m.gmBlackBoxY = static_cast<uint32_t>(top - bottom);
+        return true;
+    }
+};
+
+Pt FromPixels(double x, double y) {
+    return {std::llround(x * 65536.0), std::llround(y * 65536.0)};
+}
+
+Pt Mid(Pt a, Pt b) {
+    // Both are multiples of 1/64 px or of 1/65536 px; the half of a sum of 16.16 values is
+    // exact for the former and off by at most 1/131072 px for the latter.
+    return {(a.x + b.x) >> 1, (a.y + b.y) >> 1};
+}
+
+constexpr uint16_t kMaxPointsPerRecord = 0xFFFF;
+
+// Writes native records: one polygon header per contour, then line and spline records.
+class NativeWriter {
+public:
+    NativeWriter(std::vector<uint8_t>& out, NativeBox& box) : out_(out), box_(box) {}
+
+    bool ok() const { return ok_; }
+
+    void BeginContour(Pt start) {
+        header_ = out_.size();
+        Put32(0);  // cb, filled in by EndContour
+        Put32(TT_POLYGON_TYPE);
+        PutPoint(start);
+        record_ = kNone;
+    }
+
+    // Consecutive on-curve points share one line record.
+    void Line(Pt p) {
+        if (record_ == kNone || type_ != TT_PRIM_LINE || count_ == kMaxPointsPerRecord) {
+            StartRecord(TT_PRIM_LINE);
+        }
+        PutPoint(p);
+        ++count_;
+    }
+
+    // Control points c[0..n-1] (n >= 1) and the on-curve end; the on-curve points between two
+    // controls stay implied.
+    void Spline(const Pt* c, std::size_t n, Pt end) {
+        // A record holds at most 65535 points; a longer run is cut at an implied midpoint,
+        // which then has to be written out as the end of the first part.
+        while (n + 1 > kMaxPointsPerRecord) {
+            const std::size_t k = kMaxPointsPerRecord - 1;
+            StartRecord(TT_PRIM_QSPLINE);
+            for (std::size_t i = 0; i < k; ++i) PutPoint(c[i]);
+            PutPoint(Mid(c[k - 1], c[k]));
+            count_ = kMaxPointsPerRecord;
+            FinishRecord();
+            c += k;
+            n -= k;
+        }
+        StartRecord(TT_PRIM_QSPLINE);
+        for (std::size_t i = 0; i < n; ++i) PutPoint(c[i]);
+        PutPoint(end);
+        count_ = static_cast<uint16_t>(n + 1);
+        FinishRecord();
+    }
+
+    void EndContour() {
+        FinishRecord();
+        Patch32(header_, static_cast<uint32_t>(out_.size() - header_));
+    }
+
+private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    void StartRecord(uint16_t type) {
+        FinishRecord();
+        record_ = out_.size();
+        type_ = type;
+        count_ = 0;
+        Put16(type);
+        Put16(0);  // cpfx, filled in by FinishRecord
+    }
+    void FinishRecord() {
+        if (record_ == kNone) return;
+        out_[record_ + 2] = static_cast<uint8_t>(count_);
+        out_[record_ + 3] = static_cast<uint8_t>(count_ >> 8);
+        record_ = kNone;
+    }
+
+    void Put16(uint16_t v) {
+        out_.push_back(static_cast<uint8_t>(v));
+        out_.push_back(static_cast<uint8_t>(v >> 8));
+    }
+    void Put32(uint32_t v) {
+        Put16(static_cast<uint16_t>(v));
+        Put16(static_cast<uint16_t>(v >> 16));
+    }
+    void Patch32(std::size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) out_[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    }
+    // FIXED: fract (the low 16 bits) first, then the integer part, which is the floor.
+    void PutFixed(int64_t v16) {
+        const int64_t value = v16 >> 16;
+        if (value < INT16_MIN || value > INT16_MAX) ok_ = false;
+        Put16(static_cast<uint16_t>(v16 & 0xFFFF));
+        Put16(static_cast<uint16_t>(static_cast<int16_t>(value)));
+    }
+    void PutPoint(Pt p) {
+        PutFixed(p.x);
+        PutFixed(p.y);
+        box_.xMin = std::min(box_.xMin, p.x);
+        box_.xMax = std::max(box_.xMax, p.x);
+        box_.yMin = std::min(box_.yMin, p.y);
+        box_.yMax = std::max(box_.yMax, p.y);
+    }
+
+    std::vector<uint8_t>& out_;
+    NativeBox& box_;
+    std::size_t header_ = 0;
+    std::size_t record_ = kNone;
+    uint16_t type_ = 0;
+    uint16_t count_ = 0;
+    bool ok_ = true;
+};
+
+void Blossom(const double p[4][2], double u, double v, double w, double out[2]) {
+    for (int k = 0; k < 2; ++k) {
+        const double a0 = p[0][k] + (p[1][k] - p[0][k]) * u;
+        const double a1 = p[1][k] + (p[2][k] - p[1][k]) * u;
+        const double a2 = p[2][k] + (p[3][k] - p[2][k]) * u;
+        const double b0 = a0 + (a1 - a0) * v;
+        const double b1 = a1 + (a2 - a1) * v;
+        out[k] = b0 + (b1 - b0) * w;
+    }
+}
+
+}  // namespace
+
+void ApproximateCubic(const double p0[2], const double p1[2], const double p2[2],
+                      const double p3[2], double tolerance, std::vector<QuadPiece>& out) {
+    const double p[4][2] = {{p0[0], p0[1]}, {p1[0], p1[1]}, {p2[0], p2[1]}, {p3[0], p3[1]}};
+    // The quadratic whose control point is (3(P1 + P2) - P0 - P3) / 4 stays within
+    // sqrt(3)/36 * |P3 - 3 P2 + 3 P1 - P0| of the cubic; cutting the cubic into n equal
+    // parameter pieces divides that third difference by n^3.
+    const double dx = p3[0] - 3 * p2[0] + 3 * p1[0] - p0[0];
+    const double dy = p3[1] - 3 * p2[1] + 3 * p1[1] - p0[1];
+    const double error = std::sqrt(3.0) / 36.0 * std::hypot(dx, dy);
+    int n = 1;
+    if (tolerance > 0 && error > tolerance && std::isfinite(error)) {
+        n = static_cast<int>(std::ceil(std::cbrt(error / tolerance)));
+        n = std::clamp(n, 1, 4096);
+    }
+    for (int i = 0; i < n; ++i) {
+        const double a = static_cast<double>(i) / n;
+        const double b = static_cast<double>(i + 1) / n;
+        double c0[2], c1[2], c2[2], c3[2];
+        if (i == 0) {
+            c0[0] = p0[0];
+            c0[1] = p0[1];
+        } else {
+            Blossom(p, a, a, a, c0);
+        }
+        Blossom(p, a, a, b, c1);
+        Blossom(p, a, b, b, c2);
+        if (i == n - 1) {
+            c3[0] = p3[0];
+            c3[1] = p3[1];
+        } else {
+            Blossom(p, b, b, b, c3);
+        }
+        out.push_back({(3 * (c1[0] + c2[0]) - c0[0] - c3[0]) / 4,
+                       (3 * (c1[1] + c2[1]) - c0[1] - c3[1]) / 4, c3[0], c3[1]});
+    }
+}
+
+bool AppendNativeOutline(const std::vector<OutlinePoint>& points,
+                         const std::vector<int>& contourEnds, std::vector<uint8_t>& out,
+                         NativeBox& box, std::string* error) {
+    auto fail = [&](const char* why) {
+        if (error) *error = why;
+        return false;
+    };
+    NativeWriter writer(out, box);
+    std::vector<Pt> controls;
+    std::vector<QuadPiece> pieces;
+    int first = 0;
+    for (int end : contourEnds) {
+        if (end < first - 1 || end >= static_cast<int>(points.size())) {
+            return fail("ｱｳﾄﾗｲﾝの輪郭の終点が不正です");
+        }
+        const int n = end - first + 1;
+        const int base = first;
+        first = end + 1;
+        if (n < 2) continue;  // a lone point encloses nothing and would only add an empty contour
+
+        auto kind = [&](int i) { return points[base + i].kind; };
+        auto pt = [&](int i) { return Units::FromFreeType(points[base + i].x, points[base + i].y); };
+
+        // The contour starts on the curve: at its first point, else at its last point, else
+        // (both are quadratic controls) at the implied midpoint between them.
+        int seqStart = 0;  // first point after the start, walking on
+        int seqCount = 0;  // points after the start up to the end of the contour
+        Pt start{};
+        if (kind(0) == OutlinePointKind::On) {
+            start = pt(0), seqStart = 1, seqCount = n - 1;
+        } else if (kind(n - 1) == OutlinePointKind::On) {
+            start = pt(n - 1), seqStart = 0, seqCount = n - 1;
+        } else if (kind(0) == OutlinePointKind::Conic && kind(n - 1) == OutlinePointKind::Conic) {
+            start = Mid(pt(n - 1), pt(0)), seqStart = 0, seqCount = n;
+        } else {
+            int k = 0;
+            while (k < n && kind(k) != OutlinePointKind::On) ++k;
+            if (k == n) return fail("曲線上の点のない輪郭があります");
+            start = pt(k), seqStart = k + 1, seqCount = n - 1;
+        }
+        auto at = [&](int i) { return (seqStart + i) % n; };
+
+        writer.BeginContour(start);
+        Pt current = start;
+        int i = 0;
+        while (i < seqCount) {
+            const int q = at(i);
+            switch (kind(q)) {
+            case OutlinePointKind::On:
+                current = pt(q);
+                writer.Line(current);
+                ++i;
+                break;
+            case OutlinePointKind::Conic: {
+                controls.clear();
+                int j = i;
+                while (j < seqCount && kind(at(j)) == OutlinePointKind::Conic) {
+                    controls.push_back(pt(at(j)));
+                    ++j;
+                }
+                Pt endPoint = start;  // a run at the end of the contour closes on the start
+                if (j < seqCount) {
+                    if (kind(at(j)) != OutlinePointKind::On) {
+                        return fail("2次と3次の制御点が混在しています");
+                    }
+                    endPoint = pt(at(j));
+                    ++j;
+                }
+                writer.Spline(controls.data(), controls.size(), endPoint);
+                current = endPoint;
+                i = j;
+                break;
+            }
+            case OutlinePointKind::Cubic: {
+                if (i + 1 >= seqCount || kind(at(i + 1)) != OutlinePointKind::Cubic) {
+                    return fail("3次曲線の制御点が揃っていません");
+                }
+                Pt endPoint = start;
+                if (i + 2 < seqCount) {
+                    if (kind(at(i + 2)) != OutlinePointKind::On) {
+                        return fail("3次曲線の制御点が揃っていません");
+                    }
+                    endPoint = pt(at(i + 2));
+                }
+                const Pt c1 = pt(at(i)), c2 = pt(at(i + 1));
+                const double k = 1.0 / 65536.0;
+                const double a0[2] = {current.x * k, current.y * k};
+                const double a1[2] = {c1.x * k, c1.y * k};
+                const double a2[2] = {c2.x * k, c2.y * k};
+                const double a3[2] = {endPoint.x * k, endPoint.y * k};
+                pieces.clear();
+                ApproximateCubic(a0, a1, a2, a3, 1.0 / 64.0, pieces);
+                for (std::size_t p = 0; p < pieces.size(); ++p) {
+                    const Pt control = FromPixels(pieces[p].cx, pieces[p].cy);
+                    const Pt pieceEnd =
+                        p + 1 == pieces.size() ? endPoint : FromPixels(pieces[p].ex, pieces[p].ey);
+                    writer.Spline(&control, 1, pieceEnd);
+                }
+                current = endPoint;
+                i = std::min(i + 3, seqCount);
+                break;
+            }
+            }
+        }
+        // The way back to the start is written out: the last record ends on the start point.
+        if (!(current == start)) writer.Line(start);
+        writer.EndContour();
+        if (!writer.ok()) return fail("ｱｳﾄﾗｲﾝの座標が大きすぎます (±32767 ﾋﾟｸｾﾙを超えます)");
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct FreeTypeGlyphSource::Impl {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    double pixelSize = 0;
+    FallbackLookup fallback;
+    // Fallback faces opened so far (nullptr: tried and failed), by file and face index.
+    std::map<std::pair<std::string, int>, FT_Face> fallbackFaces;
+    std::string openError;
+    std::string lastError;
+
+    // The last glyph asked for: the size query and the buffer call come in pairs.
+    bool cached = false;
+    char32_t cachedCode = 0;
+    GLYPHMETRICS metrics{};
+    std::vector<uint8_t> native;
+
+    // Reused between glyphs.
+    std::vector<OutlinePoint> points;
+    std::vector<int> ends;
+
+    ~Impl() {
+        for (auto& [key, f] : fallbackFaces) {
+            if (f) FT_Done_Face(f);
+        }
+        if (face) FT_Done_Face(face);
+        if (library) FT_Done_FreeType(library);
+    }
+
+    // Opens a face at the pixel size; on failure returns nullptr and says why.
+    FT_Face Open(const FaceRef& ref, std::string& why) {
+        FT_Face f = nullptr;
+        FT_Error err = FT_New_Face(library, ref.file.c_str(), ref.index, &f);
+        if (err) {
+            why = "ﾌｫﾝﾄﾌｧｲﾙを開けません: " + ref.file + " (" + std::to_string(ref.index) +
+                  "): " + FreeTypeErrorText(err);
+            return nullptr;
+        }
+        if (!FT_IS_SCALABLE(f)) {
+            FT_Done_Face(f);
+            why = "ｱｳﾄﾗｲﾝを持たないﾌｫﾝﾄです: " + ref.file;
+            return nullptr;
+        }
+        // 26.6 of the pixel size at 72 dpi: one point is one pixel, and fractional pixel
+        // sizes keep their fraction.
+        const FT_F26Dot6 size = static_cast<FT_F26Dot6>(std::llround(pixelSize * 64.0));
+        err = FT_Set_Char_Size(f, 0, size, 72, 72);
+        if (err) {
+            FT_Done_Face(f);
+            why = "ﾌｫﾝﾄｻｲｽﾞを設定できません: " + FreeTypeErrorText(err);
+            return nullptr;
+        }
+        return f;
+    }
+
+    FT_Face FallbackFace(const FaceRef& ref) {
+        auto key = std::make_pair(ref.file, ref.index);
+        auto it = fallbackFaces.find(key);
+        if (it != fallbackFaces.end()) return it->second;
+        std::string why;
+        FT_Face f = Open(ref, why);
+        fallbackFaces.emplace(std::move(key), f);
+        return f;
+    }
+
+    bool Load(char32_t code) {
+        cached = false;
+        if (!face) {
+            lastError = openError;
+            return false;
+        }
+        FT_Face use = face;
+        FT_UInt index = FT_Get_Char_Index(face, code);
+        if (index == 0 && fallback) {
+            if (std::optional<FaceRef> ref = fallback(code)) {
+                if (FT_Face f = FallbackFace(*ref)) {
+                    if (FT_UInt i = FT_Get_Char_Index(f, code)) {
+                        use = f;
+                        index = i;
+                    }
+                }
+            }
+        }
+        // Still 0: no face has it, and the face's missing-glyph shape stands in, as drawn.
+        const std::string what = "文字 " + CodeText(code) + " のｱｳﾄﾗｲﾝを取得できません: ";
+        FT_Error err = FT_Load_Glyph(use, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+        if (err) {
+            lastError = what + FreeTypeErrorText(err);
+            return false;
+        }
+        FT_GlyphSlot slot = use->glyph;
+        if (slot->format != FT_GLYPH_FORMAT_OUTLINE) {
+            lastError = what + "ｱｳﾄﾗｲﾝ形式の字形ではありません";
+            return false;
+        }
+        const FT_Outline& o = slot->outline;
+        points.clear();
+        ends.clear();
+        for (int i = 0; i < o.n_points; ++i) {
+            const char tag = FT_CURVE_TAG(o.tags[i]);
+            const OutlinePointKind k = tag == FT_CURVE_TAG_ON      ? OutlinePointKind::On
+                                       : tag == FT_CURVE_TAG_CUBIC ? OutlinePointKind::Cubic
+                                                                   : OutlinePointKind::Conic;
+            points.push_back({static_cast<int32_t>(o.points[i].x),
+                              static_cast<int32_t>(o.points[i].y), k});
+        }
+        for (int c = 0; c < o.n_contours; ++c) ends.push_back(o.contours[c]);
+        native.clear();
+        NativeBox box;
+        std::string why;
+        if (!AppendNativeOutline(points, ends, native, box, &why)) {
+            lastError = what + why;
+            return false;
+        }
+        if (!Units::Metrics(box, slot->advance.x, metrics)) {
+            lastError = what + "送り幅が大きすぎます";
+            return false;
+        }
+        cached = true;
+        cachedCode = code;
+        return true;
+    }
+};
+
+FreeTypeGlyphSource::FreeTypeGlyphSource(FaceRef face, double pixelSize, FallbackLookup fallback)
+    : impl_(std::make_unique<Impl>()) {
+    impl_->pixelSize = pixelSize;
+    impl_->fallback = std::move(fallback);
+    // The native records carry 16-bit whole pixels, and a 26.6 size needs at least 1/64.
+    if (!std::isfinite(pixelSize) || pixelSize < 1.0 / 64 || pixelSize > 16384) {
+        impl_->openError = "ﾌｫﾝﾄｻｲｽﾞが範囲外です (" + std::to_string(pixelSize) + " ﾋﾟｸｾﾙ)";
+        return;
+    }
+    FT_Error err = FT_Init_FreeType(&impl_->library);
+    if (err) {
+        impl_->library = nullptr;
+        impl_->openError = "FreeType を初期化できません: " + FreeTypeErrorText(err);
+        return;
+    }
+    impl_->face = impl_->Open(face, impl_->openError);
+}
+
+FreeTypeGlyphSource::~FreeTypeGlyphSource() = default;
+
+uint32_t FreeTypeGlyphSource::GetGlyphOutline(char32_t code, GLYPHMETRICS* metrics,
+                                              uint32_t bufferSize, void* buffer) {
+    Impl& d = *impl_;
+    if (!(d.cached && d.cachedCode == code) && !d.Load(code)) return GDI_ERROR;
+    if (metrics) *metrics = d.metrics;
+    const auto size = static_cast<uint32_t>(d.native.size());
+    if (!buffer || bufferSize == 0) return size;
+    if (bufferSize < size) {
+        d.lastError = "文字 " + CodeText(code) + " のｱｳﾄﾗｲﾝがﾊﾞｯﾌｧに入りません (" +
+                      std::to_string(size) + " ﾊﾞｲﾄ必要、" + std::to_string(bufferSize) +
+                      " ﾊﾞｲﾄしかありません)";
+        return GDI_ERROR;
+    }
+    if (size) std::memcpy(buffer, d.native.data(), size);
+    return size;
+}
+
+std::string FreeTypeGlyphSource::LastError() const { return impl_->lastError; }
+
+const std::string& FreeTypeGlyphSource::OpenError() const { return impl_->openError; }
+
+}  // namespace tracemill

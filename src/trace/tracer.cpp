@@ -1,0 +1,307 @@
+#include "trace/tracer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "platform/numtext.h"
+#include "trace/number_writer.h"
+
+namespace tracemill {
+
+namespace {
+
+constexpr char kForeignRecordMessage[] = "未対応のｱｳﾄﾗｲﾝ形式です (種類 ";
+constexpr char kDamagedMessage[] = "ｱｳﾄﾗｲﾝﾃﾞｰﾀが壊れています";
+
+uint16_t Read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Read32(const uint8_t* p) {
+    return static_cast<uint32_t>(Read16(p)) | (static_cast<uint32_t>(Read16(p + 2)) << 16);
+}
+double ReadFixed(const uint8_t* p) {
+    FIXED f;
+    f.fract = Read16(p);
+    f.value = static_cast<int16_t>(Read16(p + 2));
+    return FixedToDouble(f);
+}
+
+struct Point {
+    double x;
+    double y;
+};
+Point ReadPoint(const uint8_t* p) { return {ReadFixed(p), ReadFixed(p + 4)}; }
+
+// Pixel of the outline image: the fraction cut toward zero, and values beyond the 32-bit range
+// held at its ends (a cast would be undefined there).
+int32_t Truncate(double v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+std::string TooLargeMessage(std::size_t limit) {
+    return "座標ﾃｷｽﾄが大きすぎます (" + std::to_string(limit >> 20) +
+           " MB を超えます)。分割数を小さくしてください";
+}
+
+// Writes points: one line of text and one pen step each, with the running origin added.
+class Emitter {
+public:
+    Emitter(const TraceOptions& options, int32_t originX, int32_t originY, TraceResult& result)
+        : options_(options), originX_(originX), originY_(originY), result_(result) {}
+
+    enum class Format { General, Fixed3 };
+
+    void Point(const tracemill::Point& p, Format format) {
+        const double x = originX_ + p.x;
+        const double y = originY_ + p.y;
+        char buf[2 * kNumberBufferSize + 4];
+        char* out = buf;
+        if (format == Format::General) {
+            out = WriteGeneral(out, x);
+            *out++ = ' ';
+            out = WriteGeneral(out, y);
+        } else {
+            out = WriteFixed3(out, x);
+            *out++ = ' ';
+            out = WriteFixed3(out, y);
+        }
+        *out++ = ' ';
+        *out++ = '\n';
+        result_.text.append(buf, static_cast<std::size_t>(out - buf));
+        ++result_.lineCount;
+        result_.pen.push_back({Truncate(x), Truncate(options_.imageHeight - y), true});
+    }
+
+    void MoveTo(const tracemill::Point& p) {
+        const double x = originX_ + p.x;
+        const double y = originY_ + p.y;
+        result_.pen.push_back({Truncate(x), Truncate(options_.imageHeight - y), false});
+    }
+
+    void EmptyLine() {
+        result_.text += '\n';
+        ++result_.lineCount;
+    }
+
+private:
+    const TraceOptions& options_;
+    const int32_t originX_;
+    const int32_t originY_;
+    TraceResult& result_;
+};
+
+bool Fail(TraceResult& result, std::string message) {
+    result.status = 1;
+    result.error = std::move(message);
+    return false;
+}
+
+// One code point of UTF-8 at text[pos]; false for anything that is not well-formed (overlong
+// forms, surrogates, beyond U+10FFFF, cut short).
+bool DecodeUtf8(std::string_view text, std::size_t& pos, char32_t& code) {
+    const auto byte = [&](std::size_t i) { return static_cast<uint8_t>(text[i]); };
+    const uint8_t b0 = byte(pos);
+    int length;
+    char32_t min;
+    if (b0 < 0x80) {
+        code = b0;
+        ++pos;
+        return true;
+    } else if ((b0 & 0xE0) == 0xC0) {
+        length = 2, min = 0x80, code = b0 & 0x1F;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        length = 3, min = 0x800, code = b0 & 0x0F;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        length = 4, min = 0x10000, code = b0 & 0x07;
+    } else {
+        return false;
+    }
+    if (pos + length > text.size()) return false;
+    for (int i = 1; i < length; ++i) {
+        const uint8_t b = byte(pos + i);
+        if ((b & 0xC0) != 0x80) return false;
+        code = (code << 6) | (b & 0x3F);
+    }
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    pos += length;
+    return true;
+}
+
+int32_t AddClamped(int32_t a, int32_t b) {
+    const int64_t sum = int64_t{a} + b;
+    return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+std::string CheckTraceOptions(const TraceOptions& options) {
+    if (options.mode == CurveMode::MultiPoint && options.divisions < 1) {
+        return kDivisionCountMessage;
+    }
+    return {};
+}
+
+double FixedToDouble(FIXED f) { return f.value + f.fract / 65536.0; }
+
+bool TraceOutlineBuffer(const void* buffer, std::size_t size, int32_t originX, int32_t originY,
+                        const TraceOptions& options, TraceResult& result) {
+    if (std::string refused = CheckTraceOptions(options); !refused.empty()) {
+        return Fail(result, std::move(refused));
+    }
+    const auto* data = static_cast<const uint8_t*>(buffer);
+    Emitter emit(options, originX, originY, result);
+    using Format = Emitter::Format;
+    const bool threePoint = options.mode == CurveMode::ThreePoint;
+    const bool multiPoint = options.mode == CurveMode::MultiPoint;
+    const int64_t n = options.divisions;
+
+    std::size_t pos = 0;
+    while (size - pos >= sizeof(TTPOLYGONHEADER)) {
+        const uint32_t cb = Read32(data + pos);
+        if (Read32(data + pos + 4) != TT_POLYGON_TYPE) break;
+        if (cb < sizeof(TTPOLYGONHEADER) || cb > size - pos) return Fail(result, kDamagedMessage);
+        const Point s = ReadPoint(data + pos + 8);
+        Point p = s;
+        emit.MoveTo(s);
+
+        std::size_t rec = pos + sizeof(TTPOLYGONHEADER);
+        std::size_t remaining = cb - sizeof(TTPOLYGONHEADER);
+        while (remaining > 0) {
+            if (remaining < 4) return Fail(result, kDamagedMessage);
+            const uint16_t type = Read16(data + rec);
+            const uint16_t count = Read16(data + rec + 2);
+            // Every record starts with the point the one before ended on.
+            emit.Point(p, Format::General);
+            if (type != TT_PRIM_LINE && type != TT_PRIM_QSPLINE) {
+                return Fail(result, kForeignRecordMessage + std::to_string(type) + ")");
+            }
+            const std::size_t recordSize = 4 + std::size_t{8} * count;
+            if (recordSize > remaining) return Fail(result, kDamagedMessage);
+            const uint8_t* q = data + rec + 4;
+
+            if (type == TT_PRIM_LINE) {
+                for (uint16_t i = 0; i < count; ++i) {
+                    p = ReadPoint(q + 8 * i);
+                    emit.Point(p, Format::General);
+                }
+            } else if (count == 1) {
+                // A spline record of its end point alone has no control point: a straight step.
+                p = ReadPoint(q);
+                emit.Point(p, Format::General);
+            } else {
+                Point a = p;
+                for (uint16_t k = 0; k + 1 < count; ++k) {
+                    const Point b = ReadPoint(q + 8 * k);
+                    Point e;
+                    if (k + 2 == count) {
+                        e = ReadPoint(q + 8 * (k + 1));
+                    } else {
+                        const Point next = ReadPoint(q + 8 * (k + 1));
+                        e = {(b.x + next.x) / 2, (b.y + next.y) / 2};
+                    }
+                    if (threePoint) emit.Point(b, Format::General);
+                    p = e;
+                    if (multiPoint) {
+                        const std::size_t least = static_cast<std::size_t>(n + 1) * 6;
+                        if (least > options.maxTextBytes ||
+                            result.text.size() > options.maxTextBytes - least) {
+                            return Fail(result, TooLargeMessage(options.maxTextBytes));
+                        }
+                        for (int64_t j = 0; j <= n; ++j) {
+                            const double t = static_cast<double>(j) / static_cast<double>(n);
+                            const Point sample{
+                                a.x + 2 * t * (b.x - a.x) + t * t * (a.x - 2 * b.x + e.x),
+                                a.y + 2 * t * (b.y - a.y) + t * t * (a.y - 2 * b.y + e.y)};
+                            emit.Point(sample, Format::Fixed3);
+                        }
+                    } else {
+                        emit.Point(e, Format::General);
+                    }
+                    a = e;
+                }
+            }
+            if (result.text.size() > options.maxTextBytes) {
+                return Fail(result, TooLargeMessage(options.maxTextBytes));
+            }
+            rec += recordSize;
+            remaining -= recordSize;
+        }
+        // Exact comparison: a contour whose last point is its start needs no closing line.
+        if (s.x != p.x || s.y != p.y) emit.Point(s, Format::General);
+        emit.EmptyLine();
+        pos += cb;
+    }
+    return true;
+}
+
+TraceResult TraceString(std::string_view utf8, GlyphSource& source, const TraceOptions& options) {
+    TraceResult result;
+    if (std::string refused = CheckTraceOptions(options); !refused.empty()) {
+        Fail(result, std::move(refused));
+        return result;
+    }
+    // The walk stops at a NUL, as the working copy of the string ends there.
+    if (std::size_t nul = utf8.find('\0'); nul != std::string_view::npos) utf8 = utf8.substr(0, nul);
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        const std::size_t at = pos;
+        char32_t code;
+        if (!DecodeUtf8(utf8, pos, code)) {
+            Fail(result, "文字列が正しいUTF-8ではありません (" + std::to_string(at + 1) +
+                             " ﾊﾞｲﾄ目)");
+            return result;
+        }
+    }
+
+    try {
+        // A rough first size so that short runs never reallocate; long ones grow by doubling.
+        const std::size_t perChar = options.mode == CurveMode::MultiPoint
+                                        ? std::size_t{600} * std::min<int32_t>(options.divisions, 64)
+                                        : std::size_t{1200};
+        result.text.reserve(std::min(options.maxTextBytes, utf8.size() * perChar));
+        result.pen.reserve(result.text.capacity() / 12);
+
+        std::vector<uint8_t> buffer;
+        int32_t originX = 0;
+        int32_t originY = 0;
+        bool first = true;
+        for (std::size_t pos = 0; pos < utf8.size();) {
+            char32_t code;
+            DecodeUtf8(utf8, pos, code);
+            GLYPHMETRICS metrics{};
+            uint32_t size = source.GetGlyphOutline(code, &metrics, 0, nullptr);
+            if (size != GDI_ERROR && size > 0) {
+                buffer.assign(size, 0);
+                size = source.GetGlyphOutline(code, &metrics, size, buffer.data());
+            }
+            if (size == GDI_ERROR) {
+                result.status = 1;
+                result.error = source.LastError();
+                result.sourceError = true;
+                break;
+            }
+            if (first) {
+                originX = metrics.gmptGlyphOrigin.x;
+                originY = metrics.gmptGlyphOrigin.y;
+                first = false;
+            }
+            if (size > 0 && !TraceOutlineBuffer(buffer.data(), size, originX, originY, options,
+                                                 result)) {
+                break;
+            }
+            originX = AddClamped(originX, metrics.gmCellIncX);
+            originY = AddClamped(originY, metrics.gmCellIncY);
+        }
+        result.originX = originX;
+        result.originY = originY;
+    } catch (const std::bad_alloc&) {
+        result.status = 1;
+        result.error = "メモリが不足しています";
+        result.sourceError = true;
+    }
+    return result;
+}
+
+}  // namespace tracemill

@@ -1,0 +1,390 @@
+#include "trace/tracer.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "native_buffer.h"
+
+namespace tracemill {
+namespace {
+
+using testing::FakeGlyphSource;
+using testing::Metrics;
+using testing::NativeBuffer;
+using testing::P;
+
+TraceOptions Mode(CurveMode mode, int32_t divisions = 5, int32_t height = 150) {
+    TraceOptions o;
+    o.mode = mode;
+    o.divisions = divisions;
+    o.imageHeight = height;
+    return o;
+}
+
+TraceResult TraceBuffer(const std::vector<uint8_t>& buffer, const TraceOptions& options,
+                        int32_t originX = 0, int32_t originY = 0) {
+    TraceResult r;
+    TraceOutlineBuffer(buffer.data(), buffer.size(), originX, originY, options, r);
+    return r;
+}
+
+TEST(FixedToDouble, IntegerPartIsTheFloor) {
+    struct Row {
+        int16_t value;
+        uint16_t fract;
+        double expected;
+    };
+    const Row rows[] = {
+        {-3, 32768, -2.5},  {12, 16384, 12.25},  {0, 0, 0.0},
+        {-1, 65535, -1.0 / 65536}, {32767, 65535, 32767 + 65535 / 65536.0}, {-32768, 0, -32768},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(FixedToDouble(FIXED{r.fract, r.value}), r.expected)
+            << r.value << " + " << r.fract << "/65536";
+    }
+}
+
+TEST(TraceOutlineBuffer, FractionsReachTheText) {
+    // x: value 12, fract 16384; y: value -3, fract 32768.
+    const auto buffer = NativeBuffer()
+                            .Contour({FIXED{16384, 12}, FIXED{32768, -3}})
+                            .Line({P(20, -2.5), P(12.25, -2.5)})
+                            .Take();
+    TraceResult r = TraceBuffer(buffer, Mode(CurveMode::TwoPoint));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.text, "12.25 -2.5 \n20 -2.5 \n12.25 -2.5 \n\n");
+    EXPECT_EQ(r.lineCount, 4u);
+}
+
+// The two-segment spline Q1 = (2, 2), Q2 = (4, 2), Q3 = (6, 0) from (0, 0): segments meet at the
+// implied (3, 2). The contour then closes back to (0, 0).
+struct ModeCase {
+    const char* name;
+    CurveMode mode;
+    int32_t divisions;
+    const char* expected;
+};
+
+class TwoSegmentSpline : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(TwoSegmentSpline, WritesWhatTheModeAsks) {
+    const auto buffer =
+        NativeBuffer().Contour(P(0, 0)).Spline({P(2, 2), P(4, 2), P(6, 0)}).Take();
+    TraceResult r = TraceBuffer(buffer, Mode(GetParam().mode, GetParam().divisions));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.text, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, TwoSegmentSpline,
+    ::testing::Values(
+        ModeCase{"TwoPoint", CurveMode::TwoPoint, 5, "0 0 \n3 2 \n6 0 \n0 0 \n\n"},
+        ModeCase{"ThreePoint", CurveMode::ThreePoint, 5,
+                 "0 0 \n2 2 \n3 2 \n4 2 \n6 0 \n0 0 \n\n"},
+        ModeCase{"MultiPointN2", CurveMode::MultiPoint, 2,
+                 "0 0 \n0 0 \n1.75 1.5 \n3 2 \n3 2 \n4.25 1.5 \n6 0 \n0 0 \n\n"},
+        // N = 1: every segment is exactly its two ends.
+        ModeCase{"MultiPointN1", CurveMode::MultiPoint, 1, "0 0 \n0 0 \n3 2 \n3 2 \n6 0 \n0 0 \n\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A line record with one point, then a spline record (B, E); Q1's x has four decimals, so the
+// general form and "0.###" tell apart which form wrote a line.
+class LineThenSpline : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(LineThenSpline, WritesWhatTheModeAsks) {
+    const auto buffer = NativeBuffer()
+                            .Contour(P(0, 0))
+                            .Line({P(10.0625, 0)})
+                            .Spline({P(15, 5), P(10, 10)})
+                            .Take();
+    TraceResult r = TraceBuffer(buffer, Mode(GetParam().mode, GetParam().divisions));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.text, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, LineThenSpline,
+    ::testing::Values(
+        ModeCase{"TwoPoint", CurveMode::TwoPoint, 5,
+                 "0 0 \n10.0625 0 \n10.0625 0 \n10 10 \n0 0 \n\n"},
+        ModeCase{"ThreePoint", CurveMode::ThreePoint, 5,
+                 "0 0 \n10.0625 0 \n10.0625 0 \n15 5 \n10 10 \n0 0 \n\n"},
+        // Samples: Q1 in "0.###", 0.25 Q1 + 0.5 B + 0.25 E = (12.515625, 5), E.
+        ModeCase{"MultiPointN2", CurveMode::MultiPoint, 2,
+                 "0 0 \n10.0625 0 \n10.0625 0 \n10.063 0 \n12.516 5 \n10 10 \n0 0 \n\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TraceOutlineBuffer, ClosingLineOnlyWhenTheLastPointDiffers) {
+    struct Row {
+        const char* name;
+        double lastX, lastY;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"ends on the start", 1, 1, "1 1 \n5 1 \n5 5 \n1 1 \n\n"},
+        {"differs in y only", 1, 1.5, "1 1 \n5 1 \n5 5 \n1 1.5 \n1 1 \n\n"},
+        {"differs by 1/65536 in x", 1 - 1.0 / 65536, 1,
+         "1 1 \n5 1 \n5 5 \n0.999984741210938 1 \n1 1 \n\n"},
+    };
+    for (const Row& row : rows) {
+        const auto buffer =
+            NativeBuffer().Contour(P(1, 1)).Line({P(5, 1), P(5, 5), P(row.lastX, row.lastY)}).Take();
+        TraceResult r = TraceBuffer(buffer, Mode(CurveMode::TwoPoint));
+        EXPECT_EQ(r.text, row.expected) << row.name;
+    }
+}
+
+TEST(TraceOutlineBuffer, ContoursFollowOneAnotherAndEndWithAnEmptyLine) {
+    const auto buffer = NativeBuffer()
+                            .Contour(P(0, 0))
+                            .Line({P(4, 0), P(0, 0)})
+                            .Contour(P(10, 10))
+                            .Spline({P(12, 12), P(10, 10)})
+                            .Take();
+    TraceResult r = TraceBuffer(buffer, Mode(CurveMode::TwoPoint, 5, 100), 100, 50);
+    EXPECT_EQ(r.text, "100 50 \n104 50 \n100 50 \n\n110 60 \n110 60 \n\n");
+    EXPECT_EQ(r.lineCount, 7u);
+    // One pen move per contour, then one drawn step per written point.
+    const std::vector<std::tuple<int, int, bool>> expected = {
+        {100, 50, false}, {100, 50, true}, {104, 50, true}, {100, 50, true},
+        {110, 40, false}, {110, 40, true}, {110, 40, true}};
+    ASSERT_EQ(r.pen.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(std::make_tuple(r.pen[i].x, r.pen[i].y, r.pen[i].draw), expected[i]) << i;
+    }
+}
+
+TEST(TraceOutlineBuffer, HeaderOfAnotherTypeEndsTheCharacter) {
+    const auto buffer = NativeBuffer()
+                            .Contour(P(0, 0))
+                            .Line({P(1, 0)})
+                            .Contour(P(5, 5), /*type=*/0)
+                            .Line({P(6, 5)})
+                            .Take();
+    TraceResult r = TraceBuffer(buffer, Mode(CurveMode::TwoPoint));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.text, "0 0 \n1 0 \n0 0 \n\n");
+}
+
+TEST(TraceOutlineBuffer, ForeignRecordEndsTheRunAfterItsLeadingLine) {
+    const auto buffer = NativeBuffer()
+                            .Contour(P(0, 0))
+                            .Line({P(3, 0)})
+                            .Record(3, {P(4, 4), P(5, 5), P(6, 0)})
+                            .Line({P(0, 0)})
+                            .Take();
+    TraceResult r = TraceBuffer(buffer, Mode(CurveMode::TwoPoint));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.error, "未対応のｱｳﾄﾗｲﾝ形式です (種類 3)");
+    EXPECT_EQ(r.text, "0 0 \n3 0 \n3 0 \n");  // the leading line of the foreign record, no more
+    EXPECT_EQ(r.pen.size(), 4u);
+}
+
+TEST(TraceOutlineBuffer, DamagedBuffersAreRefusedNotRead) {
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> buffer;
+    };
+    auto cbTooLarge = NativeBuffer().Contour(P(0, 0)).Line({P(1, 1)}).Take();
+    cbTooLarge[0] += 8;
+    auto cbTooSmall = NativeBuffer().Contour(P(0, 0)).Take();
+    cbTooSmall[0] = 15;
+    const Row rows[] = {
+        {"cb beyond the buffer", cbTooLarge},
+        {"cb shorter than a header", cbTooSmall},
+        {"record count beyond cb",
+         NativeBuffer().Contour(P(0, 0)).Bytes({1, 0, 9, 0}).Bytes({0, 0, 1, 0, 0, 0, 1, 0}).Take()},
+        {"half a record header", NativeBuffer().Contour(P(0, 0)).Bytes({1, 0}).Take()},
+    };
+    for (const Row& row : rows) {
+        TraceResult r = TraceBuffer(row.buffer, Mode(CurveMode::TwoPoint));
+        EXPECT_EQ(r.status, 1) << row.name;
+        EXPECT_EQ(r.error, "ｱｳﾄﾗｲﾝﾃﾞｰﾀが壊れています") << row.name;
+    }
+}
+
+TEST(TraceOutlineBuffer, FlipsYAndTruncatesTowardZero) {
+    struct Row {
+        const char* name;
+        double x, y;
+        int32_t px, py;
+    };
+    // Image height 150: Y = 150 is row 0 and Y = 0 the row just below the image.
+    const Row rows[] = {
+        {"top row", 0, 150, 0, 0},
+        {"below the bottom", 0, 0, 0, 150},
+        {"fractions cut", 10.9, 149.5, 10, 0},
+        {"negative fractions cut toward zero", -0.5, 150.5, 0, 0},
+        {"beyond both ends", -1.75, 151.75, -1, -1},
+    };
+    for (const Row& row : rows) {
+        const auto buffer = NativeBuffer().Contour(P(row.x, row.y)).Take();
+        TraceResult r = TraceBuffer(buffer, Mode(CurveMode::TwoPoint, 5, 150));
+        ASSERT_EQ(r.pen.size(), 1u) << row.name;
+        EXPECT_EQ(r.pen[0].x, row.px) << row.name;
+        EXPECT_EQ(r.pen[0].y, row.py) << row.name;
+    }
+}
+
+TEST(TraceOutlineBuffer, PenHoldsAtTheEndsOfTheIntegerRange) {
+    const auto buffer = NativeBuffer().Contour(P(100, -100)).Line({P(100, -100)}).Take();
+    TraceResult r = TraceBuffer(buffer, Mode(CurveMode::TwoPoint, 5, 150), INT32_MAX, INT32_MIN);
+    ASSERT_FALSE(r.pen.empty());
+    EXPECT_EQ(r.pen.back().x, INT32_MAX);
+    EXPECT_EQ(r.pen.back().y, INT32_MAX);  // 150 - (INT32_MIN - 100)
+    EXPECT_EQ(r.text.substr(0, r.text.find('\n')), "2147483747 -2147483748 ");
+}
+
+TEST(TraceOutlineBuffer, LargeDivisionCountWritesEverySample) {
+    const auto buffer = NativeBuffer().Contour(P(0, 0)).Spline({P(5, 5), P(10, 0)}).Take();
+    TraceResult r = TraceBuffer(buffer, Mode(CurveMode::MultiPoint, 1000));
+    // Leading line, 1001 samples, closing line, empty line.
+    EXPECT_EQ(r.lineCount, 1u + 1001u + 1u + 1u);
+}
+
+TEST(TraceOutlineBuffer, StopsBeforeTheTextOutgrowsItsLimit) {
+    const auto buffer = NativeBuffer().Contour(P(0, 0)).Spline({P(5, 5), P(10, 0)}).Take();
+    TraceOptions o = Mode(CurveMode::MultiPoint, 100000);
+    o.maxTextBytes = 4096;
+    TraceResult r = TraceBuffer(buffer, o);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.error.find("大きすぎます"), std::string::npos);
+    EXPECT_LE(r.text.size(), 4096u);
+}
+
+// --- whole strings --------------------------------------------------------------------------
+
+std::vector<uint8_t> UnitSquare() {
+    return NativeBuffer().Contour(P(0, 0)).Line({P(1, 0), P(1, 1), P(0, 0)}).Take();
+}
+
+TEST(TraceString, FirstGlyphOriginOffsetsEveryPointAndCellsAdvance) {
+    FakeGlyphSource source;
+    source.Add(U'a', Metrics(3, 20, 10), UnitSquare());
+    source.Add(U'b', Metrics(900, 900, 12, 2), UnitSquare());
+    TraceResult r = TraceString("aba", source, Mode(CurveMode::TwoPoint));
+    ASSERT_EQ(r.status, 0) << r.error;
+    EXPECT_EQ(r.text,
+              "3 20 \n4 20 \n4 21 \n3 20 \n\n"      // a at (3, 20)
+              "13 20 \n14 20 \n14 21 \n13 20 \n\n"  // b at (3 + 10, 20)
+              "25 22 \n26 22 \n26 23 \n25 22 \n\n"  // a at (13 + 12, 20 + 2)
+    );
+    EXPECT_EQ(r.originX, 35);
+    EXPECT_EQ(r.originY, 22);
+}
+
+TEST(TraceString, BlankFirstCharacterSetsTheOriginAndWritesNothing) {
+    FakeGlyphSource source;
+    source.Add(U' ', Metrics(5, 7, 4));
+    source.Add(U'a', Metrics(100, 100, 10), UnitSquare());
+    TraceResult r = TraceString(" a", source, Mode(CurveMode::TwoPoint));
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.text, "9 7 \n10 7 \n10 8 \n9 7 \n\n");
+    // The blank is asked for its size only.
+    ASSERT_EQ(source.calls.size(), 3u);
+    EXPECT_FALSE(source.calls[0].withBuffer);
+    EXPECT_FALSE(source.calls[1].withBuffer);
+    EXPECT_TRUE(source.calls[2].withBuffer);
+    EXPECT_EQ(source.calls[2].bufferSize, UnitSquare().size());
+}
+
+TEST(TraceString, BlanksOnlyGiveAnEmptyText) {
+    FakeGlyphSource source;
+    source.Add(U' ', Metrics(0, 0, 4));
+    TraceResult r = TraceString("   ", source, Mode(CurveMode::MultiPoint));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.text, "");
+    EXPECT_EQ(r.lineCount, 0u);
+    EXPECT_TRUE(r.pen.empty());
+    EXPECT_EQ(r.originX, 12);
+}
+
+TEST(TraceString, AsksForEveryCodePointOfTheUtf8Text) {
+    FakeGlyphSource source;
+    for (char32_t c : {U'a', U'é', U'文', U'😀'}) source.Add(c, Metrics(0, 0, 1), UnitSquare());
+    TraceResult r = TraceString("aé文😀", source, Mode(CurveMode::TwoPoint));
+    ASSERT_EQ(r.status, 0);
+    std::vector<char32_t> asked;
+    for (const auto& call : source.calls) asked.push_back(call.code);
+    EXPECT_EQ(asked, (std::vector<char32_t>{U'a', U'a', U'é', U'é', U'文', U'文', U'😀', U'😀'}));
+}
+
+TEST(TraceString, InvalidUtf8IsRefusedBeforeAnything) {
+    const std::pair<const char*, std::string> rows[] = {
+        {"cut short", "ab\xC3"},
+        {"overlong", "\xC0\x80"},
+        {"surrogate", "\xED\xA0\x80"},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80"},
+        {"stray continuation", "a\x80"},
+    };
+    for (const auto& [name, text] : rows) {
+        FakeGlyphSource source;
+        source.Add(U'a', Metrics(0, 0, 1), UnitSquare());
+        source.Add(U'b', Metrics(0, 0, 1), UnitSquare());
+        TraceResult r = TraceString(text, source, Mode(CurveMode::TwoPoint));
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_NE(r.error.find("UTF-8"), std::string::npos) << name;
+        EXPECT_TRUE(r.text.empty()) << name;
+        EXPECT_TRUE(source.calls.empty()) << name;
+    }
+}
+
+TEST(TraceString, RefusesDivisionCountsBelowOneBeforeAnything) {
+    for (int32_t n : {0, -1, INT32_MIN}) {
+        FakeGlyphSource source;
+        source.Add(U'a', Metrics(0, 0, 1), UnitSquare());
+        TraceResult r = TraceString("a", source, Mode(CurveMode::MultiPoint, n));
+        EXPECT_EQ(r.status, 1) << n;
+        EXPECT_EQ(r.error, "多点線(ｽﾌﾟﾗｲﾝ)の分割数は1以上を指定してください") << n;
+        EXPECT_FALSE(r.sourceError);
+        EXPECT_TRUE(r.text.empty());
+        EXPECT_TRUE(source.calls.empty());
+    }
+    // Only multi-point mode samples, so only there does the count matter.
+    FakeGlyphSource source;
+    source.Add(U'a', Metrics(0, 0, 1), UnitSquare());
+    EXPECT_EQ(TraceString("a", source, Mode(CurveMode::ThreePoint, 0)).status, 0);
+}
+
+TEST(TraceString, SourceFailureKeepsWhatWasTracedBefore) {
+    // Calls: a size, a buffer, b size (0), c size, c buffer ...
+    for (int failing : {3, 4}) {
+        FakeGlyphSource source;
+        source.Add(U'a', Metrics(0, 0, 2), UnitSquare());
+        source.Add(U'b', Metrics(0, 0, 2));
+        source.Add(U'c', Metrics(0, 0, 2), UnitSquare());
+        source.FailAtCall(failing, "ｱｳﾄﾗｲﾝを取得できません");
+        TraceResult r = TraceString("abca", source, Mode(CurveMode::TwoPoint));
+        EXPECT_EQ(r.status, 1) << failing;
+        EXPECT_TRUE(r.sourceError);
+        EXPECT_EQ(r.error, "ｱｳﾄﾗｲﾝを取得できません");
+        EXPECT_EQ(r.text, "0 0 \n1 0 \n1 1 \n0 0 \n\n") << failing;
+        EXPECT_EQ(source.calls.size(), static_cast<std::size_t>(failing + 1));
+    }
+}
+
+TEST(TraceString, ForeignRecordStopsTheString) {
+    FakeGlyphSource source;
+    source.Add(U'a', Metrics(0, 0, 2), NativeBuffer().Contour(P(0, 0)).Record(7, {}).Take());
+    source.Add(U'b', Metrics(0, 0, 2), UnitSquare());
+    TraceResult r = TraceString("ab", source, Mode(CurveMode::TwoPoint));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(r.sourceError);
+    EXPECT_EQ(r.error, "未対応のｱｳﾄﾗｲﾝ形式です (種類 7)");
+    EXPECT_EQ(r.text, "0 0 \n");
+    EXPECT_EQ(source.calls.size(), 2u);
+}
+
+TEST(TraceString, StopsAtANul) {
+    FakeGlyphSource source;
+    source.Add(U'a', Metrics(0, 0, 2), UnitSquare());
+    TraceResult r = TraceString(std::string_view("a\0a", 3), source, Mode(CurveMode::TwoPoint));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.lineCount, 5u);
+}
+
+}  // namespace
+}  // namespace tracemill

@@ -1,6 +1,7 @@
 #include "app/main_form.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
@@ -15,6 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <filesystem>
+#include <limits>
 
 #include "app/about_box.h"
 #include "app/exception_box.h"
@@ -23,6 +26,8 @@
 #include "app/paint_box.h"
 #include "app/prompts.h"
 #include "app/render.h"
+#include "nc/nc_program.h"
+#include "output/save_file.h"
 #include "platform/numtext.h"
 #include "settings/config_form.h"
 
@@ -209,6 +214,19 @@ void TMainForm::ApplyAreaSize() {
     // the window then takes whatever size its contents need around them.
     FontPaintBox->setFixedSize(areaWidth_, areaHeight_);
     OutlinePaintBox->setFixedSize(areaWidth_, areaHeight_);
+    RelayoutNow();
+}
+
+void TMainForm::RelayoutNow() {
+    // Qt passes a changed size up one level per turn of the event loop; the size rule wants
+    // the window at its new size before the caller goes on, so every level is told at once.
+    for (QWidget* box : {static_cast<QWidget*>(FontPaintBox), static_cast<QWidget*>(OutlinePaintBox)}) {
+        for (QWidget* w = box->parentWidget(); w && w != this; w = w->parentWidget()) {
+            if (w->layout()) w->layout()->invalidate();
+            w->updateGeometry();
+        }
+    }
+    layout()->invalidate();
     layout()->activate();
 }
 
@@ -217,6 +235,29 @@ bool TMainForm::event(QEvent* event) {
     // status bar only ever shows what the program puts there.
     if (event->type() == QEvent::StatusTip) return true;
     return QMainWindow::event(event);
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // Some window managers maximise even a window of fixed size; maximising keeps the size.
+    if (event->type() == QEvent::WindowStateChange &&
+        (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+                RelayoutNow();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!shownBefore_) {
+        shownBefore_ = true;
+        StringEdit->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QString TMainForm::StatusText() const { return MainStatusLabel->text(); }
@@ -294,6 +335,25 @@ int TMainForm::TraceOutlines() {
 }
 
 int TMainForm::MakeNcProgram() {
+    NcOptions options;
+    options.progNo = config_->LiveNcProgNo();
+    options.zMoveDistance = config_->LiveNcZMoveDistanceText();
+    options.moveSpeed = config_->LiveNcMoveSpeedText();
+    options.roundSpeed = config_->LiveNcRoundSpeedText();
+    options.changedOnly = config_->LiveNcOutputDiff();
+    // Read before the page is touched: an unreadable number ends the command with the page
+    // as it was.
+    if (config_->LiveNcCenterWork())
+        options.center = NcCentring{config_->LiveFontWorkX(), config_->LiveFontWorkY(),
+                                    config_->LiveNcOriginToX(), config_->LiveNcOriginToY()};
+    const NcResult result = tracemill::MakeNcProgramFromText(MemoLines(TxtMemo).Text(), options);
+    if (result.status != 0) {
+        CurrentPrompts().Message(this, QString::fromStdString(result.error));
+        return 1;
+    }
+    MemoLines(NcMemo).SetText(result.text);
+    MaxX = result.maxX;
+    MaxY = result.maxY;
     return 0;
 }
 
@@ -342,9 +402,59 @@ void TMainForm::MainPageControlChange() {
 
 // ---- saving ----------------------------------------------------------------------------
 
-void TMainForm::SaveFontBmpMenuItemClick() {}
-void TMainForm::SaveOutlineBmpMenuItemClick() {}
-void TMainForm::SaveTxtMenuItemClick() {}
-void TMainForm::SaveNcMenuItemClick() {}
+namespace {
+
+const char* const kBmpFilter = "ﾋﾞｯﾄﾏｯﾌﾟ画像(*.bmp)";
+
+void WriteBmp(const QImage& image, const std::filesystem::path& target) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "BMP")) throw FileCreateError(target);
+    WriteFileAtomically(target, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+}  // namespace
+
+template <class Write>
+void TMainForm::SaveCommand(bool haveData, const QString& filter, const char* extension,
+                            Write write) {
+    if (!haveData) {
+        CurrentPrompts().Message(this, QStringLiteral("ﾃﾞｰﾀが存在しません"));
+        return;
+    }
+    const std::optional<QString> chosen = CurrentPrompts().ChooseSaveFile(this, filter, savePath_);
+    if (!chosen) return;
+    // Remembered as chosen: the extension added below is not part of it.
+    savePath_ = *chosen;
+    const std::filesystem::path target(CompleteExtension(chosen->toStdString(), extension));
+    write(target);
+}
+
+void TMainForm::SaveFontBmpMenuItemClick() {
+    SaveCommand(FontImage.has_value(), QString::fromUtf8(kBmpFilter), ".bmp",
+                [this](const std::filesystem::path& target) { WriteBmp(*FontImage, target); });
+}
+
+void TMainForm::SaveOutlineBmpMenuItemClick() {
+    SaveCommand(OutlineImage.has_value(), QString::fromUtf8(kBmpFilter), ".bmp",
+                [this](const std::filesystem::path& target) { WriteBmp(*OutlineImage, target); });
+}
+
+// Both text commands count the font image as the sign that there is data, as the images are
+// made together and before any text.
+void TMainForm::SaveTxtMenuItemClick() {
+    SaveCommand(FontImage.has_value(), QStringLiteral("Jw座標ﾃｷｽﾄ(*.txt)"), ".txt",
+                [this](const std::filesystem::path& target) {
+                    WriteTextFile(target, MemoLines(TxtMemo).Text());
+                });
+}
+
+void TMainForm::SaveNcMenuItemClick() {
+    SaveCommand(FontImage.has_value(), QStringLiteral("NCﾃﾞｰﾀ(*.nc)"), ".nc",
+                [this](const std::filesystem::path& target) {
+                    WriteTextFile(target, MemoLines(NcMemo).Text());
+                });
+}
 
 }  // namespace tracemill

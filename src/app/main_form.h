@@ -118,12 +118,15 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildMenus();
     void BuildToolBar();
     void BuildPages();
     void ApplyAreaSize();
+    void RelayoutNow();
     void SetStatusText(const QString& text);
     void EnsureImages();
     // The save commands differ only in what they need, offer and write.
@@ -134,6 +137,7 @@ private:
     QAction* sendSerialAction_ = nullptr;
     int areaWidth_ = 450;
     int areaHeight_ = 150;
+    bool shownBefore_ = false;
 
     TConfigForm* config_ = nullptr;
     QString savePath_;  // the save dialog's remembered path

@@ -1,0 +1,457 @@
+#include "app/batch.h"
+
+#include <QBuffer>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QtGlobal>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string_view>
+
+#include "app/main_form.h"
+#include "app/render.h"
+#include "output/save_file.h"
+#include "platform/font_files.h"
+#include "platform/numtext.h"
+#include "settings/colors.h"
+#include "settings/profile_file.h"
+
+namespace tracemill {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: tracemill --text TEXT [options]\n"
+    "       tracemill --nc-from COORD.txt [options]\n"
+    "       tracemill --help | --version\n";
+
+constexpr char kHelp[] =
+    "Runs the make-data command without a window: draws TEXT, traces its outlines into the\n"
+    "coordinate text, draws the outline image and makes the NC program.\n"
+    "\n"
+    "Font:\n"
+    "  --font FAMILY          font family as fontconfig names it (default IPAPGothic)\n"
+    "  --font-file PATH       a font file instead of a family; --face-index N for collections\n"
+    "  --size PX              pixel size (default 12)\n"
+    "  --points PT            size in points (pixels = PT * 96 / 72)\n"
+    "Settings:\n"
+    "  --settings FILE        INI file to take the settings from (read, never written);\n"
+    "                         default: the program's own settings file, else the defaults\n"
+    "  --curve 2point|3point|spline   --div N   --output-pos all|diff   --center on|off\n"
+    "  --work WxH   --origin-to X,Y   --prog-no TEXT   --z TEXT   --feed TEXT   --spindle TEXT\n"
+    "  --bg-color C (both images)   --font-bg-color C   --outline-bg-color C\n"
+    "  --line-color C   --line-width N      (C: 0xBBGGRR or a colour name such as Red)\n"
+    "Outputs (at least one; '-' writes a text to standard output):\n"
+    "  --txt FILE   --nc FILE   --font-bmp FILE   --outline-bmp FILE\n"
+    "Other:\n"
+    "  --verbose              stage timings and counts on standard error\n"
+    "\n"
+    "Exit status: 0 done, 1 error (nothing half-written), 2 usage error.\n";
+
+struct UsageError {
+    std::string message;
+};
+struct RunError {
+    std::string message;
+};
+
+struct Options {
+    std::optional<std::string> text;
+    std::optional<std::string> ncFrom;
+    std::optional<std::string> family;
+    std::optional<std::string> fontFile;
+    int faceIndex = 0;
+    std::optional<int> pixelSize;
+    std::optional<double> points;
+    std::optional<std::string> settingsFile;
+    std::vector<std::function<void(BatchSettings&)>> overrides;
+    std::optional<std::string> txtOut, ncOut, fontBmpOut, outlineBmpOut;
+    bool verbose = false;
+    bool help = false;
+    bool version = false;
+};
+
+int32_t ParseIntArg(const std::string& option, const std::string& value) {
+    if (auto v = TryStrToInt(value)) return *v;
+    throw UsageError{option + ": '" + value + "' は整数ではありません"};
+}
+
+Color ParseColorArg(const std::string& option, const std::string& value) {
+    for (const NamedColor& c : kPickerColors) {
+        if (QString::fromUtf8(value).compare(QString::fromUtf8(c.name), Qt::CaseInsensitive) == 0)
+            return c.value;
+    }
+    if (auto v = TryStrToInt(value)) return *v;
+    throw UsageError{option + ": '" + value + "' は色ではありません (0xBBGGRR か Red などの色名)"};
+}
+
+std::pair<int32_t, int32_t> ParsePairArg(const std::string& option, const std::string& value,
+                                         char separator) {
+    const auto at = value.find(separator);
+    if (at == std::string::npos)
+        throw UsageError{option + ": '" + value + "' の形が違います (例: " +
+                         (separator == 'x' ? "450x150" : "0,0") + ")"};
+    return {ParseIntArg(option, value.substr(0, at)), ParseIntArg(option, value.substr(at + 1))};
+}
+
+Options ParseArguments(const std::vector<std::string>& args) {
+    Options o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= args.size()) throw UsageError{a + " needs a value"};
+            return args[++i];
+        };
+        auto set = [&](auto fn) { o.overrides.push_back(fn); };
+        if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--version") o.version = true;
+        else if (a == "--verbose") o.verbose = true;
+        else if (a == "--text") o.text = value();
+        else if (a == "--nc-from") o.ncFrom = value();
+        else if (a == "--font") o.family = value();
+        else if (a == "--font-file") o.fontFile = value();
+        else if (a == "--face-index") o.faceIndex = ParseIntArg(a, value());
+        else if (a == "--size") o.pixelSize = ParseIntArg(a, value());
+        else if (a == "--points") {
+            const std::string v = value();
+            auto pt = TryStrToFloat(v);
+            if (!pt || *pt <= 0) throw UsageError{a + ": '" + v + "' は正の数ではありません"};
+            o.points = *pt;
+        } else if (a == "--settings") o.settingsFile = value();
+        else if (a == "--curve") {
+            const std::string v = value();
+            int kind = v == "2point" ? 1 : v == "3point" ? 2 : v == "spline" ? 3 : 0;
+            if (kind == 0) throw UsageError{a + " takes 2point, 3point or spline"};
+            set([kind](BatchSettings& s) { s.values.TxtCurveKind = kind; });
+        } else if (a == "--div") {
+            const int32_t n = ParseIntArg(a, value());
+            set([n](BatchSettings& s) { s.values.TxtSplineDivNum = n; });
+        } else if (a == "--output-pos") {
+            const std::string v = value();
+            if (v != "all" && v != "diff") throw UsageError{a + " takes all or diff"};
+            const int kind = v == "all" ? 1 : 2;
+            set([kind](BatchSettings& s) { s.values.NcOutputPosKind = kind; });
+        } else if (a == "--center") {
+            const std::string v = value();
+            if (v != "on" && v != "off") throw UsageError{a + " takes on or off"};
+            const bool on = v == "on";
+            set([on](BatchSettings& s) { s.values.NcCenterWork = on; });
+        } else if (a == "--work") {
+            const auto [x, y] = ParsePairArg(a, value(), 'x');
+            set([x, y](BatchSettings& s) {
+                s.values.FontWorkX = x;
+                s.values.FontWorkY = y;
+            });
+        } else if (a == "--origin-to") {
+            const auto [x, y] = ParsePairArg(a, value(), ',');
+            set([x, y](BatchSettings& s) {
+                s.values.NcOriginToX = x;
+                s.values.NcOriginToY = y;
+            });
+        } else if (a == "--prog-no") {
+            const std::string v = value();
+            set([v](BatchSettings& s) { s.values.NcProgNo = v; });
+        } else if (a == "--z") {
+            const std::string v = value();
+            set([v](BatchSettings& s) { s.zMoveDistance = v; });
+        } else if (a == "--feed") {
+            const std::string v = value();
+            set([v](BatchSettings& s) { s.moveSpeed = v; });
+        } else if (a == "--spindle") {
+            const std::string v = value();
+            set([v](BatchSettings& s) { s.roundSpeed = v; });
+        } else if (a == "--bg-color" || a == "--font-bg-color" || a == "--outline-bg-color") {
+            const Color c = ParseColorArg(a, value());
+            const bool font = a != "--outline-bg-color", outline = a != "--font-bg-color";
+            set([c, font, outline](BatchSettings& s) {
+                if (font) s.values.FontBmpBgColor = c;
+                if (outline) s.values.OutlineBmpBgColor = c;
+            });
+        } else if (a == "--line-color") {
+            const Color c = ParseColorArg(a, value());
+            set([c](BatchSettings& s) { s.values.OutlineBmpLineColor = c; });
+        } else if (a == "--line-width") {
+            const int32_t w = ParseIntArg(a, value());
+            set([w](BatchSettings& s) { s.values.OutlineBmpLineWidth = w; });
+        } else if (a == "--txt") o.txtOut = value();
+        else if (a == "--nc") o.ncOut = value();
+        else if (a == "--font-bmp") o.fontBmpOut = value();
+        else if (a == "--outline-bmp") o.outlineBmpOut = value();
+        else throw UsageError{"unknown argument: " + a};
+    }
+    if (o.help || o.version) return o;
+    if (o.text.has_value() == o.ncFrom.has_value())
+        throw UsageError{"give either --text or --nc-from"};
+    if (o.family && o.fontFile) throw UsageError{"give either --font or --font-file"};
+    if (o.pixelSize && o.points) throw UsageError{"give either --size or --points"};
+    if (o.pixelSize && *o.pixelSize < 1) throw UsageError{"--size must be at least 1"};
+    if (o.ncFrom && (o.txtOut || o.fontBmpOut || o.outlineBmpOut))
+        throw UsageError{"--nc-from makes only the NC program (--nc)"};
+    if (!o.txtOut && !o.ncOut && !o.fontBmpOut && !o.outlineBmpOut)
+        throw UsageError{"name at least one output: --txt, --nc, --font-bmp or --outline-bmp"};
+    if ((o.fontBmpOut && *o.fontBmpOut == "-") || (o.outlineBmpOut && *o.outlineBmpOut == "-"))
+        throw UsageError{"images are written to files only, not to standard output"};
+    if (o.txtOut && o.ncOut && *o.txtOut == "-" && *o.ncOut == "-")
+        throw UsageError{"only one text can go to standard output"};
+    return o;
+}
+
+std::string ReadWholeFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in || fs::is_directory(path))
+        throw RunError{"ファイル " + path.string() + " を読めません"};
+    std::ostringstream s;
+    s << in.rdbuf();
+    if (in.bad()) throw RunError{"ファイル " + path.string() + " を読めません"};
+    return s.str();
+}
+
+// The program's own settings file, as the window would use it, without ever creating it.
+std::optional<fs::path> OwnSettingsFile() {
+    const fs::path exe = QCoreApplication::applicationFilePath().toStdString();
+    fs::path beside = exe;
+    beside.replace_extension(".ini");
+    std::error_code ec;
+    if (fs::exists(beside, ec)) return beside;
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    fs::path config = xdg && *xdg ? fs::path(xdg) : home ? fs::path(home) / ".config" : fs::path();
+    if (!config.empty() && fs::exists(config / "tracemill" / "tracemill.ini", ec))
+        return config / "tracemill" / "tracemill.ini";
+    return std::nullopt;
+}
+
+BatchSettings LoadBatchSettings(const Options& o) {
+    Settings loaded;
+    std::optional<fs::path> file;
+    if (o.settingsFile) {
+        ReadWholeFile(*o.settingsFile);  // refuses an unreadable file with its message
+        file = fs::path(*o.settingsFile);
+    } else {
+        file = OwnSettingsFile();
+    }
+    if (file) {
+        const ProfileFile profile = ProfileFile::Load(*file);
+        for (SettingPage page :
+             {SettingPage::Font, SettingPage::Outline, SettingPage::Txt, SettingPage::Nc})
+            ReadPage(profile, page, loaded);
+    }
+    BatchSettings s = ShownSettings(loaded);
+    for (const auto& apply : o.overrides) apply(s);
+    return s;
+}
+
+void WriteOutput(const std::string& target, std::string_view bytes) {
+    if (target == "-") {
+        std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::cout.flush();
+        if (!std::cout) throw RunError{"標準出力に書き込めません"};
+        return;
+    }
+    WriteFileAtomically(target, bytes);
+}
+
+std::string BmpBytes(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes.toStdString();
+}
+
+class StageClock {
+public:
+    explicit StageClock(bool verbose) : verbose_(verbose) {}
+    void Lap(const char* stage, const std::string& detail) {
+        const auto now = std::chrono::steady_clock::now();
+        if (verbose_) {
+            const double ms = std::chrono::duration<double, std::milli>(now - last_).count();
+            std::fprintf(stderr, "%-12s %9.1f ms  %s\n", stage, ms, detail.c_str());
+        }
+        last_ = now;
+    }
+
+private:
+    bool verbose_;
+    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+
+int Run(const Options& o) {
+    StageClock clock(o.verbose);
+    BatchSettings settings = LoadBatchSettings(o);
+    clock.Lap("settings", "");
+
+    if (o.ncFrom) {
+        const std::string coordinates = ReadWholeFile(*o.ncFrom);
+        NcOptions nc;
+        nc.progNo = settings.values.NcProgNo;
+        nc.zMoveDistance = settings.zMoveDistance;
+        nc.moveSpeed = settings.moveSpeed;
+        nc.roundSpeed = settings.roundSpeed;
+        nc.changedOnly = settings.values.NcOutputPosKind != 1;
+        if (settings.values.NcCenterWork)
+            nc.center = NcCentring{settings.values.FontWorkX, settings.values.FontWorkY,
+                                   settings.values.NcOriginToX, settings.values.NcOriginToY};
+        NcResult result = MakeNcProgramFromText(coordinates, nc);
+        if (result.status != 0) throw RunError{result.error};
+        clock.Lap("nc", std::to_string(result.lineCount) + " lines");
+        WriteOutput(*o.ncOut, TextFileBytes(result.text));
+        return 0;
+    }
+
+    if (o.text->empty()) throw RunError{"加工文字列が指定されていません"};
+
+    QFont font;
+    FontRequest request;
+    std::unique_ptr<GlyphSource> glyphs;
+    if (o.fontFile) {
+        std::error_code ec;
+        if (!fs::is_regular_file(*o.fontFile, ec))
+            throw RunError{"ﾌｫﾝﾄﾌｧｲﾙ " + *o.fontFile + " を開けません"};
+        const int id = QFontDatabase::addApplicationFont(QString::fromStdString(*o.fontFile));
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        if (id < 0 || families.isEmpty())
+            throw RunError{"ﾌｫﾝﾄﾌｧｲﾙ " + *o.fontFile + " を開けません"};
+        font = QFont(families.value(std::min<int>(o.faceIndex, families.size() - 1)));
+    } else {
+        font = QFont(QString::fromStdString(o.family.value_or("IPAPGothic")));
+    }
+    if (o.points)
+        font.setPointSizeF(*o.points);
+    else
+        font.setPixelSize(o.pixelSize.value_or(12));
+    request = ToFontRequest(font);
+    if (o.fontFile) {
+        auto faces = std::make_shared<FontFaces>(request);
+        auto source = std::make_unique<FreeTypeGlyphSource>(
+            FaceRef{*o.fontFile, o.faceIndex}, request.pixelSize,
+            [faces](char32_t code) { return faces->FallbackFor(code); });
+        if (!source->OpenError().empty()) throw RunError{source->OpenError()};
+        glyphs = std::move(source);
+    } else {
+        std::string error;
+        glyphs = OpenGlyphSource(request, /*requireExact=*/true, &error);
+        if (!glyphs) throw RunError{error};
+    }
+    clock.Lap("font", request.family + " " + std::to_string(request.pixelSize) + " px");
+
+    RunResults results;
+    const QColor textColor = QGuiApplication::palette().color(QPalette::WindowText);
+    const std::string error =
+        RunStages(QString::fromStdString(*o.text), font, textColor, *glyphs, settings, results);
+    if (!error.empty()) throw RunError{error};
+    clock.Lap("stages", std::to_string(results.trace.lineCount) + " coordinate lines, " +
+                            std::to_string(results.nc.lineCount) + " program lines");
+
+    // Everything is made before anything is written, so a failing stage leaves no files.
+    if (o.txtOut) WriteOutput(*o.txtOut, TextFileBytes(results.trace.text));
+    if (o.ncOut) WriteOutput(*o.ncOut, TextFileBytes(results.nc.text));
+    if (o.fontBmpOut) WriteOutput(*o.fontBmpOut, BmpBytes(results.fontImage));
+    if (o.outlineBmpOut) WriteOutput(*o.outlineBmpOut, BmpBytes(results.outlineImage));
+    clock.Lap("write", "");
+    return 0;
+}
+
+}  // namespace
+
+BatchSettings ShownSettings(const Settings& loaded) {
+    const Settings defaults;
+    BatchSettings s{loaded, {}, {}, {}};
+    if (loaded.TxtCurveKind < 1 || loaded.TxtCurveKind > 3) {
+        s.values.TxtCurveKind = defaults.TxtCurveKind;
+        s.values.TxtSplineDivNum = defaults.TxtSplineDivNum;
+    }
+    if (loaded.NcOutputPosKind < 1 || loaded.NcOutputPosKind > 2) {
+        Settings nc = defaults;
+        SetPageDefaultValues(nc, SettingPage::Nc);
+        s.values.NcOutputPosKind = nc.NcOutputPosKind;
+        s.values.NcCenterWork = nc.NcCenterWork;
+        s.values.NcOriginToX = nc.NcOriginToX;
+        s.values.NcOriginToY = nc.NcOriginToY;
+        s.values.NcProgNo = nc.NcProgNo;
+        s.values.NcZMoveDistance = nc.NcZMoveDistance;
+        s.values.NcMoveSpeed = nc.NcMoveSpeed;
+        s.values.NcRoundSpeed = nc.NcRoundSpeed;
+    }
+    s.zMoveDistance = std::to_string(s.values.NcZMoveDistance);
+    s.moveSpeed = std::to_string(s.values.NcMoveSpeed);
+    s.roundSpeed = std::to_string(s.values.NcRoundSpeed);
+    return s;
+}
+
+std::string RunStages(const QString& text, const QFont& font, const QColor& textColor,
+                      GlyphSource& glyphs, const BatchSettings& settings, RunResults& results) {
+    const Settings& v = settings.values;
+    const int width = std::clamp(v.FontWorkX, TMainForm::kMinArea, TMainForm::kMaxArea);
+    const int height = std::clamp(v.FontWorkY, TMainForm::kMinArea, TMainForm::kMaxArea);
+
+    results.fontImage = NewImage(width, height);
+    RenderFontImage(results.fontImage, text, font, textColor, ToQColor(v.FontBmpBgColor));
+
+    TraceOptions options;
+    options.mode = static_cast<CurveMode>(v.TxtCurveKind);
+    options.divisions = v.TxtSplineDivNum;
+    options.imageHeight = height;
+    results.outlineImage = NewImage(width, height);
+    FillImage(results.outlineImage, ToQColor(v.OutlineBmpBgColor));
+    results.trace = TraceString(text.toStdString(), glyphs, options);
+    if (results.trace.status != 0) return results.trace.error;
+    DrawPenSteps(results.outlineImage, results.trace.pen, ToQColor(v.OutlineBmpLineColor),
+                 v.OutlineBmpLineWidth);
+
+    NcOptions nc;
+    nc.progNo = v.NcProgNo;
+    nc.zMoveDistance = settings.zMoveDistance;
+    nc.moveSpeed = settings.moveSpeed;
+    nc.roundSpeed = settings.roundSpeed;
+    nc.changedOnly = v.NcOutputPosKind != 1;
+    if (v.NcCenterWork) nc.center = NcCentring{v.FontWorkX, v.FontWorkY, v.NcOriginToX, v.NcOriginToY};
+    results.nc = MakeNcProgramFromText(results.trace.text, nc);
+    if (results.nc.status != 0) return results.nc.error;
+    return {};
+}
+
+int RunBatch(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    Options options;
+    try {
+        options = ParseArguments(args);
+    } catch (const UsageError& e) {
+        std::cerr << "tracemill: " << e.message << "\n" << kUsage;
+        return 2;
+    }
+    if (options.help) {
+        std::cout << kUsage << "\n" << kHelp;
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "tracemill ver 1.0.2\n";
+        return 0;
+    }
+
+    // No display is needed: images are drawn in memory, and fonts come from fontconfig.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!options.verbose) qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    int qtArgc = 1;
+    QGuiApplication app(qtArgc, argv);
+    try {
+        return Run(options);
+    } catch (const RunError& e) {
+        std::cerr << "tracemill: " << e.message << "\n";
+    } catch (const std::exception& e) {
+        std::cerr << "tracemill: " << e.what() << "\n";
+    }
+    return 1;
+}
+
+}  // namespace tracemill

@@ -1,0 +1,115 @@
+// What the window tests share: prompts that record every box and answer every dialog from a
+// queue, and the three windows built over a settings file in a temporary folder.
+#pragma once
+
+#include <QTemporaryDir>
+#include <QtTest>
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "app/main_form.h"
+#include "app/prompts.h"
+#include "app/startup.h"
+
+namespace tracemill::testing {
+
+struct ShownBox {
+    QString kind;  // "message", "exception", "system", "confirm"
+    QString text;
+};
+
+class RecordingPrompts : public Prompts {
+public:
+    RecordingPrompts() { previous_ = SetPrompts(this); }
+    ~RecordingPrompts() override { SetPrompts(previous_); }
+    RecordingPrompts(const RecordingPrompts&) = delete;
+    RecordingPrompts& operator=(const RecordingPrompts&) = delete;
+
+    std::vector<ShownBox> shown;
+    // Answers in order; an empty queue cancels.
+    std::deque<std::optional<FontChoice>> fontAnswers;
+    std::deque<std::optional<QString>> saveAnswers;
+    bool confirmAnswer = true;
+    // What the dialogs were opened with.
+    std::vector<QFont> fontsOffered;
+    struct SaveOffer {
+        QString filter;
+        QString proposed;
+    };
+    std::vector<SaveOffer> saveOffers;
+
+    void Message(QWidget*, const QString& text) override { shown.push_back({"message", text}); }
+    void Exception(QWidget*, const QString& text) override {
+        shown.push_back({"exception", text});
+    }
+    void SystemError(QWidget*, const QString& text) override {
+        shown.push_back({"system", text});
+    }
+    bool Confirm(QWidget*, const QString&, const QString& text) override {
+        shown.push_back({"confirm", text});
+        return confirmAnswer;
+    }
+    std::optional<FontChoice> ChooseFont(QWidget*, const QFont& initial) override {
+        fontsOffered.push_back(initial);
+        if (fontAnswers.empty()) return std::nullopt;
+        auto answer = fontAnswers.front();
+        fontAnswers.pop_front();
+        return answer;
+    }
+    std::optional<QString> ChooseSaveFile(QWidget*, const QString& filter,
+                                          const QString& proposed) override {
+        saveOffers.push_back({filter, proposed});
+        if (saveAnswers.empty()) return std::nullopt;
+        auto answer = saveAnswers.front();
+        saveAnswers.pop_front();
+        return answer;
+    }
+
+private:
+    Prompts* previous_ = nullptr;
+};
+
+// A settings file path in a fresh temporary folder, never beside the test binary.
+class TempFolder {
+public:
+    TempFolder() { QVERIFY(dir_.isValid()); }
+    std::filesystem::path Path(const char* name) const {
+        return std::filesystem::path(dir_.path().toStdString()) / name;
+    }
+    QString QPath(const char* name) const { return QString::fromStdString(Path(name).string()); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+inline QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
+    return file.readAll();
+}
+
+inline void WriteAll(const std::filesystem::path& path, const QByteArray& bytes) {
+    QFile file(QString::fromStdString(path.string()));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// A font of the given family at the given point size, as the font dialog returns it.
+inline FontChoice Choice(const char* family, double points, QColor color = Qt::black) {
+    QFont font(QString::fromUtf8(family));
+    font.setPointSizeF(points);
+    return FontChoice{font, color};
+}
+
+}  // namespace tracemill::testing
+
+// Every window test runs in the program's own application object with its window font.
+#define TRACEMILL_WINDOW_TEST_MAIN(TestClass)                      \
+    int main(int argc, char** argv) {                              \
+        tracemill::TracemillApplication app(argc, argv);           \
+        tracemill::SetUpApplication(app);                          \
+        TestClass test;                                            \
+        return QTest::qExec(&test, argc, argv);                    \
+    }

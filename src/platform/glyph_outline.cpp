@@ -491,8 +491,9 @@ FreeTypeGlyphSource::FreeTypeGlyphSource(FaceRef face, double pixelSize, Fallbac
     : impl_(std::make_unique<Impl>()) {
     impl_->pixelSize = pixelSize;
     impl_->fallback = std::move(fallback);
-    // The native records carry 16-bit whole pixels, and a 26.6 size needs at least 1/64.
-    if (!std::isfinite(pixelSize) || pixelSize < 1.0 / 64 || pixelSize > 16384) {
+    // A 26.6 size needs at least 1/64 pixel, and FreeType keeps pixels per em in 16 bits.
+    // Outlines too large for the 16-bit pixels of the records are refused glyph by glyph.
+    if (!std::isfinite(pixelSize) || pixelSize < 1.0 / 64 || pixelSize > 65535) {
         impl_->openError = "ﾌｫﾝﾄｻｲｽﾞが範囲外です (" + std::to_string(pixelSize) + " ﾋﾟｸｾﾙ)";
         return;
     }

@@ -1,0 +1,124 @@
+#include "platform/font_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tracemill {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return fs::equivalent(a, b, ec);
+}
+
+FontRequest Request(std::string family, int weight = 400, bool italic = false,
+                    std::string style = {}) {
+    FontRequest r;
+    r.family = std::move(family);
+    r.weight = weight;
+    r.italic = italic;
+    r.style = std::move(style);
+    r.pixelSize = 32;
+    return r;
+}
+
+struct MatchCase {
+    const char* name;
+    FontRequest request;
+    const char* file;
+    int index;
+};
+
+class FontLookup : public ::testing::TestWithParam<MatchCase> {};
+
+TEST_P(FontLookup, FindsTheFaceOfTheFamily) {
+    const MatchCase& c = GetParam();
+    if (!fs::exists(c.file)) GTEST_SKIP() << c.file << " is not installed";
+    std::optional<FontMatch> match = MatchFont(c.request);
+    ASSERT_TRUE(match);
+    EXPECT_TRUE(match->exact);
+    EXPECT_TRUE(SameFile(match->face.file, c.file)) << match->face.file;
+    EXPECT_EQ(match->face.index, c.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, FontLookup,
+    ::testing::Values(
+        MatchCase{"ByName", Request("IPAGothic"),
+                  "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", 0},
+        MatchCase{"IgnoringCase", Request("ipagothic"),
+                  "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", 0},
+        MatchCase{"ByLocalisedName", Request("IPAゴシック"),
+                  "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", 0},
+        MatchCase{"SecondFaceOfACollection", Request("WenQuanYi Micro Hei Mono"),
+                  "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", 1},
+        MatchCase{"FirstFaceOfACollection", Request("WenQuanYi Micro Hei"),
+                  "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", 0},
+        MatchCase{"WeightPicksTheBoldFace", Request("Cantarell", 700),
+                  "/usr/share/fonts/opentype/cantarell/Cantarell-Bold.otf", 0},
+        MatchCase{"RegularWeight", Request("Cantarell", 400),
+                  "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf", 0},
+        MatchCase{"StyleName", Request("Cantarell", 400, false, "Bold"),
+                  "/usr/share/fonts/opentype/cantarell/Cantarell-Bold.otf", 0},
+        // A family without the weight asked for still gives that family, not a bolder stranger.
+        MatchCase{"MissingWeightStaysInTheFamily", Request("IPAGothic", 700),
+                  "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FontLookup, MissingFamilyIsReportedAndHasASubstitute) {
+    const FontRequest request = Request("No Such Family Tracemill");
+    std::optional<FontMatch> match = MatchFont(request);
+    ASSERT_TRUE(match);  // fontconfig always offers something
+    EXPECT_FALSE(match->exact);
+    EXPECT_FALSE(match->face.file.empty());
+
+    std::string error;
+    EXPECT_EQ(OpenGlyphSource(request, /*requireExact=*/true, &error), nullptr);
+    EXPECT_EQ(error, "ﾌｫﾝﾄ \"No Such Family Tracemill\" が見つかりません");
+
+    error.clear();
+    auto substitute = OpenGlyphSource(request, /*requireExact=*/false, &error);
+    ASSERT_NE(substitute, nullptr) << error;
+    EXPECT_GT(substitute->GetGlyphOutline(U'A', nullptr, 0, nullptr), 0u);
+}
+
+TEST(FontLookup, FallbackCoversWhatTheFaceLacks) {
+    FontFaces faces(Request("DejaVu Sans"));
+    std::optional<FaceRef> latin = faces.FallbackFor(U'A');
+    ASSERT_TRUE(latin);
+    EXPECT_TRUE(SameFile(latin->file, faces.Best()->face.file));  // the face itself comes first
+
+    std::optional<FaceRef> kana = faces.FallbackFor(U'あ');
+    ASSERT_TRUE(kana);
+    EXPECT_FALSE(SameFile(kana->file, faces.Best()->face.file));
+    FreeTypeGlyphSource fallbackFace(*kana, 32);
+    EXPECT_GT(fallbackFace.GetGlyphOutline(U'あ', nullptr, 0, nullptr), 0u);
+
+    // A code point no face has.
+    EXPECT_FALSE(faces.FallbackFor(U'\U0010FFFD'));
+}
+
+TEST(FontLookup, GlyphSourceTakesMissingCharactersFromTheFallback) {
+    std::string error;
+    auto dejavu = OpenGlyphSource(Request("DejaVu Sans"), true, &error);
+    ASSERT_NE(dejavu, nullptr) << error;
+    FontFaces faces(Request("DejaVu Sans"));
+    FreeTypeGlyphSource direct(*faces.FallbackFor(U'漢'), 32);
+
+    auto outline = [](GlyphSource& s, char32_t code) {
+        const uint32_t size = s.GetGlyphOutline(code, nullptr, 0, nullptr);
+        std::vector<uint8_t> buffer(size == GDI_ERROR ? 0 : size);
+        if (!buffer.empty()) s.GetGlyphOutline(code, nullptr, size, buffer.data());
+        return buffer;
+    };
+    EXPECT_FALSE(outline(direct, U'漢').empty());
+    EXPECT_EQ(outline(*dejavu, U'漢'), outline(direct, U'漢'));
+}
+
+}  // namespace
+}  // namespace tracemill

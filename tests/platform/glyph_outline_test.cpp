@@ -1,0 +1,459 @@
+#include "platform/glyph_outline.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "native_reader.h"
+#include "trace/tracer.h"
+
+namespace tracemill {
+namespace {
+
+using testing::ReadContour;
+using testing::ReadNative;
+using testing::ReadPoint;
+
+constexpr auto On = OutlinePointKind::On;
+constexpr auto Conic = OutlinePointKind::Conic;
+constexpr auto Cubic = OutlinePointKind::Cubic;
+
+// Points given in whole pixels (the input is 26.6).
+OutlinePoint Px(double x, double y, OutlinePointKind kind) {
+    return {static_cast<int32_t>(std::lround(x * 64)), static_cast<int32_t>(std::lround(y * 64)),
+            kind};
+}
+
+std::vector<ReadContour> Convert(const std::vector<OutlinePoint>& points,
+                                 const std::vector<int>& ends, NativeBox* boxOut = nullptr) {
+    std::vector<uint8_t> out;
+    NativeBox box;
+    std::string error;
+    EXPECT_TRUE(AppendNativeOutline(points, ends, out, box, &error)) << error;
+    if (boxOut) *boxOut = box;
+    std::string readError;
+    auto contours = ReadNative(out, &readError);
+    EXPECT_EQ(readError, "");
+    return contours;
+}
+
+// Records as text: "L(1,0)(1,1)" for a line record, "Q(...)" for a spline record.
+std::string Describe(const ReadContour& c) {
+    auto num = [](double v) {
+        std::string s = std::to_string(v);
+        s.erase(s.find_last_not_of('0') + 1);
+        if (s.back() == '.') s.pop_back();
+        return s;
+    };
+    std::string s = "(" + num(c.start.x) + "," + num(c.start.y) + ")";
+    for (const auto& r : c.records) {
+        s += r.type == TT_PRIM_LINE ? " L" : r.type == TT_PRIM_QSPLINE ? " Q" : " ?";
+        for (const auto& p : r.points) s += "(" + num(p.x) + "," + num(p.y) + ")";
+    }
+    return s;
+}
+
+TEST(AppendNativeOutline, GroupsPointsAsTheNativeRecordsDo) {
+    struct Row {
+        const char* name;
+        std::vector<OutlinePoint> points;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"on-curve run is one line record, closed explicitly",
+         {Px(0, 0, On), Px(4, 0, On), Px(4, 4, On), Px(0, 4, On)},
+         "(0,0) L(4,0)(4,4)(0,4)(0,0)"},
+        {"off-curve run with its end is one spline record; implied midpoints stay implied",
+         {Px(0, 0, On), Px(2, 2, Conic), Px(4, 2, Conic), Px(6, 0, On)},
+         "(0,0) Q(2,2)(4,2)(6,0) L(0,0)"},
+        {"spline closing on the start",
+         {Px(0, 0, On), Px(3, 0, On), Px(3, 3, Conic)},
+         "(0,0) L(3,0) Q(3,3)(0,0)"},
+        {"starting off-curve: the last on-curve point starts",
+         {Px(1, 1, Conic), Px(2, 0, On), Px(0, 0, On)},
+         "(0,0) Q(1,1)(2,0) L(0,0)"},
+        {"no on-curve point: the implied midpoint of last and first starts",
+         {Px(0, 1, Conic), Px(1, 0, Conic), Px(0, -1, Conic), Px(-1, 0, Conic)},
+         "(-0.5,0.5) Q(0,1)(1,0)(0,-1)(-1,0)(-0.5,0.5)"},
+        {"a duplicated start point at the end needs no closing record",
+         {Px(0, 0, On), Px(2, 0, On), Px(0, 0, On)},
+         "(0,0) L(2,0)(0,0)"},
+        {"quarter pixels pass through exactly",
+         {Px(0.25, -0.75, On), Px(10.015625, 0, On)},
+         "(0.25,-0.75) L(10.015625,0)(0.25,-0.75)"},
+    };
+    for (const Row& row : rows) {
+        auto contours = Convert(row.points, {static_cast<int>(row.points.size()) - 1});
+        ASSERT_EQ(contours.size(), 1u) << row.name;
+        EXPECT_EQ(Describe(contours[0]), row.expected) << row.name;
+    }
+}
+
+TEST(AppendNativeOutline, SeveralContoursAndLonePointsLeftOut) {
+    const std::vector<OutlinePoint> points = {
+        Px(0, 0, On), Px(1, 0, On), Px(1, 1, On),  // contour 0
+        Px(7, 7, On),                              // a lone point
+        Px(5, 5, On), Px(6, 5, On),                // contour 2
+    };
+    NativeBox box;
+    auto contours = Convert(points, {2, 3, 5}, &box);
+    ASSERT_EQ(contours.size(), 2u);
+    EXPECT_EQ(Describe(contours[0]), "(0,0) L(1,0)(1,1)(0,0)");
+    EXPECT_EQ(Describe(contours[1]), "(5,5) L(6,5)(5,5)");
+    // The box covers the written points only, not the lone point.
+    EXPECT_EQ(box.xMax, 6 * 65536);
+    EXPECT_EQ(box.yMax, 5 * 65536);
+}
+
+TEST(AppendNativeOutline, RefusesWhatCannotBeWritten) {
+    struct Row {
+        const char* name;
+        std::vector<OutlinePoint> points;
+        std::vector<int> ends;
+    };
+    const Row rows[] = {
+        {"beyond 16-bit pixels", {Px(0, 0, On), Px(32768, 0, On)}, {1}},
+        {"below 16-bit pixels", {Px(0, 0, On), Px(0, -32769, On)}, {1}},
+        {"lone cubic control", {Px(0, 0, On), Px(1, 1, Cubic), Px(2, 0, On)}, {2}},
+        {"cubic then quadratic control", {Px(0, 0, On), Px(1, 1, Cubic), Px(2, 1, Conic)}, {2}},
+        {"only cubic controls", {Px(0, 0, Cubic), Px(1, 1, Cubic)}, {1}},
+        {"contour end beyond the points", {Px(0, 0, On), Px(1, 1, On)}, {5}},
+    };
+    for (const Row& row : rows) {
+        std::vector<uint8_t> out;
+        NativeBox box;
+        std::string error;
+        EXPECT_FALSE(AppendNativeOutline(row.points, row.ends, out, box, &error)) << row.name;
+        EXPECT_FALSE(error.empty()) << row.name;
+    }
+    // The largest whole pixel still fits.
+    std::vector<uint8_t> out;
+    NativeBox box;
+    std::string error;
+    EXPECT_TRUE(AppendNativeOutline({Px(-32768, 0, On), Px(32767.5, 0, On)}, {1}, out, box, &error))
+        << error;
+}
+
+TEST(AppendNativeOutline, CubicBecomesQuadraticPiecesEndingExactly) {
+    const std::vector<OutlinePoint> points = {Px(0, 0, On), Px(0, 40, Cubic), Px(60, 40, Cubic),
+                                              Px(60, 0, On)};
+    auto contours = Convert(points, {3});
+    ASSERT_EQ(contours.size(), 1u);
+    const auto& records = contours[0].records;
+    ASSERT_GE(records.size(), 3u);  // several pieces, then the closing line
+    for (std::size_t i = 0; i + 1 < records.size(); ++i) {
+        EXPECT_EQ(records[i].type, TT_PRIM_QSPLINE);
+        EXPECT_EQ(records[i].points.size(), 2u);
+    }
+    EXPECT_EQ(records[records.size() - 2].points.back(), (ReadPoint{60, 0}));
+    EXPECT_EQ(Describe({ReadPoint{0, 0}, {records.back()}}), "(0,0) L(0,0)");
+}
+
+// The cubic at t, for checking the pieces against it.
+void CubicAt(const double p[4][2], double t, double out[2]) {
+    const double u = 1 - t;
+    for (int k = 0; k < 2; ++k) {
+        out[k] = u * u * u * p[0][k] + 3 * u * u * t * p[1][k] + 3 * u * t * t * p[2][k] +
+                 t * t * t * p[3][k];
+    }
+}
+
+TEST(ApproximateCubic, EveryPieceStaysWithinTheTolerance) {
+    std::mt19937 random(12345);
+    std::uniform_real_distribution<double> coordinate(-300, 300);
+    const double tolerance = 1.0 / 64;
+    for (int trial = 0; trial < 200; ++trial) {
+        double p[4][2];
+        for (auto& pt : p) pt[0] = coordinate(random), pt[1] = coordinate(random);
+        if (trial == 0) {  // a straight cubic needs one piece
+            for (int i = 0; i < 4; ++i) p[i][0] = 10.0 * i, p[i][1] = 5.0 * i;
+        }
+        std::vector<QuadPiece> pieces;
+        ApproximateCubic(p[0], p[1], p[2], p[3], tolerance, pieces);
+        ASSERT_FALSE(pieces.empty());
+        if (trial == 0) {
+            EXPECT_EQ(pieces.size(), 1u);
+        }
+        EXPECT_EQ(pieces.back().ex, p[3][0]);
+        EXPECT_EQ(pieces.back().ey, p[3][1]);
+        const double n = static_cast<double>(pieces.size());
+        double start[2] = {p[0][0], p[0][1]};
+        double worst = 0;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            const QuadPiece& q = pieces[i];
+            for (int s = 0; s <= 16; ++s) {
+                const double u = s / 16.0;
+                const double qx = (1 - u) * (1 - u) * start[0] + 2 * u * (1 - u) * q.cx + u * u * q.ex;
+                const double qy = (1 - u) * (1 - u) * start[1] + 2 * u * (1 - u) * q.cy + u * u * q.ey;
+                double c[2];
+                CubicAt(p, (i + u) / n, c);
+                worst = std::max(worst, std::hypot(qx - c[0], qy - c[1]));
+            }
+            start[0] = q.ex, start[1] = q.ey;
+        }
+        EXPECT_LE(worst, tolerance + 1e-9) << "trial " << trial << " pieces " << pieces.size();
+    }
+}
+
+// --- real fonts -----------------------------------------------------------------------------
+
+struct FontCase {
+    const char* name;
+    const char* file;
+    int index;
+    const char* text;  // UTF-8, characters the face has
+};
+
+const FontCase kFonts[] = {
+    {"IPAGothic", "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", 0, "AgQ@あ漢ｱ"},
+    {"DejaVuSans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, "AgQ@%&8"},
+    {"CantarellCff", "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf", 0, "AgQ@%&8"},
+    {"WqyMicroHeiMono", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", 1, "AgQ@漢字"},
+};
+
+std::vector<char32_t> CodePoints(const char* utf8) {
+    std::vector<char32_t> out;
+    const auto* s = reinterpret_cast<const unsigned char*>(utf8);
+    while (*s) {
+        char32_t c;
+        int n;
+        if (*s < 0x80) c = *s, n = 1;
+        else if (*s < 0xE0) c = *s & 0x1F, n = 2;
+        else if (*s < 0xF0) c = *s & 0x0F, n = 3;
+        else c = *s & 0x07, n = 4;
+        for (int i = 1; i < n; ++i) c = (c << 6) | (s[i] & 0x3F);
+        out.push_back(c);
+        s += n;
+    }
+    return out;
+}
+
+class RealFont : public ::testing::TestWithParam<FontCase> {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(GetParam().file)) {
+            GTEST_SKIP() << GetParam().file << " is not installed (setup.sh installs it)";
+        }
+    }
+};
+
+TEST_P(RealFont, MetricsAndOutlinesAreSound) {
+    const double size = 64;
+    FreeTypeGlyphSource source({GetParam().file, GetParam().index}, size);
+    ASSERT_EQ(source.OpenError(), "");
+    for (char32_t code : CodePoints(GetParam().text)) {
+        SCOPED_TRACE(::testing::Message() << "U+" << std::hex << static_cast<uint32_t>(code));
+        GLYPHMETRICS m{};
+        const uint32_t size0 = source.GetGlyphOutline(code, &m, 0, nullptr);
+        ASSERT_NE(size0, GDI_ERROR) << source.LastError();
+        ASSERT_GT(size0, 0u);
+        std::vector<uint8_t> buffer(size0);
+        GLYPHMETRICS m2{};
+        ASSERT_EQ(source.GetGlyphOutline(code, &m2, size0, buffer.data()), size0);
+        EXPECT_EQ(std::memcmp(&m, &m2, sizeof m), 0);
+
+        // Plausible for a 64-pixel font: ink within a cell or so of the reference point.
+        EXPECT_GT(m.gmCellIncX, 0);
+        EXPECT_LE(m.gmCellIncX, 2 * size);
+        EXPECT_EQ(m.gmCellIncY, 0);
+        EXPECT_GE(m.gmptGlyphOrigin.x, -size / 4);
+        EXPECT_LT(m.gmptGlyphOrigin.x, size);
+        EXPECT_GT(m.gmptGlyphOrigin.y, 0);
+        EXPECT_LE(m.gmptGlyphOrigin.y, 1.25 * size);
+        EXPECT_GT(m.gmBlackBoxX, 0u);
+        EXPECT_GT(m.gmBlackBoxY, 0u);
+
+        std::string error;
+        auto contours = ReadNative(buffer, &error);
+        ASSERT_EQ(error, "");
+        ASSERT_FALSE(contours.empty());
+        const double left = m.gmptGlyphOrigin.x, top = m.gmptGlyphOrigin.y;
+        const double right = left + m.gmBlackBoxX, bottom = top - m.gmBlackBoxY;
+        double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
+        for (const auto& c : contours) {
+            ASSERT_FALSE(c.records.empty());
+            for (const auto& r : c.records) {
+                EXPECT_TRUE(r.type == TT_PRIM_LINE || r.type == TT_PRIM_QSPLINE);
+                EXPECT_GE(r.points.size(), r.type == TT_PRIM_QSPLINE ? 2u : 1u);
+                for (const auto& p : r.points) {
+                    minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+                    minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+                }
+            }
+            // The way back to the start is written out.
+            EXPECT_EQ(c.records.back().points.back(), c.start);
+        }
+        // The black box is the whole-pixel hull of the points: tight to within one pixel.
+        EXPECT_GE(minX, left);
+        EXPECT_LT(minX, left + 1);
+        EXPECT_LE(maxX, right);
+        EXPECT_GT(maxX, right - 1);
+        EXPECT_LE(maxY, top);
+        EXPECT_GT(maxY, top - 1);
+        EXPECT_GE(minY, bottom);
+        EXPECT_LT(minY, bottom + 1);
+    }
+}
+
+// Every mode of the tracer closes each contour and stays inside the black box.
+TEST_P(RealFont, TracedContoursCloseWithinTheBlackBox) {
+    FreeTypeGlyphSource source({GetParam().file, GetParam().index}, 48);
+    for (CurveMode mode : {CurveMode::TwoPoint, CurveMode::ThreePoint, CurveMode::MultiPoint}) {
+        for (char32_t code : CodePoints(GetParam().text)) {
+            GLYPHMETRICS m{};
+            const uint32_t size = source.GetGlyphOutline(code, &m, 0, nullptr);
+            ASSERT_NE(size, GDI_ERROR) << source.LastError();
+            std::vector<uint8_t> buffer(size);
+            ASSERT_EQ(source.GetGlyphOutline(code, &m, size, buffer.data()), size);
+            TraceOptions options;
+            options.mode = mode;
+            options.divisions = 7;
+            TraceResult r;
+            ASSERT_TRUE(TraceOutlineBuffer(buffer.data(), size, 0, 0, options, r)) << r.error;
+
+            const double tol = 1.0 / 64;
+            const double left = m.gmptGlyphOrigin.x, top = m.gmptGlyphOrigin.y;
+            // A contour closes on its start: exactly, or up to the "0.###" rounding of a last
+            // sample that lands on it.
+            std::size_t lineStart = 0;
+            bool inContour = false;
+            double firstX = 0, firstY = 0, lastX = 0, lastY = 0;
+            int contours = 0;
+            while (lineStart < r.text.size()) {
+                const std::size_t end = r.text.find('\n', lineStart);
+                const std::string line = r.text.substr(lineStart, end - lineStart);
+                lineStart = end + 1;
+                if (line.empty()) {
+                    EXPECT_NEAR(firstX, lastX, 0.0005 + 1e-9) << "contour " << contours;
+                    EXPECT_NEAR(firstY, lastY, 0.0005 + 1e-9) << "contour " << contours;
+                    inContour = false;
+                    ++contours;
+                    continue;
+                }
+                double x = 0, y = 0;
+                ASSERT_EQ(std::sscanf(line.c_str(), "%lf %lf ", &x, &y), 2) << line;
+                if (!inContour) firstX = x, firstY = y, inContour = true;
+                lastX = x, lastY = y;
+                EXPECT_GE(x, left - tol) << line;
+                EXPECT_LE(x, left + m.gmBlackBoxX + tol) << line;
+                EXPECT_LE(y, top + tol) << line;
+                EXPECT_GE(y, top - static_cast<double>(m.gmBlackBoxY) - tol) << line;
+            }
+            EXPECT_GT(contours, 0);
+            EXPECT_FALSE(inContour) << "text ends inside a contour";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, RealFont, ::testing::ValuesIn(kFonts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+const char* const kIpaGothic = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+const char* const kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+std::vector<uint8_t> Outline(GlyphSource& source, char32_t code, GLYPHMETRICS* m = nullptr) {
+    GLYPHMETRICS local{};
+    if (!m) m = &local;
+    const uint32_t size = source.GetGlyphOutline(code, m, 0, nullptr);
+    if (size == GDI_ERROR) return {};
+    std::vector<uint8_t> buffer(size);
+    if (size) source.GetGlyphOutline(code, m, size, buffer.data());
+    return buffer;
+}
+
+TEST(FreeTypeGlyphSource, SizeQueryThenBufferAndTooSmallBuffer) {
+    FreeTypeGlyphSource source({kIpaGothic, 0}, 32);
+    const uint32_t size = source.GetGlyphOutline(U'あ', nullptr, 0, nullptr);
+    ASSERT_NE(size, GDI_ERROR);
+    std::vector<uint8_t> buffer(size + 16, 0xCD);
+    // A null buffer with a size, like size 0 with a buffer, only asks for the size.
+    EXPECT_EQ(source.GetGlyphOutline(U'あ', nullptr, size, nullptr), size);
+    EXPECT_EQ(source.GetGlyphOutline(U'あ', nullptr, 0, buffer.data()), size);
+    EXPECT_EQ(buffer[0], 0xCD);
+    EXPECT_EQ(source.GetGlyphOutline(U'あ', nullptr, size - 1, buffer.data()), GDI_ERROR);
+    EXPECT_NE(source.LastError().find("U+3042"), std::string::npos) << source.LastError();
+    EXPECT_EQ(source.GetGlyphOutline(U'あ', nullptr, size + 16, buffer.data()), size);
+    EXPECT_EQ(buffer[size], 0xCD);  // nothing written beyond the outline
+    // Another character after the cached one gives its own outline.
+    EXPECT_NE(Outline(source, U'い'), Outline(source, U'あ'));
+}
+
+TEST(FreeTypeGlyphSource, BlankHasNoOutlineButAnAdvance) {
+    FreeTypeGlyphSource source({kIpaGothic, 0}, 32);
+    for (char32_t blank : {U' ', U'\u3000'}) {
+        GLYPHMETRICS m{};
+        EXPECT_EQ(source.GetGlyphOutline(blank, &m, 0, nullptr), 0u);
+        EXPECT_EQ(m.gmptGlyphOrigin.x, 0);
+        EXPECT_EQ(m.gmptGlyphOrigin.y, 0);
+        // IPAGothic is monospaced: half and full width at 32 px.
+        EXPECT_EQ(m.gmCellIncX, blank == U' ' ? 16 : 32);
+    }
+}
+
+TEST(FreeTypeGlyphSource, FractionalPixelSizesScaleTheOutline) {
+    FreeTypeGlyphSource small({kDejaVuSans, 0}, 20.5);
+    FreeTypeGlyphSource large({kDejaVuSans, 0}, 41);
+    GLYPHMETRICS ms{}, ml{};
+    std::string error;
+    auto a = ReadNative(Outline(small, U'H', &ms), &error);
+    auto b = ReadNative(Outline(large, U'H', &ml), &error);
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_FALSE(a.empty());
+    // Unhinted: every coordinate doubles, up to the 1/64 px the outline is kept in.
+    for (std::size_t c = 0; c < a.size(); ++c) {
+        EXPECT_NEAR(2 * a[c].start.x, b[c].start.x, 2.0 / 64);
+        EXPECT_NEAR(2 * a[c].start.y, b[c].start.y, 2.0 / 64);
+    }
+    EXPECT_NEAR(2 * ms.gmCellIncX, ml.gmCellIncX, 1.0);
+}
+
+TEST(FreeTypeGlyphSource, FailuresReportWhy) {
+    FreeTypeGlyphSource missing({"/nonexistent/font.ttf", 0}, 32);
+    EXPECT_NE(missing.OpenError().find("/nonexistent/font.ttf"), std::string::npos);
+    EXPECT_EQ(missing.GetGlyphOutline(U'A', nullptr, 0, nullptr), GDI_ERROR);
+    EXPECT_EQ(missing.LastError(), missing.OpenError());
+
+    FreeTypeGlyphSource badIndex({kDejaVuSans, 5}, 32);
+    EXPECT_FALSE(badIndex.OpenError().empty());
+
+    for (double size : {0.0, 1.0 / 256, -12.0, std::nan(""), 1e9}) {
+        FreeTypeGlyphSource badSize({kDejaVuSans, 0}, size);
+        EXPECT_FALSE(badSize.OpenError().empty()) << size;
+        EXPECT_EQ(badSize.GetGlyphOutline(U'A', nullptr, 0, nullptr), GDI_ERROR);
+    }
+
+    // Coordinates beyond the 16-bit pixels of FIXED are refused, not wrapped.
+    FreeTypeGlyphSource huge({kDejaVuSans, 0}, 40000);
+    EXPECT_EQ(huge.OpenError(), "");
+    EXPECT_EQ(huge.GetGlyphOutline(U'W', nullptr, 0, nullptr), GDI_ERROR);
+    EXPECT_NE(huge.LastError().find("32767"), std::string::npos) << huge.LastError();
+}
+
+TEST(FreeTypeGlyphSource, MissingCharacterComesFromTheFallbackFace) {
+    int lookups = 0;
+    FreeTypeGlyphSource withFallback({kDejaVuSans, 0}, 40, [&](char32_t) {
+        ++lookups;
+        return std::optional<FaceRef>(FaceRef{kIpaGothic, 0});
+    });
+    FreeTypeGlyphSource ipa({kIpaGothic, 0}, 40);
+    FreeTypeGlyphSource alone({kDejaVuSans, 0}, 40);
+    const auto fromFallback = Outline(withFallback, U'漢');
+    EXPECT_FALSE(fromFallback.empty());
+    EXPECT_EQ(fromFallback, Outline(ipa, U'漢'));
+    // Without a fallback the face's missing-glyph shape stands in.
+    EXPECT_NE(Outline(alone, U'漢'), fromFallback);
+    EXPECT_FALSE(Outline(alone, U'漢').empty());
+    // The face's own characters do not ask for a fallback.
+    EXPECT_EQ(Outline(withFallback, U'A'), Outline(alone, U'A'));
+    EXPECT_EQ(lookups, 1);
+}
+
+}  // namespace
+}  // namespace tracemill

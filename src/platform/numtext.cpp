@@ -1,5 +1,6 @@
 #include "platform/numtext.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -90,6 +91,39 @@ int32_t StrToInt(std::string_view text) {
     throw ConvertError(std::string(text));
 }
 
+namespace {
+
+// For a text that from_chars found out of range: whether it is too small rather than too
+// large. A number too small for a double is still a number and reads as zero; one too large
+// has no value to read as.
+bool IsUnderflow(std::string_view s) {
+    if (!s.empty() && s[0] == '-') s.remove_prefix(1);
+    long lead = 0;  // decimal exponent of the first significant digit, plus one
+    bool seen_point = false, seen_digit = false;
+    std::size_t i = 0;
+    for (; i < s.size() && s[i] != 'e' && s[i] != 'E'; ++i) {
+        if (s[i] == '.') {
+            seen_point = true;
+        } else if (!seen_digit && s[i] == '0') {
+            if (seen_point) --lead;
+        } else {
+            seen_digit = true;
+            if (!seen_point) ++lead;
+        }
+    }
+    long exponent = 0;
+    if (i < s.size()) {
+        std::string_view e = s.substr(i + 1);
+        bool negative = !e.empty() && e[0] == '-';
+        if (!e.empty() && (e[0] == '-' || e[0] == '+')) e.remove_prefix(1);
+        for (char c : e) exponent = std::min(exponent * 10 + (c - '0'), 1000000L);
+        if (negative) exponent = -exponent;
+    }
+    return lead + exponent < 0;
+}
+
+}  // namespace
+
 std::optional<double> TryStrToFloat(std::string_view text) {
     std::string_view s = text;
     // from_chars takes no '+', but a typed "+1.5" is a number.
@@ -108,7 +142,9 @@ std::optional<double> TryStrToFloat(std::string_view text) {
     double value = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value,
                                      std::chars_format::general);
-    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    if (end != s.data() + s.size()) return std::nullopt;
+    if (ec == std::errc::result_out_of_range && IsUnderflow(s)) return s[0] == '-' ? -0.0 : 0.0;
+    if (ec != std::errc()) return std::nullopt;
     return value;
 }
 

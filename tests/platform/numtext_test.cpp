@@ -106,7 +106,7 @@ TEST(ProfileStrToIntTest, DiffersFromTheDialogRuleOnlyWhereItShould) {
 
 struct FloatCase {
     const char* name;
-    const char* text;
+    std::string text;
     std::optional<double> expected;
 };
 
@@ -142,7 +142,16 @@ INSTANTIATE_TEST_SUITE_P(
                     FloatCase{"SignedInfinity", "-Infinity", std::nullopt},
                     FloatCase{"NotANumber", "nan", std::nullopt},
                     FloatCase{"HexFloat", "0x1p3", std::nullopt},
-                    FloatCase{"Overflow", "1E999", std::nullopt}),
+                    FloatCase{"Overflow", "1E999", std::nullopt},
+                    FloatCase{"OverflowWithoutExponent", "1" + std::string(400, '0'),
+                              std::nullopt},
+                    FloatCase{"OverflowDespiteNegativeExponent",
+                              "1" + std::string(400, '0') + "e-10", std::nullopt},
+                    FloatCase{"Subnormal", "1e-310", 1e-310},
+                    FloatCase{"UnderflowIsZero", "1E-999", 0.0},
+                    FloatCase{"NegativeUnderflowIsZero", "-0.00000001e-400", -0.0},
+                    FloatCase{"UnderflowWithoutExponent", "0." + std::string(400, '0') + "1",
+                              0.0}),
     [](const testing::TestParamInfo<FloatCase>& info) { return std::string(info.param.name); });
 
 // ---- number to text --------------------------------------------------------------------

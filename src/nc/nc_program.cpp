@@ -1,6 +1,9 @@
 #include "nc/nc_program.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <system_error>
 
 #include "platform/numtext.h"
 #include "platform/text_lines.h"
@@ -34,17 +37,38 @@ std::string ShownLine(std::string_view text) {
     return std::string(text.substr(0, cut)) + "...";
 }
 
-void AppendCoordinate(std::string& out, double value) {
-    const std::string text = FormatGeneral(value);
-    out += text;
-    if (text.find('.') == std::string::npos) out += '.';
+// The shortest round-trip text of a value in [1E-3, 1E14) in fixed notation, when it has at most
+// 15 significant digits (then it is also what rounding to 15 digits gives). Returns the end of
+// the text, or nullptr when the value needs the full rules.
+char* ShortFixedText(double value, char* buffer, char* bufferEnd) {
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 1e-3 && magnitude < 1e14)) return nullptr;
+    const std::to_chars_result written =
+        std::to_chars(buffer, bufferEnd, value, std::chars_format::fixed);
+    if (written.ec != std::errc()) return nullptr;
+    int significant = 0;
+    bool leading = true;
+    for (const char* p = buffer; p != written.ptr; ++p) {
+        if (*p < '0' || *p > '9') continue;
+        if (leading && *p == '0') continue;
+        leading = false;
+        ++significant;
+    }
+    return significant > 15 ? nullptr : written.ptr;
 }
 
-// The "0.###" round trip: the centred value is the one the text shows, so that comparisons
-// between points agree with what is written.
-double RoundLikeText(double value) {
-    const std::optional<double> back = TryStrToFloat(FormatFixed3(value));
-    return back ? *back : value;
+void AppendCoordinate(std::string& out, double value) {
+    const std::size_t start = out.size();
+    char buffer[48];
+    if (value == 0.0) {
+        out += '0';  // also for -0, as the general form writes it
+    } else if (char* end = ShortFixedText(value, buffer, buffer + sizeof buffer)) {
+        // The common case on texts of a million points; the general form agrees with it.
+        out.append(buffer, end);
+    } else {
+        out += FormatGeneral(value);
+    }
+    if (out.find('.', start) == std::string::npos) out += '.';
 }
 
 struct Visit {
@@ -91,6 +115,39 @@ std::optional<double> ParseCoordinate(std::string_view line, int n) {
     const std::optional<NcPoint> point = ParsePointLine(line);
     if (!point) return std::nullopt;
     return n == 1 ? point->x : point->y;
+}
+
+double RoundToThousandths(double value) {
+    char buffer[48];
+    char* end = value == 0.0 ? nullptr : ShortFixedText(value, buffer, buffer + sizeof buffer - 1);
+    if (end) {
+        char* point = std::find(buffer, end, '.');
+        if (end - point > 4) {
+            // Half away from zero on the decimal text, as the "0.###" form rounds.
+            const bool up = point[4] >= '5';
+            end = point + 4;
+            if (up) {
+                std::ptrdiff_t i = end - buffer - 1;
+                while (i >= 0 && (buffer[i] == '9' || buffer[i] == '.')) {
+                    if (buffer[i] == '9') buffer[i] = '0';
+                    --i;
+                }
+                if (i >= 0 && buffer[i] >= '0' && buffer[i] <= '8') {
+                    ++buffer[i];
+                } else {
+                    // Carry out of the leading digit: 9.9996 becomes 10.000.
+                    char* first = buffer + i + 1;
+                    std::copy_backward(first, end, end + 1);
+                    *first = '1';
+                    ++end;
+                }
+            }
+        }
+        double rounded = 0.0;
+        if (std::from_chars(buffer, end, rounded).ec == std::errc()) return rounded;
+    }
+    const std::optional<double> back = TryStrToFloat(FormatFixed3(value));
+    return back ? *back : value;
 }
 
 std::string FormatNcCoordinate(double value) {
@@ -151,8 +208,8 @@ NcResult MakeNcProgram(const std::vector<std::string_view>& lines, const NcOptio
         const double offsetX = (static_cast<double>(c.workX) - result.maxX) * 0.5;
         const double offsetY = (static_cast<double>(c.workY) - result.maxY) * 0.5;
         auto shift = [&](NcPoint p) {
-            return NcPoint{RoundLikeText((offsetX + p.x) + static_cast<double>(c.originToX)),
-                           RoundLikeText((offsetY + p.y) + static_cast<double>(c.originToY))};
+            return NcPoint{RoundToThousandths((offsetX + p.x) + static_cast<double>(c.originToX)),
+                           RoundToThousandths((offsetY + p.y) + static_cast<double>(c.originToY))};
         };
         first = shift(first);
         if (!std::isfinite(first.x) || !std::isfinite(first.y))

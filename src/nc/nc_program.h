@@ -59,6 +59,10 @@ std::optional<double> ParseCoordinate(std::string_view line, int n);
 // none (10 -> "10.", 32.5 -> "32.5").
 std::string FormatNcCoordinate(double value);
 
+// A centred coordinate as its "0.###" text gives it back: rounded to thousandths, a half away
+// from zero, so that comparing points agrees with what the program shows.
+double RoundToThousandths(double value);
+
 // The messages of a coordinate text that cannot be read.
 std::string NcEmptyTextMessage();
 std::string NcUnreadableLineMessage(std::size_t lineNumber, std::string_view lineText);

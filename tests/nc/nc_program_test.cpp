@@ -1,9 +1,13 @@
 #include "nc/nc_program.h"
 
+#include "platform/numtext.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -134,6 +138,59 @@ TEST(NcProgramTest, CoordinateForm) {
         {12.3456, "12.3456"}, {-0.25, "-0.25"}, {1e20, "1E20."},  {123456789.0, "123456789."},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatNcCoordinate(c.value), c.text) << c.value;
+}
+
+// The coordinate form takes a shortcut for short values; it must agree with the general form
+// everywhere, including long fractions, outline fractions of 1/65536 and the range edges.
+TEST(NcProgramTest, CoordinateFormAgreesWithGeneralForm) {
+    std::vector<double> values = {0.1 + 0.2, 1.0 / 3.0, 2.0 / 3.0, 0.001, 0.00099999999999999,
+                                  1e14, 99999999999999.9, 99999999999999.98, 999999999999999.9,
+                                  1e15, 0.0001, 0.00009999, 123456789012.345, 5e-324, 1.7e308};
+    std::mt19937_64 random(1234);
+    std::uniform_int_distribution<int64_t> fixed(-(int64_t{1} << 40), int64_t{1} << 40);
+    std::uniform_real_distribution<double> real(-2000.0, 2000.0);
+    std::uniform_int_distribution<int> exponent(-8, 17);
+    for (int i = 0; i < 20000; ++i) {
+        values.push_back(static_cast<double>(fixed(random)) / 65536.0);
+        values.push_back(real(random));
+        values.push_back(std::round(real(random) * 1000.0) / 1000.0);
+        values.push_back(real(random) * std::pow(10.0, exponent(random)));
+    }
+    for (double v : values) {
+        for (double value : {v, -v}) {
+            std::string expected = FormatGeneral(value);
+            if (expected.find('.') == std::string::npos) expected += '.';
+            ASSERT_EQ(FormatNcCoordinate(value), expected) << std::hexfloat << value;
+        }
+    }
+    EXPECT_EQ(FormatNcCoordinate(-0.0), "0.");
+}
+
+// The centring round trip also has a shortcut; it must give what the "0.###" text reads back as,
+// carries and halves included.
+TEST(NcProgramTest, RoundToThousandthsAgreesWithTheTextRoundTrip) {
+    std::vector<double> values = {1.0005, 1.0004999, 2.0015, 9.9995, 9.9996, 99.9999, 999.99951,
+                                  0.0015, 0.0005, 0.0004, 0.001, 195.0, 207.34375, 0.1 + 0.2,
+                                  12345678901.2345, 99999999999999.9, 1e14, 1e-3, 0.00099999};
+    std::mt19937_64 random(99);
+    std::uniform_int_distribution<int64_t> fixed(-(int64_t{1} << 30), int64_t{1} << 30);
+    std::uniform_int_distribution<int> offset(-5000, 5000);
+    std::uniform_int_distribution<int64_t> tenThousandths(-100000000, 100000000);
+    std::uniform_real_distribution<double> real(-3000.0, 3000.0);
+    for (int i = 0; i < 20000; ++i) {
+        values.push_back(static_cast<double>(fixed(random)) / 65536.0 + offset(random) * 0.5);
+        values.push_back(static_cast<double>(tenThousandths(random)) / 10000.0);
+        values.push_back(real(random));
+    }
+    for (double v : values) {
+        for (double value : {v, -v}) {
+            const std::optional<double> expected = TryStrToFloat(FormatFixed3(value));
+            ASSERT_TRUE(expected);
+            ASSERT_EQ(RoundToThousandths(value), *expected) << std::hexfloat << value;
+        }
+    }
+    EXPECT_EQ(RoundToThousandths(9.9996), 10.0);
+    EXPECT_EQ(RoundToThousandths(-999.9995), -1000.0);
 }
 
 TEST(NcProgramTest, NegativeCoordinatesPassThroughWithoutCentring) {

@@ -28,6 +28,8 @@
 #include "app/render.h"
 #include "nc/nc_program.h"
 #include "output/save_file.h"
+#include "platform/font_files.h"
+#include "trace/tracer.h"
 #include "platform/numtext.h"
 #include "settings/config_form.h"
 
@@ -331,6 +333,50 @@ int TMainForm::MakeFontImage() {
 }
 
 int TMainForm::TraceOutlines() {
+    // Curve mode and division count first: a count that cannot be read or used stops the
+    // stage before anything has been cleared or drawn.
+    TraceOptions options;
+    options.mode = config_->LiveTxtCurveMode();
+    if (options.mode == CurveMode::MultiPoint) options.divisions = config_->LiveTxtSplineDivNum();
+    if (const std::string refused = CheckTraceOptions(options); !refused.empty()) {
+        CurrentPrompts().Message(this, QString::fromStdString(refused));
+        return 1;
+    }
+    const QString text = StringEdit->text();
+    const QColor background = ToQColor(config_->LiveOutlineBmpBgColor());
+    const QColor lineColor = ToQColor(config_->LiveOutlineBmpLineColor());
+
+    MemoLines(TxtMemo).Clear();
+    OutlineImage = NewImage(FontPaintBox->width(), FontPaintBox->height());
+    FillImage(*OutlineImage, background);
+    const int lineWidth = config_->LiveOutlineBmpLineWidth();
+    options.imageHeight = OutlineImage->height();
+
+    // The outlines come from the face the font image is drawn with; a family the system lacks
+    // is drawn with a substitute, and the substitute's outlines are traced.
+    std::string error;
+    std::unique_ptr<GlyphSource> glyphs =
+        OpenGlyphSource(ToFontRequest(FontImageFont), /*requireExact=*/false, &error);
+    if (!glyphs) {
+        ShowSystemError(QString::fromStdString(error));
+        return 1;
+    }
+    OriginX = 0;
+    OriginY = 0;
+    const TraceResult result = TraceString(text.toStdString(), *glyphs, options);
+    // What was traced before a failure stays, as it would line by line.
+    MemoLines(TxtMemo).SetText(result.text);
+    DrawPenSteps(*OutlineImage, result.pen, lineColor, lineWidth);
+    OriginX = result.originX;
+    OriginY = result.originY;
+    if (result.status != 0) {
+        if (result.sourceError)
+            ShowSystemError(QString::fromStdString(result.error));
+        else
+            CurrentPrompts().Message(this, QString::fromStdString(result.error));
+        return 1;
+    }
+    OutlinePaintBox->update();
     return 0;
 }
 

@@ -1,10 +1,12 @@
 #include "output/save_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -170,6 +172,34 @@ TEST_F(SaveFileTest, UnwritableTargetsAreRefused) {
     ExpectRefused(folder_ / "plain" / "prog.nc", "x");  // a file where a folder should be
     EXPECT_EQ(Entries(), (std::vector<std::string>{"plain", "sub.nc"}));
     EXPECT_TRUE(fs::is_empty(folder_ / "sub.nc"));
+}
+
+// A write that fails half-way (here a file-size limit standing in for a full disk) must leave
+// neither a damaged target nor the temporary file behind.
+TEST_F(SaveFileTest, FailureWhileWritingLeavesTargetAndFolderAsTheyWere) {
+    const fs::path target = folder_ / "prog.nc";
+    Put(target, "old\r\n");
+    const std::string bytes(64 * 1024, 'x');
+
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto savedSignal = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    std::string message;
+    try {
+        WriteFileAtomically(target, bytes);
+    } catch (const FileCreateError& error) {
+        message = error.what();
+    }
+    // Nothing may be printed while the limit is in force.
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, savedSignal);
+
+    EXPECT_EQ(message, "ファイル " + target.string() + " を作成できません");
+    EXPECT_EQ(Read(target), "old\r\n");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"prog.nc"});
 }
 
 TEST_F(SaveFileTest, SymbolicLinkStaysAndItsFileGetsTheContent) {

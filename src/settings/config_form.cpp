@@ -19,6 +19,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "app/exception_box.h"
 #include "app/main_form.h"
 #include "app/prompts.h"
 #include "platform/numtext.h"
@@ -90,7 +91,14 @@ QRadioButton* MakeRadio(QWidget* parent, const char* name, const QString& text, 
     auto* radio = new QRadioButton(text, parent);
     radio->setObjectName(QString::fromLatin1(name));
     radio->setToolTip(hint);
+    // This font may need a few pixels more than the layout allows; the text must not be cut.
+    rect.setWidth(std::max(rect.width(), radio->sizeHint().width()));
     radio->setGeometry(rect);
+    // Tab stops at the selected button of a group only; the arrow keys move within it.
+    QObject::connect(radio, &QRadioButton::toggled, radio, [radio](bool checked) {
+        radio->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+    });
+    radio->setFocusPolicy(Qt::ClickFocus);
     return radio;
 }
 
@@ -259,11 +267,16 @@ void TConfigForm::BuildControls() {
     };
     for (size_t i = 1; i < focusOrder.size(); ++i) setTabOrder(focusOrder[i - 1], focusOrder[i]);
 
-    connect(OkConfigButton, &QPushButton::clicked, this, &TConfigForm::OkConfigButtonClick);
-    connect(CancelConfigButton, &QPushButton::clicked, this, &TConfigForm::CancelConfigButtonClick);
-    connect(DefaultConfigButton, &QPushButton::clicked, this, &TConfigForm::DefaultConfigButtonClick);
+    // A conversion or file error ends the handler, keeps what it did so far and goes to the
+    // exception box; the dialog stays as it is.
+    auto handle = [this](QAbstractButton* sender, auto signal, void (TConfigForm::*handler)()) {
+        connect(sender, signal, this, [this, handler] { Guarded([&] { (this->*handler)(); }); });
+    };
+    handle(OkConfigButton, &QPushButton::clicked, &TConfigForm::OkConfigButtonClick);
+    handle(CancelConfigButton, &QPushButton::clicked, &TConfigForm::CancelConfigButtonClick);
+    handle(DefaultConfigButton, &QPushButton::clicked, &TConfigForm::DefaultConfigButtonClick);
     // Every change of state counts, also the ones the program makes while filling the page.
-    connect(NcCenterWorkCheckBox, &QCheckBox::toggled, this, &TConfigForm::NcCenterWorkCheckBoxClick);
+    handle(NcCenterWorkCheckBox, &QCheckBox::toggled, &TConfigForm::NcCenterWorkCheckBoxClick);
 
     ConfigPageControl->setFocus();
 }

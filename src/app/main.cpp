@@ -1,10 +1,14 @@
 // Tracemill: lettering to outlines to an NC part program.
 #include <filesystem>
 
+#include "app/batch.h"
 #include "app/startup.h"
 #include "settings/settings.h"
 
 int main(int argc, char** argv) {
+    // Any argument asks for the run without windows; it needs no display.
+    if (argc > 1) return tracemill::RunBatch(argc, argv);
+
     tracemill::TracemillApplication app(argc, argv);
     tracemill::SetUpApplication(app);
     const std::filesystem::path exe =

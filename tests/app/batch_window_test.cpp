@@ -1,0 +1,124 @@
+// The run without windows must give what the window gives for the same string, font and
+// settings: the coordinate text, the NC program and both images, byte for byte.
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QLineEdit>
+#include <QProcess>
+#include <QtTest>
+
+#include "app/batch.h"
+#include "app/render.h"
+#include "output/save_file.h"
+#include "platform/font_files.h"
+#include "settings/config_form.h"
+#include "window_test_support.h"
+
+using namespace tracemill;
+using namespace tracemill::testing;
+
+namespace {
+
+QByteArray BmpBytes(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes;
+}
+
+// Runs the program's command line with no display and returns standard output.
+QByteArray RunCommandLine(const QStringList& args, int* status) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(TRACEMILL_EXE), args);
+    process.waitForFinished(60000);
+    *status = process.exitCode();
+    return process.readAllStandardOutput();
+}
+
+}  // namespace
+
+class BatchWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void sameResultsAsTheWindow_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<double>("points");
+        QTest::addColumn<int>("curveKind");
+        QTest::addColumn<bool>("center");
+        QTest::newRow("japanese-and-latin-spline-centred") << "文字ABC" << "IPAGothic" << 48.0 << 3 << true;
+        QTest::newRow("latin-two-point-uncentred") << "Tg 9" << "DejaVu Sans" << 30.0 << 1 << false;
+        QTest::newRow("three-point-small") << "あa" << "IPAGothic" << 10.0 << 2 << true;
+    }
+
+    void sameResultsAsTheWindow() {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(double, points);
+        QFETCH(int, curveKind);
+        QFETCH(bool, center);
+
+        RecordingPrompts prompts;
+        TempFolder folder;
+        Windows windows;
+        QVERIFY(CreateWindows(windows, folder.Path("tracemill.ini")));
+        TMainForm& form = *windows.mainForm;
+        TConfigForm& config = *windows.configForm;
+
+        // Settings changed in the dialog and committed, so the file the command line reads holds
+        // the same values as the controls.
+        (curveKind == 1   ? config.TxtCurveNoneRadioButton
+         : curveKind == 2 ? config.TxtCurve3PointRadioButton
+                          : config.TxtCurveSplineRadioButton)
+            ->setChecked(true);
+        config.NcCenterWorkCheckBox->setChecked(center);
+        config.NcZMoveDistanceJvEdit->setText("40");
+        config.OkConfigButtonClick();
+
+        prompts.fontAnswers.push_back(Choice(family.toUtf8().constData(), points));
+        form.FontToolButtonClick();
+        form.StringEdit->setText(text);
+        form.OutputToolButtonClick();
+        QVERIFY2(prompts.shown.empty(), "the window run showed a message");
+
+        // In process: the shared stages with the settings the dialog shows.
+        std::string error;
+        auto glyphs = OpenGlyphSource(ToFontRequest(form.FontImageFont), false, &error);
+        QVERIFY2(glyphs, error.c_str());
+        RunResults results;
+        QCOMPARE(RunStages(text, form.FontImageFont, form.FontImageColor, *glyphs,
+                           ShownSettings(config.settings), results),
+                 std::string());
+        QCOMPARE(QString::fromStdString(results.trace.text), form.TxtMemo->toPlainText());
+        QCOMPARE(QString::fromStdString(results.nc.text), form.NcMemo->toPlainText());
+        QVERIFY(results.fontImage == *form.FontImage);
+        QVERIFY(results.outlineImage == *form.OutlineImage);
+
+        // The command line: what it writes is what the save commands write.
+        const QString dir = folder.QPath("");
+        const QStringList common{"--text", text, "--font", family, "--points",
+                                 QString::number(points), "--settings",
+                                 folder.QPath("tracemill.ini")};
+        int status = -1;
+        const QByteArray txt = RunCommandLine(common + QStringList{"--txt", "-"}, &status);
+        QCOMPARE(status, 0);
+        QCOMPARE(txt.toStdString(), TextFileBytes(form.TxtMemo->toPlainText().toStdString()));
+        const QByteArray nc = RunCommandLine(common + QStringList{"--nc", "-"}, &status);
+        QCOMPARE(status, 0);
+        QCOMPARE(nc.toStdString(), TextFileBytes(form.NcMemo->toPlainText().toStdString()));
+        RunCommandLine(common + QStringList{"--font-bmp", dir + "/f.bmp", "--outline-bmp",
+                                            dir + "/o.bmp"},
+                       &status);
+        QCOMPARE(status, 0);
+        QVERIFY(ReadAll(dir + "/f.bmp") == BmpBytes(*form.FontImage));
+        QVERIFY(ReadAll(dir + "/o.bmp") == BmpBytes(*form.OutlineImage));
+    }
+};
+
+TRACEMILL_WINDOW_TEST_MAIN(BatchWindowTest)
+#include "batch_window_test.moc"

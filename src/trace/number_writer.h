@@ -7,8 +7,9 @@
 
 namespace tracemill {
 
-// Room for any number either function writes (general form: sign, 15 digits, point, exponent).
-inline constexpr std::size_t kNumberBufferSize = 32;
+// Room for any number either function writes: the general form stays short, but "0.###" of the
+// largest double has 309 digits before the point.
+inline constexpr std::size_t kNumberBufferSize = 320;
 
 // Both write at out (at least kNumberBufferSize bytes free), no terminator, and return the end.
 char* WriteGeneral(char* out, double value);

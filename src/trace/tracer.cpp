@@ -256,12 +256,16 @@ TraceResult TraceString(std::string_view utf8, GlyphSource& source, const TraceO
     }
 
     try {
-        // A rough first size so that short runs never reallocate; long ones grow by doubling.
-        const std::size_t perChar = options.mode == CurveMode::MultiPoint
-                                        ? std::size_t{600} * std::min<int32_t>(options.divisions, 64)
-                                        : std::size_t{1200};
-        result.text.reserve(std::min(options.maxTextBytes, utf8.size() * perChar));
-        result.pen.reserve(result.text.capacity() / 12);
+        // A first size from a generous glyph (20 curve segments and 40 points, 16 bytes a line;
+        // a kanji at 64 px averages 13 segments and 17.6 bytes), capped so that a long text with a large count does not reserve what it may
+        // never use; beyond it the text grows by doubling.
+        std::size_t characters = 0;
+        for (char c : utf8) characters += (static_cast<uint8_t>(c) & 0xC0) != 0x80;
+        const double linesPerChar =
+            options.mode == CurveMode::MultiPoint ? 20.0 * (options.divisions + 1.0) + 40 : 40;
+        const double estimate = std::min(characters * linesPerChar * 16, double{256 << 20});
+        result.text.reserve(std::min(options.maxTextBytes, static_cast<std::size_t>(estimate)));
+        result.pen.reserve(result.text.capacity() / 16);
 
         std::vector<uint8_t> buffer;
         int32_t originX = 0;

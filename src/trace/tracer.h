@@ -19,7 +19,7 @@ struct TraceOptions {
     int32_t imageHeight = 150; // height of the outline image, for the y flip
     // A run whose coordinate text would grow beyond this stops with a message instead of
     // exhausting memory (an absurd division count can ask for gigabytes).
-    std::size_t maxTextBytes = std::size_t{256} << 20;
+    std::size_t maxTextBytes = std::size_t{1} << 30;
 };
 
 // One pen step on the outline image, in image pixels (already flipped and truncated).

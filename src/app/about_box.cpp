@@ -44,7 +44,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     ProductName = NewLabel(Panel1, QStringLiteral("Tracemill"), 88, 16, false);
     Version = NewLabel(Panel1, QStringLiteral("ver 1.0.2"), 88, 40, false);
     Copyright = NewLabel(Panel1, QStringLiteral("Copyright (C) Tracemill developers"), 8, 80, false);
-    Contact = NewLabel(Panel1, QStringLiteral("ご意見・不具合のご連絡は配布元の窓口までお寄せください"),
+    Contact = NewLabel(Panel1, QStringLiteral("ご連絡は配布元の窓口までお寄せください"),
                        8, 104, true);
     WebPage = NewLabel(Panel1, QStringLiteral("配布元: Tracemill プロジェクトのウェブページ"), 8, 128,
                        true);

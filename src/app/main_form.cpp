@@ -77,6 +77,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     MainStatusBar = new QStatusBar(this);
     MainStatusBar->setSizeGripEnabled(false);
     MainStatusLabel = new QLabel(MainStatusBar);
+    // A long summary is cut off rather than widening the window past the drawing area's size.
+    MainStatusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     MainStatusBar->addWidget(MainStatusLabel, 1);
     setStatusBar(MainStatusBar);
 

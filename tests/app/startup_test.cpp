@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <climits>
 #include <stdexcept>
@@ -59,6 +60,7 @@ private slots:
     void aboutBoxContents();
     void exceptionAtStartUpIsShownAndEndsWithZero();
     void exceptionEscapingAHandlerIsShownAndTheLoopGoesOn();
+    void closingTheMainWindowEndsTheRunWithZero();
     void applicationTitleFromTheExecutableName_data();
     void applicationTitleFromTheExecutableName();
 };
@@ -304,6 +306,34 @@ void StartupTest::exceptionEscapingAHandlerIsShownAndTheLoopGoesOn() {
     QCoreApplication::postEvent(&object, new QEvent(QEvent::User));
     QCoreApplication::processEvents();
     QCOMPARE(object.handled, 3);
+}
+
+void StartupTest::closingTheMainWindowEndsTheRunWithZero() {
+    RecordingPrompts prompts;
+    TempFolder folder;
+    const auto ini = folder.Path("t.ini");
+    bool sawWindows = false;
+    QByteArray settingsAtStart;
+    // Once the loop runs: open both dialogs, then close the main window by its menu item.
+    QTimer::singleShot(0, [&] {
+        Windows* windows = Current();
+        if (!windows) {
+            qApp->quit();
+            return;
+        }
+        windows->mainForm->ConfigMenuItem->trigger();
+        windows->mainForm->VersionMenuItem->trigger();
+        sawWindows = windows->mainForm->isVisible() && windows->configForm->isVisible() &&
+                     windows->aboutBox->isVisible();
+        settingsAtStart = ReadAll(QString::fromStdString(ini.string()));
+        windows->mainForm->ExitMenuItem->trigger();
+    });
+    QCOMPARE(RunWindows(*qApp, ini), 0);
+    QVERIFY(sawWindows);
+    QCOMPARE(Current(), nullptr);
+    QVERIFY(prompts.shown.empty());
+    // Nothing is saved at exit.
+    QCOMPARE(ReadAll(QString::fromStdString(ini.string())), settingsAtStart);
 }
 
 void StartupTest::applicationTitleFromTheExecutableName_data() {

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyledItemDelegate>
 
 #include "settings/colors.h"
 
@@ -10,7 +11,7 @@ namespace tracemill {
 namespace {
 
 QIcon Swatch(const QColor& color) {
-    QPixmap pixmap(16, 12);
+    QPixmap pixmap(ColorComboBox::kSwatchWidth, ColorComboBox::kSwatchHeight);
     pixmap.fill(color);
     QPainter painter(&pixmap);
     painter.setPen(Qt::black);  // keeps white and silver visible on a light list
@@ -21,8 +22,11 @@ QIcon Swatch(const QColor& color) {
 }  // namespace
 
 ColorComboBox::ColorComboBox(QWidget* parent) : QComboBox(parent) {
-    setIconSize(QSize(16, 12));
+    setIconSize(QSize(kSwatchWidth, kSwatchHeight));
     setFocusPolicy(Qt::StrongFocus);
+    // Plain list rows: the menu look of some styles keeps a check column that would leave
+    // too little of the narrow list for the names.
+    setItemDelegate(new QStyledItemDelegate(this));
     for (const NamedColor& named : kPickerColors) AddEntry(QString::fromLatin1(named.name), named.value);
 }
 

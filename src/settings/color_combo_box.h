@@ -13,6 +13,8 @@ class ColorComboBox : public QComboBox {
     Q_OBJECT
 public:
     static constexpr int kPopupWidth = 105;
+    static constexpr int kSwatchWidth = 12;
+    static constexpr int kSwatchHeight = 10;
 
     explicit ColorComboBox(QWidget* parent = nullptr);
 

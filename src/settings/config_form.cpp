@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -81,9 +83,40 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, QRect rect, Qt::Alignment
     return edit;
 }
 
+// The layout's edits are 41 pixels wide, made for a font with narrower digits: five
+// characters such as "O1321" or "12000" need a few pixels more here. The edits that have room
+// to their right get them; the others keep their width.
+constexpr int kEditWidth = 41;
+constexpr int kWideEditWidth = 46;
+
 // Any text is accepted while typing; it is checked only where it is converted.
-QLineEdit* MakeNumericEdit(QWidget* parent, const char* name, int x, int y) {
-    return MakeEdit(parent, name, QRect(x, y, 41, 20), Qt::AlignRight);
+QLineEdit* MakeNumericEdit(QWidget* parent, const char* name, int x, int y, int width = kEditWidth) {
+    return MakeEdit(parent, name, QRect(x, y, width, 20), Qt::AlignRight);
+}
+
+// The layout places a group box's contents for a caption drawn across the frame's top line;
+// styles that put the caption above the frame need the contents a little lower.
+void ClearGroupCaption(QGroupBox* group, const QList<QWidget*>& contents) {
+    if (contents.isEmpty()) return;
+    QStyleOptionGroupBox option;
+    option.initFrom(group);
+    option.text = group->title();
+    option.lineWidth = 1;
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    const QRect frame =
+        group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, group);
+    const QRect caption =
+        group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+    const int clearTop = std::max(frame.top(), caption.bottom()) + 3;
+    int top = std::numeric_limits<int>::max();
+    for (QWidget* widget : contents) {
+        // Contents are the group's children or, for a frame without items, its siblings.
+        const int offset = widget->parentWidget() == group ? 0 : group->y();
+        top = std::min(top, widget->y() - offset);
+    }
+    const int shift = clearTop - top;
+    if (shift <= 0) return;
+    for (QWidget* widget : contents) widget->move(widget->pos() + QPoint(0, shift));
 }
 
 QRadioButton* MakeRadio(QWidget* parent, const char* name, const QString& text, QRect rect,
@@ -179,10 +212,10 @@ void TConfigForm::BuildControls() {
     FontBmpBgJvColorComboBox = MakeColorPicker(FontBmpGroupBox, "FontBmpBgJvColorComboBox", 64, 24);
     MakeLabel(FontWorkGroupBox, "FontWorkXLabel", QStringLiteral("X"), 16, 32,
               QStringLiteral("作業領域の長さ"));
-    FontWorkXJvEdit = MakeNumericEdit(FontWorkGroupBox, "FontWorkXJvEdit", 32, 24);
+    FontWorkXJvEdit = MakeNumericEdit(FontWorkGroupBox, "FontWorkXJvEdit", 32, 24, kWideEditWidth);
     MakeLabel(FontWorkGroupBox, "FontWorkYLabel", QStringLiteral("Y"), 88, 32,
               QStringLiteral("作業領域の幅"));
-    FontWorkYJvEdit = MakeNumericEdit(FontWorkGroupBox, "FontWorkYJvEdit", 104, 24);
+    FontWorkYJvEdit = MakeNumericEdit(FontWorkGroupBox, "FontWorkYJvEdit", 104, 24, kWideEditWidth);
 
     // Page "outline".
     OutlineBmpGroupBox = MakeGroup(OutlineConfigTabSheet, "OutlineBmpGroupBox",
@@ -194,7 +227,8 @@ void TConfigForm::BuildControls() {
     OutlineBmpBgJvColorComboBox =
         MakeColorPicker(OutlineBmpGroupBox, "OutlineBmpBgJvColorComboBox", 64, 56);
     MakeLabel(OutlineBmpGroupBox, "OutlineBmpLineWidthLabel", QStringLiteral("線幅"), 16, 96);
-    OutlineBmpLineWidthJvEdit = MakeNumericEdit(OutlineBmpGroupBox, "OutlineBmpLineWidthJvEdit", 64, 88);
+    OutlineBmpLineWidthJvEdit =
+        MakeNumericEdit(OutlineBmpGroupBox, "OutlineBmpLineWidthJvEdit", 64, 88, kWideEditWidth);
 
     // Page "txt". The radio buttons sit on the page, above the frame drawn around them; being
     // the page's only radio buttons they form one group.
@@ -237,20 +271,28 @@ void TConfigForm::BuildControls() {
                                QRect(232, 8, 137, 121));
     MakeLabel(NcProgGroupBox, "NcProgNoLabel", QStringLiteral("ﾌﾟﾛｸﾞﾗﾑ番号"), 16, 24,
               QStringLiteral("O(ｵｰ)+4桁の数字"));
-    NcProgNoEdit = MakeEdit(NcProgGroupBox, "NcProgNoEdit", QRect(88, 16, 41, 20), Qt::AlignLeft);
+    NcProgNoEdit =
+        MakeEdit(NcProgGroupBox, "NcProgNoEdit", QRect(88, 16, kWideEditWidth, 20), Qt::AlignLeft);
     MakeLabel(NcProgGroupBox, "NcZMoveDistanceLabel", QStringLiteral("Z軸移動距離"), 16, 48,
               QStringLiteral("初期Z軸下降距離"));
-    NcZMoveDistanceJvEdit = MakeNumericEdit(NcProgGroupBox, "NcZMoveDistanceJvEdit", 88, 40);
+    NcZMoveDistanceJvEdit =
+        MakeNumericEdit(NcProgGroupBox, "NcZMoveDistanceJvEdit", 88, 40, kWideEditWidth);
     MakeLabel(NcProgGroupBox, "NcMoveSpeedLabel", QStringLiteral("加工送り速度"), 16, 72,
               QStringLiteral("送りｵｰﾊﾞｰﾗｲﾄﾞ値"));
-    NcMoveSpeedJvEdit = MakeNumericEdit(NcProgGroupBox, "NcMoveSpeedJvEdit", 88, 64);
+    NcMoveSpeedJvEdit = MakeNumericEdit(NcProgGroupBox, "NcMoveSpeedJvEdit", 88, 64, kWideEditWidth);
     MakeLabel(NcProgGroupBox, "NcRoundSpeedLabel", QStringLiteral("主軸回転数"), 16, 96,
               QStringLiteral("主軸ｵｰﾊﾞｰﾗｲﾄﾞ値"));
-    NcRoundSpeedJvEdit = MakeNumericEdit(NcProgGroupBox, "NcRoundSpeedJvEdit", 88, 88);
+    NcRoundSpeedJvEdit = MakeNumericEdit(NcProgGroupBox, "NcRoundSpeedJvEdit", 88, 88, kWideEditWidth);
 
     DefaultConfigButton = MakeButton(this, "DefaultConfigButton", QStringLiteral("ﾃﾞﾌｫﾙﾄ(&D)"), 152);
     OkConfigButton = MakeButton(this, "OkConfigButton", QStringLiteral("OK(&O)"), 232);
     CancelConfigButton = MakeButton(this, "CancelConfigButton", QStringLiteral("ｷｬﾝｾﾙ(&C)"), 312);
+
+    for (QGroupBox* group :
+         {FontWorkGroupBox, FontBmpGroupBox, OutlineBmpGroupBox, NcPosGroupBox, NcProgGroupBox})
+        ClearGroupCaption(group, group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    ClearGroupCaption(CurveRadioGroup,
+                      {TxtCurveNoneRadioButton, TxtCurve3PointRadioButton, TxtCurveSplineRadioButton});
 
     // Focus: the page control, the controls of the page shown in the order of their rows,
     // then Cancel, OK and Default.

@@ -684,7 +684,8 @@ private slots:
             QCOMPARE(bool(edit->alignment() & Qt::AlignRight), isNumeric);
             QVERIFY(!edit->testAttribute(Qt::WA_InputMethodEnabled));
             QVERIFY(edit->validator() == nullptr);
-            QCOMPARE(edit->size(), QSize(41, 20));
+            QCOMPARE(edit->height(), 20);
+            QVERIFY(edit->width() >= 41);
         }
     }
 
@@ -743,38 +744,55 @@ private slots:
     }
 
     // Fixed positions come from a layout with another font and another frame: nothing may
-    // stick out of its parent, run into a group box's title or lose part of its text.
+    // stick out of its parent, run into a group box's caption or frame line, or lose part of
+    // its text.
     void nothingIsClippedOnAnyPage() {
         TConfigForm& form = Open();
+        form.NcRoundSpeedJvEdit->setText(QStringLiteral("12000"));
         form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto insideFrame = [](QGroupBox* group) {
+            QStyleOptionGroupBox option;
+            option.initFrom(group);
+            option.text = group->title();
+            option.lineWidth = 1;
+            option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+            QStyle* style = group->style();
+            QRect frame = style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, group);
+            const QRect caption =
+                style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+            frame.setTop(std::max(frame.top(), caption.bottom()) + 1);
+            return frame.adjusted(1, 0, -1, -1);
+        };
         for (int page = 0; page < form.ConfigPageControl->count(); ++page) {
             form.ConfigPageControl->setCurrentIndex(page);
             QWidget* sheet = form.ConfigPageControl->widget(page);
-            QVERIFY(QTest::qWaitForWindowExposed(&form));
             for (QWidget* child : sheet->findChildren<QWidget*>()) {
-                if (child->parentWidget() == nullptr || child->isWindow()) continue;
-                if (qobject_cast<QAbstractItemView*>(child) ||
-                    (child->parentWidget() != sheet && !qobject_cast<QGroupBox*>(child->parentWidget())))
-                    continue;  // inner parts of composite controls
-                const QString name = child->objectName();
                 QWidget* parent = child->parentWidget();
+                auto* group = qobject_cast<QGroupBox*>(parent);
+                if (parent != sheet && !group) continue;  // inner parts of composite controls
+                const QString name = child->objectName();
                 QVERIFY2(parent->rect().contains(child->geometry()),
                          qPrintable(name + " sticks out of " + parent->objectName()));
-                if (auto* group = qobject_cast<QGroupBox*>(parent)) {
-                    QStyleOptionGroupBox option;
-                    option.initFrom(group);
-                    option.text = group->title();
-                    option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
-                    const QRect title = group->style()->subControlRect(QStyle::CC_GroupBox, &option,
-                                                                       QStyle::SC_GroupBoxLabel, group);
-                    QVERIFY2(!title.intersects(child->geometry()),
-                             qPrintable(name + " covers the title of " + group->objectName()));
-                }
+                if (group)
+                    QVERIFY2(insideFrame(group).contains(child->geometry()),
+                             qPrintable(name + " runs into the frame or caption of " + group->objectName()));
                 if (qobject_cast<QLabel*>(child) || qobject_cast<QAbstractButton*>(child))
                     QVERIFY2(child->sizeHint().width() <= child->width(),
                              qPrintable(name + " is too narrow for its text"));
+                if (auto* edit = qobject_cast<QLineEdit*>(child)) {
+                    const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+                    const int room = edit->width() - 2 * frame - 4;  // the edit's own text margins
+                    QVERIFY2(edit->fontMetrics().horizontalAdvance(edit->text()) <= room,
+                             qPrintable(name + " cannot show " + edit->text()));
+                }
             }
         }
+        // The curve buttons belong to the page but are drawn inside the frame.
+        const QRect curveFrame = insideFrame(form.CurveRadioGroup).translated(form.CurveRadioGroup->pos());
+        for (QRadioButton* radio : {form.TxtCurveNoneRadioButton, form.TxtCurve3PointRadioButton,
+                                    form.TxtCurveSplineRadioButton})
+            QVERIFY2(curveFrame.contains(radio->geometry()), qPrintable(radio->objectName()));
         const QRect buttons = form.DefaultConfigButton->geometry() | form.CancelConfigButton->geometry();
         QVERIFY(form.rect().contains(buttons));
         QVERIFY(!form.ConfigUpperPanel->geometry().intersects(buttons));
@@ -813,6 +831,15 @@ private slots:
         QWidget* popup = picker->view()->window();
         QVERIFY(popup->isVisible());
         QCOMPARE(popup->width(), 105);
+        // Every name can be read in full at that width.
+        QAbstractItemView* view = picker->view();
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        option.decorationSize = picker->iconSize();
+        for (int row = 0; row < picker->count(); ++row) {
+            const QSize wanted = view->itemDelegate()->sizeHint(option, picker->model()->index(row, 0));
+            QVERIFY2(wanted.width() <= view->viewport()->width(), qPrintable(picker->itemText(row)));
+        }
         picker->hidePopup();
     }
 };

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <limits>
+#include <stdexcept>
 
 #include "app/about_box.h"
 #include "app/exception_box.h"
@@ -201,6 +202,12 @@ void TMainForm::BuildPages() {
 }
 
 void TMainForm::SetConfigForm(TConfigForm* config) { config_ = config; }
+
+TConfigForm& TMainForm::Config() const {
+    // The stages read the options dialog's controls; without it there are no settings at all.
+    if (!config_) throw std::logic_error("options dialog not created");
+    return *config_;
+}
 void TMainForm::SetAboutBox(TAboutBox* about) { about_ = about; }
 
 void TMainForm::SetOuterWidth(int width) {
@@ -327,7 +334,7 @@ void TMainForm::VersionMenuItemClick() {
 // ---- stages ----------------------------------------------------------------------------
 
 int TMainForm::MakeFontImage() {
-    const QColor background = ToQColor(config_->LiveFontBmpBgColor());
+    const QColor background = ToQColor(Config().LiveFontBmpBgColor());
     FontImage = NewImage(FontPaintBox->width(), FontPaintBox->height());
     RenderFontImage(*FontImage, StringEdit->text(), FontImageFont, FontImageColor, background);
     FontPaintBox->update();
@@ -338,20 +345,20 @@ int TMainForm::TraceOutlines() {
     // Curve mode and division count first: a count that cannot be read or used stops the
     // stage before anything has been cleared or drawn.
     TraceOptions options;
-    options.mode = config_->LiveTxtCurveMode();
-    if (options.mode == CurveMode::MultiPoint) options.divisions = config_->LiveTxtSplineDivNum();
+    options.mode = Config().LiveTxtCurveMode();
+    if (options.mode == CurveMode::MultiPoint) options.divisions = Config().LiveTxtSplineDivNum();
     if (const std::string refused = CheckTraceOptions(options); !refused.empty()) {
         CurrentPrompts().Message(this, QString::fromStdString(refused));
         return 1;
     }
     const QString text = StringEdit->text();
-    const QColor background = ToQColor(config_->LiveOutlineBmpBgColor());
-    const QColor lineColor = ToQColor(config_->LiveOutlineBmpLineColor());
+    const QColor background = ToQColor(Config().LiveOutlineBmpBgColor());
+    const QColor lineColor = ToQColor(Config().LiveOutlineBmpLineColor());
 
     MemoLines(TxtMemo).Clear();
     OutlineImage = NewImage(FontPaintBox->width(), FontPaintBox->height());
     FillImage(*OutlineImage, background);
-    const int lineWidth = config_->LiveOutlineBmpLineWidth();
+    const int lineWidth = Config().LiveOutlineBmpLineWidth();
     options.imageHeight = OutlineImage->height();
 
     // The outlines come from the face the font image is drawn with; a family the system lacks
@@ -384,16 +391,16 @@ int TMainForm::TraceOutlines() {
 
 int TMainForm::MakeNcProgram() {
     NcOptions options;
-    options.progNo = config_->LiveNcProgNo();
-    options.zMoveDistance = config_->LiveNcZMoveDistanceText();
-    options.moveSpeed = config_->LiveNcMoveSpeedText();
-    options.roundSpeed = config_->LiveNcRoundSpeedText();
-    options.changedOnly = config_->LiveNcOutputDiff();
+    options.progNo = Config().LiveNcProgNo();
+    options.zMoveDistance = Config().LiveNcZMoveDistanceText();
+    options.moveSpeed = Config().LiveNcMoveSpeedText();
+    options.roundSpeed = Config().LiveNcRoundSpeedText();
+    options.changedOnly = Config().LiveNcOutputDiff();
     // Read before the page is touched: an unreadable number ends the command with the page
     // as it was.
-    if (config_->LiveNcCenterWork())
-        options.center = NcCentring{config_->LiveFontWorkX(), config_->LiveFontWorkY(),
-                                    config_->LiveNcOriginToX(), config_->LiveNcOriginToY()};
+    if (Config().LiveNcCenterWork())
+        options.center = NcCentring{Config().LiveFontWorkX(), Config().LiveFontWorkY(),
+                                    Config().LiveNcOriginToX(), Config().LiveNcOriginToY()};
     const NcResult result = tracemill::MakeNcProgramFromText(MemoLines(TxtMemo).Text(), options);
     if (result.status != 0) {
         CurrentPrompts().Message(this, QString::fromStdString(result.error));
@@ -440,7 +447,7 @@ void TMainForm::MainPageControlChange() {
     } else if (page == NcTabSheet) {
         const std::size_t lines = MemoLines(NcMemo).Count();
         const QString z = lines == 0 ? QStringLiteral("0")
-                                     : QString::fromStdString(config_->LiveNcZMoveDistanceText());
+                                     : QString::fromStdString(Config().LiveNcZMoveDistanceText());
         SetStatusText(QStringLiteral("ﾌﾟﾛｸﾞﾗﾑ行数: %1 最大座標: X%2 Y%3 Z%4")
                           .arg(lines)
                           .arg(QString::fromStdString(FormatGeneral(MaxX)),

@@ -122,6 +122,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    TConfigForm& Config() const;
     void BuildMenus();
     void BuildToolBar();
     void BuildPages();

@@ -55,7 +55,9 @@ void SetUpApplication(QApplication& app) {
 }
 
 Windows::Windows() = default;
-Windows::~Windows() {
+Windows::~Windows() { Reset(); }
+
+void Windows::Reset() {
     // Dialogs first: they may still refer to the main window while they go.
     aboutBox.reset();
     configForm.reset();
@@ -74,7 +76,7 @@ bool CreateWindows(Windows& windows, const std::filesystem::path& iniPath) {
         return true;
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        windows = Windows();
+        windows.Reset();
         ShowException(error);
         return false;
     }

@@ -36,6 +36,7 @@ struct Windows {
 
     Windows();
     ~Windows();
+    void Reset();
     Windows(Windows&&) noexcept;
     Windows& operator=(Windows&&) noexcept;
 };

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -454,6 +458,143 @@ TEST(FreeTypeGlyphSource, MissingCharacterComesFromTheFallbackFace) {
     EXPECT_EQ(Outline(withFallback, U'A'), Outline(alone, U'A'));
     EXPECT_EQ(lookups, 1);
 }
+
+
+// --- against FreeType's own reading of the outline ---------------------------------------------
+
+// A contour as a chain of pieces: a straight line or a quadratic to an end point, all in 26.6
+// (exact halves allowed for implied points, hence doubles).
+struct Piece {
+    bool curve;
+    double cx, cy, x, y;
+    bool operator==(const Piece&) const = default;
+};
+struct Chain {
+    double sx, sy;
+    std::vector<Piece> pieces;
+};
+
+std::string Describe(const std::vector<Piece>& pieces) {
+    std::string s;
+    for (const Piece& p : pieces) {
+        if (p.curve) s += "Q" + std::to_string(p.cx) + "," + std::to_string(p.cy) + " ";
+        s += (p.curve ? "" : "L") + std::to_string(p.x) + "," + std::to_string(p.y) + "\n";
+    }
+    return s;
+}
+
+std::vector<Chain> ChainsOfNative(const std::vector<uint8_t>& buffer) {
+    std::string error;
+    std::vector<Chain> chains;
+    for (const ReadContour& c : ReadNative(buffer, &error)) {
+        Chain chain{c.start.x * 64, c.start.y * 64, {}};
+        for (const auto& r : c.records) {
+            if (r.type == TT_PRIM_LINE) {
+                for (const auto& p : r.points) chain.pieces.push_back({false, 0, 0, p.x * 64, p.y * 64});
+                continue;
+            }
+            for (std::size_t k = 0; k + 1 < r.points.size(); ++k) {
+                const ReadPoint& b = r.points[k];
+                const ReadPoint e = k + 2 == r.points.size()
+                                        ? r.points[k + 1]
+                                        : ReadPoint{(b.x + r.points[k + 1].x) / 2,
+                                                    (b.y + r.points[k + 1].y) / 2};
+                chain.pieces.push_back({true, b.x * 64, b.y * 64, e.x * 64, e.y * 64});
+            }
+        }
+        chains.push_back(std::move(chain));
+    }
+    return chains;
+}
+
+std::vector<Chain> ChainsOfFreeType(FT_Outline* outline) {
+    std::vector<Chain> chains;
+    FT_Outline_Funcs funcs{};
+    funcs.move_to = [](const FT_Vector* to, void* user) {
+        static_cast<std::vector<Chain>*>(user)->push_back(
+            {static_cast<double>(to->x), static_cast<double>(to->y), {}});
+        return 0;
+    };
+    funcs.line_to = [](const FT_Vector* to, void* user) {
+        static_cast<std::vector<Chain>*>(user)->back().pieces.push_back(
+            {false, 0, 0, static_cast<double>(to->x), static_cast<double>(to->y)});
+        return 0;
+    };
+    funcs.conic_to = [](const FT_Vector* c, const FT_Vector* to, void* user) {
+        static_cast<std::vector<Chain>*>(user)->back().pieces.push_back(
+            {true, static_cast<double>(c->x), static_cast<double>(c->y),
+             static_cast<double>(to->x), static_cast<double>(to->y)});
+        return 0;
+    };
+    funcs.cubic_to = [](const FT_Vector*, const FT_Vector*, const FT_Vector*, void*) { return 1; };
+    EXPECT_EQ(FT_Outline_Decompose(outline, &funcs, &chains), 0);
+    // FreeType closes every contour with a line to its start, also when it is already there.
+    for (Chain& c : chains) {
+        if (!c.pieces.empty() && !c.pieces.back().curve && c.pieces.size() >= 2) {
+            const Piece& before = c.pieces[c.pieces.size() - 2];
+            if (before.x == c.sx && before.y == c.sy) c.pieces.pop_back();
+        }
+    }
+    // A lone point is no contour.
+    std::erase_if(chains, [](const Chain& c) {
+        return c.pieces.size() == 1 && c.pieces[0].x == c.sx && c.pieces[0].y == c.sy;
+    });
+    return chains;
+}
+
+class SameShapeAsFreeType : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SameShapeAsFreeType, EveryGlyphOfARange) {
+    const char* file = GetParam();
+    if (!std::filesystem::exists(file)) GTEST_SKIP() << file << " is not installed";
+    FT_Library library;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    FT_Face face;
+    ASSERT_EQ(FT_New_Face(library, file, 0, &face), 0);
+    const double size = 37.5;
+    ASSERT_EQ(FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(size * 64), 72, 72), 0);
+    FreeTypeGlyphSource source({file, 0}, size);
+
+    std::vector<char32_t> codes;
+    for (char32_t c = 0x21; c < 0x7F; ++c) codes.push_back(c);
+    for (char32_t c = 0x3041; c < 0x3097; ++c) codes.push_back(c);  // hiragana
+    for (char32_t c = 0x4E00; c < 0x4E80; ++c) codes.push_back(c);  // kanji
+    int compared = 0;
+    for (char32_t code : codes) {
+        const FT_UInt index = FT_Get_Char_Index(face, code);
+        if (index == 0) continue;
+        ASSERT_EQ(FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP), 0);
+        const std::vector<Chain> expected = ChainsOfFreeType(&face->glyph->outline);
+        const std::vector<Chain> actual = ChainsOfNative(Outline(source, code));
+        ASSERT_EQ(actual.size(), expected.size()) << "U+" << std::hex << static_cast<uint32_t>(code);
+        for (std::size_t i = 0; i < actual.size(); ++i) {
+            EXPECT_EQ(actual[i].sx, expected[i].sx) << "U+" << std::hex << static_cast<uint32_t>(code);
+            EXPECT_EQ(actual[i].sy, expected[i].sy) << "U+" << std::hex << static_cast<uint32_t>(code);
+            // FreeType cuts an implied midpoint to whole 1/64 px; the native records
+            // leave it implied, exact.
+            bool same = actual[i].pieces.size() == expected[i].pieces.size();
+            for (std::size_t k = 0; same && k < actual[i].pieces.size(); ++k) {
+                const Piece& a = actual[i].pieces[k];
+                const Piece& e = expected[i].pieces[k];
+                same = a.curve == e.curve && a.cx == e.cx && a.cy == e.cy &&
+                       std::fabs(a.x - e.x) <= (a.curve ? 0.5 : 0) &&
+                       std::fabs(a.y - e.y) <= (a.curve ? 0.5 : 0);
+            }
+            EXPECT_TRUE(same) << "U+" << std::hex << static_cast<uint32_t>(code) << " contour "
+                              << i << "\n"
+                              << Describe(actual[i].pieces) << "FreeType:\n"
+                              << Describe(expected[i].pieces);
+        }
+        ++compared;
+    }
+    EXPECT_GT(compared, 90);
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+}
+
+INSTANTIATE_TEST_SUITE_P(TrueTypeFonts, SameShapeAsFreeType,
+                         ::testing::Values("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf",
+                                           "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
 
 }  // namespace
 }  // namespace tracemill

@@ -147,7 +147,8 @@ std::unique_ptr<GlyphSource> OpenGlyphSource(const FontRequest& request, bool re
     }
     auto source = std::make_unique<FreeTypeGlyphSource>(
         match->face, request.pixelSize,
-        [faces](char32_t code) { return faces->FallbackFor(code); });
+        [faces](char32_t code) { return faces->FallbackFor(code); },
+        StyleRequest{request.weight, request.italic});
     if (!source->OpenError().empty()) {
         if (error) *error = source->OpenError();
         return nullptr;

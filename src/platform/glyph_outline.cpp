@@ -3,6 +3,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include FT_SYNTHESIS_H
+#include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
 #include <cmath>
@@ -368,6 +370,7 @@ struct FreeTypeGlyphSource::Impl {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
     double pixelSize = 0;
+    StyleRequest style;
     FallbackLookup fallback;
     // Fallback faces opened so far (nullptr: tried and failed), by file and face index.
     std::map<std::pair<std::string, int>, FT_Face> fallbackFaces;
@@ -418,6 +421,18 @@ struct FreeTypeGlyphSource::Impl {
         return f;
     }
 
+    // The toolkit's rules for faking a style the face lacks.
+    bool Slanted(FT_Face f) const {
+        return style.italic && !(f->style_flags & FT_STYLE_FLAG_ITALIC);
+    }
+    bool Emboldened(FT_Face f) const {
+        if (style.weight < 700 || (f->style_flags & FT_STYLE_FLAG_BOLD) || FT_IS_FIXED_WIDTH(f)) {
+            return false;
+        }
+        const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2));
+        return os2 && os2->usWeightClass < 700 && std::llround(pixelSize) < 64;
+    }
+
     FT_Face FallbackFace(const FaceRef& ref) {
         auto key = std::make_pair(ref.file, ref.index);
         auto it = fallbackFaces.find(key);
@@ -458,6 +473,9 @@ struct FreeTypeGlyphSource::Impl {
             lastError = what + "ｱｳﾄﾗｲﾝ形式の字形ではありません";
             return false;
         }
+        // Bold widens the outline and its advance; the slant leaves the advance alone.
+        if (Emboldened(use)) FT_GlyphSlot_Embolden(slot);
+        if (Slanted(use)) FT_GlyphSlot_Oblique(slot);
         const FT_Outline& o = slot->outline;
         points.clear();
         ends.clear();
@@ -487,9 +505,11 @@ struct FreeTypeGlyphSource::Impl {
     }
 };
 
-FreeTypeGlyphSource::FreeTypeGlyphSource(FaceRef face, double pixelSize, FallbackLookup fallback)
+FreeTypeGlyphSource::FreeTypeGlyphSource(FaceRef face, double pixelSize, FallbackLookup fallback,
+                                         StyleRequest style)
     : impl_(std::make_unique<Impl>()) {
     impl_->pixelSize = pixelSize;
+    impl_->style = style;
     impl_->fallback = std::move(fallback);
     // A 26.6 size needs at least 1/64 pixel, and FreeType keeps pixels per em in 16 bits.
     // Outlines too large for the 16-bit pixels of the records are refused glyph by glyph.

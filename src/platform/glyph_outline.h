@@ -81,13 +81,23 @@ public:
 // A face lacks a character: the face to take it from instead, or nullopt for none.
 using FallbackLookup = std::function<std::optional<FaceRef>(char32_t code)>;
 
+// The weight and slant the user asked for. A face that lacks them is slanted or emboldened the
+// way the window toolkit does when it draws such a face (oblique for italic on an upright face;
+// bold for weight 700 and up on a proportional face lighter than 700, below 64 pixels), so that
+// the outlines are those of the drawn letters.
+struct StyleRequest {
+    int weight = 400;
+    bool italic = false;
+};
+
 // The native outline call over FreeType. Outlines are unhinted and scaled to the pixel size, so
 // the cutter follows the designed shape; a character the face lacks comes from the fallback
 // face (or, failing that, is the face's missing-glyph shape). Errors never throw: they come back
 // as GDI_ERROR with LastError() in the user's language.
 class FreeTypeGlyphSource final : public GlyphSource {
 public:
-    FreeTypeGlyphSource(FaceRef face, double pixelSize, FallbackLookup fallback = {});
+    FreeTypeGlyphSource(FaceRef face, double pixelSize, FallbackLookup fallback = {},
+                        StyleRequest style = {});
     ~FreeTypeGlyphSource() override;
     FreeTypeGlyphSource(const FreeTypeGlyphSource&) = delete;
     FreeTypeGlyphSource& operator=(const FreeTypeGlyphSource&) = delete;

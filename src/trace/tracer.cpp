@@ -5,7 +5,6 @@
 #include <cstring>
 #include <new>
 
-#include "platform/numtext.h"
 #include "trace/number_writer.h"
 
 namespace tracemill {
@@ -257,8 +256,9 @@ TraceResult TraceString(std::string_view utf8, GlyphSource& source, const TraceO
 
     try {
         // A first size from a generous glyph (20 curve segments and 40 points, 16 bytes a line;
-        // a kanji at 64 px averages 13 segments and 17.6 bytes), capped so that a long text with a large count does not reserve what it may
-        // never use; beyond it the text grows by doubling.
+        // a kanji at 64 px averages 13 segments and 17.6 bytes), capped so that a long text with
+        // a large count does not reserve what it may never use; beyond that the text grows by
+        // doubling.
         std::size_t characters = 0;
         for (char c : utf8) characters += (static_cast<uint8_t>(c) & 0xC0) != 0x80;
         const double linesPerChar =

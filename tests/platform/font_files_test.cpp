@@ -120,5 +120,28 @@ TEST(FontLookup, GlyphSourceTakesMissingCharactersFromTheFallback) {
     EXPECT_EQ(outline(*dejavu, U'漢'), outline(direct, U'漢'));
 }
 
+TEST(FontLookup, StyleIsFakedOnlyWhereTheFamilyLacksIt) {
+    auto outline = [](GlyphSource& s, char32_t code) {
+        const uint32_t size = s.GetGlyphOutline(code, nullptr, 0, nullptr);
+        std::vector<uint8_t> buffer(size == GDI_ERROR ? 0 : size);
+        if (!buffer.empty()) s.GetGlyphOutline(code, nullptr, size, buffer.data());
+        return buffer;
+    };
+    std::string error;
+    // Cantarell has a bold face: it is used as it is.
+    auto cantarellBold = OpenGlyphSource(Request("Cantarell", 700), true, &error);
+    ASSERT_NE(cantarellBold, nullptr) << error;
+    FreeTypeGlyphSource boldFace({"/usr/share/fonts/opentype/cantarell/Cantarell-Bold.otf", 0}, 32);
+    EXPECT_EQ(outline(*cantarellBold, U'a'), outline(boldFace, U'a'));
+    // IPAGothic has none: its regular face is emboldened, as the font image shows it.
+    auto ipaBold = OpenGlyphSource(Request("IPAGothic", 700), true, &error);
+    ASSERT_NE(ipaBold, nullptr) << error;
+    FreeTypeGlyphSource regularFace({"/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", 0}, 32);
+    EXPECT_NE(outline(*ipaBold, U'a'), outline(regularFace, U'a'));
+    FreeTypeGlyphSource emboldened({"/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", 0}, 32,
+                                   {}, StyleRequest{700, false});
+    EXPECT_EQ(outline(*ipaBold, U'a'), outline(emboldened, U'a'));
+}
+
 }  // namespace
 }  // namespace tracemill

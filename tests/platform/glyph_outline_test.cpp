@@ -460,6 +460,42 @@ TEST(FreeTypeGlyphSource, MissingCharacterComesFromTheFallbackFace) {
 }
 
 
+TEST(FreeTypeGlyphSource, FakesBoldAndSlantTheFaceLacks) {
+    struct Row {
+        const char* name;
+        double size;
+        StyleRequest style;
+        bool wider;    // emboldened: wider ink and advance
+        bool slanted;  // the top of an upright stroke leans right
+    };
+    const Row rows[] = {
+        {"regular", 32, {400, false}, false, false},
+        {"semibold is drawn as it is", 32, {600, false}, false, false},
+        {"bold", 32, {700, false}, true, false},
+        {"bold from 64 px is drawn as it is", 64, {700, false}, false, false},
+        {"italic", 32, {400, true}, false, true},
+        {"bold italic", 32, {700, true}, true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FreeTypeGlyphSource plain({kIpaGothic, 0}, row.size);
+        FreeTypeGlyphSource styled({kIpaGothic, 0}, row.size, {}, row.style);
+        GLYPHMETRICS mp{}, ms{};
+        const auto a = Outline(plain, U'I', &mp);
+        const auto b = Outline(styled, U'I', &ms);
+        ASSERT_FALSE(a.empty());
+        ASSERT_FALSE(b.empty());
+        EXPECT_EQ(a == b, !row.wider && !row.slanted);
+        EXPECT_EQ(ms.gmCellIncX > mp.gmCellIncX, row.wider);
+        // 'I' is one upright stroke standing on the baseline, 0.73 em tall; a slant moves its
+        // top right by a fifth of that, more than bold widens it.
+        const int lean = (ms.gmptGlyphOrigin.x + static_cast<int>(ms.gmBlackBoxX)) -
+                         (mp.gmptGlyphOrigin.x + static_cast<int>(mp.gmBlackBoxX));
+        EXPECT_EQ(lean >= 4, row.slanted) << lean;
+        EXPECT_EQ(ms.gmBlackBoxX > mp.gmBlackBoxX, row.wider || row.slanted);
+    }
+}
+
 // --- against FreeType's own reading of the outline ---------------------------------------------
 
 // A contour as a chain of pieces: a straight line or a quadratic to an end point, all in 26.6

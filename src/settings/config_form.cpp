@@ -483,7 +483,7 @@ void TConfigForm::FatalError() {
     // Once built, every radio group has one button selected, so this is never reached through
     // the dialog; it stays as the guard against a state the program cannot go on from.
     CurrentPrompts().Message(this, QStringLiteral("FatalError"));
-    std::exit(-1);
+    std::_Exit(-1);  // at once: the windows are still alive, nothing may run on their behalf
 }
 
 void TConfigForm::CancelConfigButtonClick() { hide(); }

@@ -659,6 +659,24 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), form.ConfigPageControl->tabBar());
     }
 
+    void arrowKeysMoveWithinARadioGroup() {
+        TConfigForm& form = Open();
+        form.ConfigPageControl->setCurrentWidget(form.TxtConfigTabSheet);
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.TxtCurveSplineRadioButton->setFocus();
+        QTest::keyClick(form.TxtCurveSplineRadioButton, Qt::Key_Up);
+        QVERIFY(form.TxtCurve3PointRadioButton->isChecked());
+        QCOMPARE(QApplication::focusWidget(), form.TxtCurve3PointRadioButton);
+        QCOMPARE(form.LiveTxtCurveMode(), CurveMode::ThreePoint);
+        // The tab stop has moved with the selection.
+        QTest::keyClick(form.TxtCurve3PointRadioButton, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), form.TxtSplineDivNumJvEdit);
+        QTest::keyClick(form.TxtSplineDivNumJvEdit, Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), form.TxtCurve3PointRadioButton);
+    }
+
     void windowAndControls() {
         TConfigForm& form = Open();
         QCOMPARE(form.windowTitle(), QStringLiteral("ｵﾌﾟｼｮﾝ"));

@@ -1,6 +1,5 @@
 #include "app/batch.h"
 
-#include <QBuffer>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPalette>
@@ -261,14 +260,6 @@ void WriteOutput(const std::string& target, std::string_view bytes) {
     WriteFileAtomically(target, bytes);
 }
 
-std::string BmpBytes(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
-    return bytes.toStdString();
-}
-
 class StageClock {
 public:
     explicit StageClock(bool verbose) : verbose_(verbose) {}
@@ -356,8 +347,13 @@ int Run(const Options& o) {
     // Everything is made before anything is written, so a failing stage leaves no files.
     if (o.txtOut) WriteOutput(*o.txtOut, TextFileBytes(results.trace.text));
     if (o.ncOut) WriteOutput(*o.ncOut, TextFileBytes(results.nc.text));
-    if (o.fontBmpOut) WriteOutput(*o.fontBmpOut, BmpBytes(results.fontImage));
-    if (o.outlineBmpOut) WriteOutput(*o.outlineBmpOut, BmpBytes(results.outlineImage));
+    auto writeBmp = [](const std::string& target, const QImage& image) {
+        const std::string bytes = BmpFileBytes(image);
+        if (bytes.empty()) throw FileCreateError(target);
+        WriteOutput(target, bytes);
+    };
+    if (o.fontBmpOut) writeBmp(*o.fontBmpOut, results.fontImage);
+    if (o.outlineBmpOut) writeBmp(*o.outlineBmpOut, results.outlineImage);
     clock.Lap("write", "");
     return 0;
 }

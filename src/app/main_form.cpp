@@ -462,11 +462,9 @@ namespace {
 const char* const kBmpFilter = "ﾋﾞｯﾄﾏｯﾌﾟ画像(*.bmp)";
 
 void WriteBmp(const QImage& image, const std::filesystem::path& target) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "BMP")) throw FileCreateError(target);
-    WriteFileAtomically(target, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    const std::string bytes = BmpFileBytes(image);
+    if (bytes.empty()) throw FileCreateError(target);
+    WriteFileAtomically(target, bytes);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/render.h"
 
+#include <QBuffer>
 #include <QPainter>
 #include <QPen>
 #include <algorithm>
@@ -59,6 +60,14 @@ void DrawPenSteps(QImage& image, const std::vector<PenStep>& steps, const QColor
         if (step.draw) painter.drawLine(pen, next);
         pen = next;
     }
+}
+
+std::string BmpFileBytes(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "BMP")) return {};
+    return bytes.toStdString();
 }
 
 FontRequest ToFontRequest(const QFont& font) {

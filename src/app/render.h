@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QImage>
 #include <QString>
+#include <string>
 #include <vector>
 
 #include "platform/glyph_outline.h"
@@ -33,6 +34,9 @@ void FillImage(QImage& image, const QColor& background);
 // from the pen's position and leaves the pen there. Widths below 1 draw one pixel wide.
 void DrawPenSteps(QImage& image, const std::vector<PenStep>& steps, const QColor& color,
                   int width);
+
+// The image as a Windows bitmap file; empty when it cannot be encoded.
+std::string BmpFileBytes(const QImage& image);
 
 // The font in the form the glyph outlines are asked for; a size in points becomes
 // points * 96 / 72 pixels.

@@ -19,14 +19,6 @@ using namespace tracemill::testing;
 
 namespace {
 
-QByteArray BmpBytes(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
-    return bytes;
-}
-
 // Runs the program's command line with no display and returns standard output.
 QByteArray RunCommandLine(const QStringList& args, int* status) {
     QProcess process;
@@ -115,8 +107,8 @@ private slots:
                                             dir + "/o.bmp"},
                        &status);
         QCOMPARE(status, 0);
-        QVERIFY(ReadAll(dir + "/f.bmp") == BmpBytes(*form.FontImage));
-        QVERIFY(ReadAll(dir + "/o.bmp") == BmpBytes(*form.OutlineImage));
+        QVERIFY(ReadAll(dir + "/f.bmp") == QByteArray::fromStdString(BmpFileBytes(*form.FontImage)));
+        QVERIFY(ReadAll(dir + "/o.bmp") == QByteArray::fromStdString(BmpFileBytes(*form.OutlineImage)));
     }
 };
 

@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 
 mode=${1:-run}
 packages=(build-essential cmake ninja-build pkg-config
-          qt6-base-dev libgl-dev libfreetype-dev libfontconfig-dev
+          qt6-base-dev libgl-dev libfreetype-dev libfontconfig-dev fontconfig
           libgtest-dev libgmock-dev libbenchmark-dev
           fonts-ipafont-gothic fonts-dejavu-core fonts-cantarell fonts-wqy-microhei)
 

@@ -342,6 +342,9 @@ int TMainForm::MakeFontImage() {
 }
 
 int TMainForm::TraceOutlines() {
+    // The two images come into being together: a run that stops below still leaves an outline
+    // image, so the save commands agree that there is data.
+    if (!OutlineImage) OutlineImage = NewImage(FontPaintBox->width(), FontPaintBox->height());
     // Curve mode and division count first: a count that cannot be read or used stops the
     // stage before anything has been cleared or drawn.
     TraceOptions options;

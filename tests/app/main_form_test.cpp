@@ -60,6 +60,8 @@ private slots:
     void makeDataWithoutFontSelectionUsesTheWindowFont();
     void stagesReadUncommittedOptions();
     void refusedDivisionCountStopsBeforeAnythingChanges();
+    void firstRunStoppedAtTheDivisionCountStillMakesBothImages_data();
+    void firstRunStoppedAtTheDivisionCountStillMakesBothImages();
     void unreadableLineWidthEndsTheCommandWithTheExceptionBox();
     void unreadableWorkAreaLeavesTheProgramPageAlone();
     void unreadableCoordinateTextLeavesTheProgramPageAlone();
@@ -269,6 +271,29 @@ void MainFormTest::refusedDivisionCountStopsBeforeAnythingChanges() {
     QCOMPARE(form_->TxtMemo->toPlainText(), txt);
     QCOMPARE(form_->NcMemo->toPlainText(), nc);
     QCOMPARE(form_->StatusText(), status);
+}
+
+void MainFormTest::firstRunStoppedAtTheDivisionCountStillMakesBothImages_data() {
+    QTest::addColumn<QString>("divisions");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("refused count") << QStringLiteral("0") << QStringLiteral("message");
+    QTest::newRow("count not an integer") << QStringLiteral("x") << QStringLiteral("exception");
+}
+
+// A first run that gets past the empty-text check makes both images, whatever stops it later:
+// from then on no save command may refuse for want of data.
+void MainFormTest::firstRunStoppedAtTheDivisionCountStillMakesBothImages() {
+    QFETCH(QString, divisions);
+    QFETCH(QString, kind);
+    config_->TxtCurveSplineRadioButton->setChecked(true);
+    config_->TxtSplineDivNumJvEdit->setText(divisions);
+    form_->StringEdit->setText(QStringLiteral("A"));
+    form_->OutputToolButton->click();
+    QCOMPARE(prompts_->shown.size(), std::size_t{1});
+    QCOMPARE(prompts_->shown[0].kind, kind);
+    QVERIFY(form_->FontImage.has_value());
+    QVERIFY(form_->OutlineImage.has_value());
+    QCOMPARE(form_->OutlineImage->size(), QSize(450, 150));
 }
 
 void MainFormTest::unreadableLineWidthEndsTheCommandWithTheExceptionBox() {

@@ -406,6 +406,14 @@ int TMainForm::MakeNcProgram() {
                                     Config().LiveNcOriginToX(), Config().LiveNcOriginToY()};
     const NcResult result = tracemill::MakeNcProgramFromText(MemoLines(TxtMemo).Text(), options);
     if (result.status != 0) {
+        // An empty coordinate text has no program. A program left on the page from an earlier
+        // run would be saved as if it belonged to this one, so the page is emptied; an
+        // unreadable text keeps the page as it was, for the user to compare and mend.
+        if (MemoLines(TxtMemo).Count() == 0) {
+            MemoLines(NcMemo).Clear();
+            MaxX = 0.0;
+            MaxY = 0.0;
+        }
         CurrentPrompts().Message(this, QString::fromStdString(result.error));
         return 1;
     }

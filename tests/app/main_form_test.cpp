@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include "nc/nc_program.h"
 #include "app/memo_lines.h"
 #include "app/paint_box.h"
 #include "app/render.h"
@@ -65,6 +66,7 @@ private slots:
     void unreadableLineWidthEndsTheCommandWithTheExceptionBox();
     void unreadableWorkAreaLeavesTheProgramPageAlone();
     void unreadableCoordinateTextLeavesTheProgramPageAlone();
+    void emptyCoordinateTextLeavesNoProgram();
     void exitClosesTheWindow();
 
     void renderedTextStartsAtTheTopLeftAndIsCut();
@@ -353,7 +355,7 @@ void MainFormTest::unreadableCoordinateTextLeavesTheProgramPageAlone() {
     const double maxX = form_->MaxX, maxY = form_->MaxY;
 
     // Edited by hand into something that is no coordinate text.
-    for (const char* text : {"10 20 \nten 5 \n\n", "", " 1 2 \n\n"}) {
+    for (const char* text : {"10 20 \nten 5 \n\n", " 1 2 \n\n", "10 20 \n\n\n"}) {
         form_->TxtMemo->setPlainText(QString::fromUtf8(text));
         prompts_->shown.clear();
         QCOMPARE(form_->MakeNcProgram(), 1);
@@ -369,6 +371,25 @@ void MainFormTest::unreadableCoordinateTextLeavesTheProgramPageAlone() {
     QCOMPARE(form_->MakeNcProgram(), 0);
     QCOMPARE(form_->MaxX, 30.0);
     QCOMPARE(form_->MaxY, 20.0);
+}
+
+void MainFormTest::emptyCoordinateTextLeavesNoProgram() {
+    form_->StringEdit->setText(QStringLiteral("A"));
+    form_->OutputToolButton->click();
+    QVERIFY(!form_->NcMemo->toPlainText().isEmpty());
+
+    // A string of blanks traces to an empty coordinate text: the old program must not stay on
+    // the page to be saved as this run's.
+    prompts_->shown.clear();
+    form_->StringEdit->setText(QStringLiteral("  "));
+    form_->OutputToolButton->click();
+    QCOMPARE(form_->TxtMemo->toPlainText(), QString());
+    QCOMPARE(prompts_->shown.size(), std::size_t{1});
+    QCOMPARE(prompts_->shown[0].kind, QStringLiteral("message"));
+    QCOMPARE(prompts_->shown[0].text, QString::fromStdString(NcEmptyTextMessage()));
+    QCOMPARE(form_->NcMemo->toPlainText(), QString());
+    QCOMPARE(form_->MaxX, 0.0);
+    QCOMPARE(form_->MaxY, 0.0);
 }
 
 void MainFormTest::exitClosesTheWindow() {

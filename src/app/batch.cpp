@@ -363,21 +363,16 @@ int Run(const Options& o) {
 BatchSettings ShownSettings(const Settings& loaded) {
     const Settings defaults;
     BatchSettings s{loaded, {}, {}, {}};
-    if (loaded.TxtCurveKind < 1 || loaded.TxtCurveKind > 3) {
-        s.values.TxtCurveKind = defaults.TxtCurveKind;
-        s.values.TxtSplineDivNum = defaults.TxtSplineDivNum;
-    }
-    if (loaded.NcOutputPosKind < 1 || loaded.NcOutputPosKind > 2) {
-        Settings nc = defaults;
-        SetPageDefaultValues(nc, SettingPage::Nc);
-        s.values.NcOutputPosKind = nc.NcOutputPosKind;
-        s.values.NcCenterWork = nc.NcCenterWork;
-        s.values.NcOriginToX = nc.NcOriginToX;
-        s.values.NcOriginToY = nc.NcOriginToY;
-        s.values.NcProgNo = nc.NcProgNo;
-        s.values.NcZMoveDistance = nc.NcZMoveDistance;
-        s.values.NcMoveSpeed = nc.NcMoveSpeed;
-        s.values.NcRoundSpeed = nc.NcRoundSpeed;
+    // The dialog stops filling a page at a kind its buttons cannot show: that control and every
+    // later one of the page keep the defaults shown while it was built.
+    std::optional<SettingPage> stoppedPage;
+    for (const SettingDef& def : kSettingDefs) {
+        if (def.kind == SettingKind::Choice) {
+            const int32_t kind = loaded.*std::get<int32_t Settings::*>(def.member);
+            if (kind < 1 || kind > def.choices) stoppedPage = def.page;
+        }
+        if (stoppedPage == def.page)
+            std::visit([&](auto member) { s.values.*member = defaults.*member; }, def.member);
     }
     s.zMoveDistance = std::to_string(s.values.NcZMoveDistance);
     s.moveSpeed = std::to_string(s.values.NcMoveSpeed);

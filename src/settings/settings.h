@@ -52,6 +52,7 @@ struct SettingDef {
     const char* field;    // "FontWorkX", ...
     SettingKind kind;
     std::variant<int32_t Settings::*, bool Settings::*, std::string Settings::*> member;
+    int32_t choices = 0;  // Choice rows: the values 1..choices are the radio buttons
 };
 
 // In the order of writing and reading the file.

@@ -37,6 +37,42 @@ QByteArray RunCommandLine(const QStringList& args, int* status) {
 class BatchWindowTest : public QObject {
     Q_OBJECT
 private slots:
+    // A file the dialog can only partly show: the command line must run with what the
+    // dialog's controls hold, not with the values read.
+    void settingsAsTheDialogShowsThem_data() {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::newRow("curve-kind-out-of-range")
+            << QByteArray("[txt]\r\nCurveKind=7\r\nSplineDivNum=2\r\n[nc]\r\nZMoveDistance=30\r\n");
+        QTest::newRow("output-kind-out-of-range")
+            << QByteArray("[txt]\r\nCurveKind=1\r\nSplineDivNum=2\r\n[nc]\r\nOutputPosKind=0\r\n"
+                          "CenterWork=0\r\nOriginToX=5\r\nProgNo=O7\r\nZMoveDistance=30\r\n");
+        QTest::newRow("both-in-range")
+            << QByteArray("[outline]\r\nBmpLineWidth=3\r\n[nc]\r\nOutputPosKind=1\r\nProgNo=O7\r\n");
+    }
+
+    void settingsAsTheDialogShowsThem() {
+        QFETCH(QByteArray, ini);
+        RecordingPrompts prompts;
+        TempFolder folder;
+        WriteAll(folder.Path("tracemill.ini"), ini);
+        Windows windows;
+        QVERIFY(CreateWindows(windows, folder.Path("tracemill.ini")));
+        const TConfigForm& config = *windows.configForm;
+
+        const BatchSettings shown = ShownSettings(config.settings);
+        const Settings& v = shown.values;
+        QCOMPARE(static_cast<int>(config.LiveTxtCurveMode()), v.TxtCurveKind);
+        QCOMPARE(config.LiveTxtSplineDivNum(), v.TxtSplineDivNum);
+        QCOMPARE(config.LiveOutlineBmpLineWidth(), v.OutlineBmpLineWidth);
+        QCOMPARE(config.LiveNcOutputDiff(), v.NcOutputPosKind == 2);
+        QCOMPARE(config.LiveNcCenterWork(), v.NcCenterWork);
+        QCOMPARE(config.LiveNcOriginToX(), v.NcOriginToX);
+        QCOMPARE(config.LiveNcProgNo(), v.NcProgNo);
+        QCOMPARE(config.LiveNcZMoveDistanceText(), shown.zMoveDistance);
+        QCOMPARE(config.LiveNcMoveSpeedText(), shown.moveSpeed);
+        QCOMPARE(config.LiveNcRoundSpeedText(), shown.roundSpeed);
+    }
+
     void sameResultsAsTheWindow_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("family");

@@ -334,7 +334,7 @@ int Run(const Options& o) {
         glyphs = OpenGlyphSource(request, /*requireExact=*/true, &error);
         if (!glyphs) throw RunError{error};
     }
-    clock.Lap("font", request.family + " " + std::to_string(request.pixelSize) + " px");
+    clock.Lap("font", request.family + " " + FormatGeneral(request.pixelSize) + " px");
 
     RunResults results;
     const QColor textColor = QGuiApplication::palette().color(QPalette::WindowText);

@@ -215,21 +215,6 @@ std::string ReadWholeFile(const fs::path& path) {
     return s.str();
 }
 
-// The program's own settings file, as the window would use it, without ever creating it.
-std::optional<fs::path> OwnSettingsFile() {
-    const fs::path exe = QCoreApplication::applicationFilePath().toStdString();
-    fs::path beside = exe;
-    beside.replace_extension(".ini");
-    std::error_code ec;
-    if (fs::exists(beside, ec)) return beside;
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    const char* home = std::getenv("HOME");
-    fs::path config = xdg && *xdg ? fs::path(xdg) : home ? fs::path(home) / ".config" : fs::path();
-    if (!config.empty() && fs::exists(config / "tracemill" / "tracemill.ini", ec))
-        return config / "tracemill" / "tracemill.ini";
-    return std::nullopt;
-}
-
 BatchSettings LoadBatchSettings(const Options& o) {
     Settings loaded;
     std::optional<fs::path> file;
@@ -237,7 +222,7 @@ BatchSettings LoadBatchSettings(const Options& o) {
         ReadWholeFile(*o.settingsFile);  // refuses an unreadable file with its message
         file = fs::path(*o.settingsFile);
     } else {
-        file = OwnSettingsFile();
+        file = ExistingSettingsFile(QCoreApplication::applicationFilePath().toStdString());
     }
     if (file) {
         const ProfileFile profile = ProfileFile::Load(*file);

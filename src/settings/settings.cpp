@@ -140,7 +140,10 @@ fs::path ConfigHome() {
 
 }  // namespace
 
-fs::path SettingsFilePath(const fs::path& executable) {
+namespace {
+
+// Where the program keeps its settings, without making anything on the disk.
+fs::path LocateSettingsFile(const fs::path& executable) {
     fs::path beside = executable;
     beside.replace_extension(".ini");
     std::error_code ec;
@@ -148,11 +151,27 @@ fs::path SettingsFilePath(const fs::path& executable) {
 
     fs::path home = ConfigHome();
     if (home.empty()) return beside;
-    fs::path folder = home / "tracemill";
-    fs::create_directories(folder, ec);
-    // If the folder cannot be made, saving there fails later with the path in the message,
-    // which tells the user more than a silent fall-back would.
-    return folder / "tracemill.ini";
+    return home / "tracemill" / "tracemill.ini";
+}
+
+}  // namespace
+
+fs::path SettingsFilePath(const fs::path& executable) {
+    const fs::path path = LocateSettingsFile(executable);
+    if (path.parent_path() != executable.parent_path()) {
+        std::error_code ec;
+        fs::create_directories(path.parent_path(), ec);
+        // If the folder cannot be made, saving there fails later with the path in the message,
+        // which tells the user more than a silent fall-back would.
+    }
+    return path;
+}
+
+std::optional<fs::path> ExistingSettingsFile(const fs::path& executable) {
+    const fs::path path = LocateSettingsFile(executable);
+    std::error_code ec;
+    if (fs::exists(path, ec)) return path;
+    return std::nullopt;
 }
 
 }  // namespace tracemill

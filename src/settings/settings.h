@@ -82,5 +82,8 @@ void WriteSettings(const std::filesystem::path& path, const Settings& settings);
 // that folder cannot be written and no file exists there, tracemill.ini under
 // $XDG_CONFIG_HOME/tracemill (default ~/.config/tracemill).
 std::filesystem::path SettingsFilePath(const std::filesystem::path& executable);
+// The settings file SettingsFilePath names, when it exists; creates nothing (a run that only
+// reads settings must leave the disk alone).
+std::optional<std::filesystem::path> ExistingSettingsFile(const std::filesystem::path& executable);
 
 }  // namespace tracemill

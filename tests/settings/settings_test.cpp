@@ -357,5 +357,17 @@ TEST(SettingsFilePathTest, ExistingFileInReadOnlyFolderIsStillUsed) {
     EXPECT_FALSE(fs::exists(dir / "config"));
 }
 
+// A run that only reads settings finds the file the window would use and creates nothing.
+TEST(SettingsFilePathTest, ExistingSettingsFileOnlyFindsAndNeverCreates) {
+    TempFolder dir;
+    ScopedEnv xdg("XDG_CONFIG_HOME", (dir / "config").c_str());
+    EXPECT_EQ(ExistingSettingsFile(dir / "tracemill"), std::nullopt);
+    fs::create_directories(dir / "config" / "tracemill");
+    WriteBytes(dir / "config" / "tracemill" / "tracemill.ini", "[font]\n");  // not the one in use
+    EXPECT_EQ(ExistingSettingsFile(dir / "tracemill"), std::nullopt);
+    WriteBytes(dir / "tracemill.ini", "[font]\n");
+    EXPECT_EQ(ExistingSettingsFile(dir / "tracemill"), dir / "tracemill.ini");
+}
+
 }  // namespace
 }  // namespace tracemill

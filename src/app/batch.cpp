@@ -245,6 +245,19 @@ void WriteOutput(const std::string& target, std::string_view bytes) {
     WriteFileAtomically(target, bytes);
 }
 
+// The NC stage's options as the dialog's controls would give them.
+NcOptions NcOptionsFrom(const BatchSettings& settings) {
+    const Settings& v = settings.values;
+    NcOptions nc;
+    nc.progNo = v.NcProgNo;
+    nc.zMoveDistance = settings.zMoveDistance;
+    nc.moveSpeed = settings.moveSpeed;
+    nc.roundSpeed = settings.roundSpeed;
+    nc.changedOnly = v.NcOutputPosKind != 1;
+    if (v.NcCenterWork) nc.center = NcCentring{v.FontWorkX, v.FontWorkY, v.NcOriginToX, v.NcOriginToY};
+    return nc;
+}
+
 class StageClock {
 public:
     explicit StageClock(bool verbose) : verbose_(verbose) {}
@@ -269,16 +282,7 @@ int Run(const Options& o) {
 
     if (o.ncFrom) {
         const std::string coordinates = ReadWholeFile(*o.ncFrom);
-        NcOptions nc;
-        nc.progNo = settings.values.NcProgNo;
-        nc.zMoveDistance = settings.zMoveDistance;
-        nc.moveSpeed = settings.moveSpeed;
-        nc.roundSpeed = settings.roundSpeed;
-        nc.changedOnly = settings.values.NcOutputPosKind != 1;
-        if (settings.values.NcCenterWork)
-            nc.center = NcCentring{settings.values.FontWorkX, settings.values.FontWorkY,
-                                   settings.values.NcOriginToX, settings.values.NcOriginToY};
-        NcResult result = MakeNcProgramFromText(coordinates, nc);
+        NcResult result = MakeNcProgramFromText(coordinates, NcOptionsFrom(settings));
         if (result.status != 0) throw RunError{result.error};
         clock.Lap("nc", std::to_string(result.lineCount) + " lines");
         WriteOutput(*o.ncOut, TextFileBytes(result.text));
@@ -385,14 +389,7 @@ std::string RunStages(const QString& text, const QFont& font, const QColor& text
     DrawPenSteps(results.outlineImage, results.trace.pen, ToQColor(v.OutlineBmpLineColor),
                  v.OutlineBmpLineWidth);
 
-    NcOptions nc;
-    nc.progNo = v.NcProgNo;
-    nc.zMoveDistance = settings.zMoveDistance;
-    nc.moveSpeed = settings.moveSpeed;
-    nc.roundSpeed = settings.roundSpeed;
-    nc.changedOnly = v.NcOutputPosKind != 1;
-    if (v.NcCenterWork) nc.center = NcCentring{v.FontWorkX, v.FontWorkY, v.NcOriginToX, v.NcOriginToY};
-    results.nc = MakeNcProgramFromText(results.trace.text, nc);
+    results.nc = MakeNcProgramFromText(results.trace.text, NcOptionsFrom(settings));
     if (results.nc.status != 0) return results.nc.error;
     return {};
 }

@@ -7,9 +7,10 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 mode=${1:-run}
-packages=(build-essential cmake ninja-build pkg-config
-          qt6-base-dev libgl-dev libfreetype-dev libfontconfig-dev fontconfig
-          libgtest-dev libgmock-dev libbenchmark-dev
+packages=(build-essential cmake ninja-build pkg-config ccache clang-14 libclang-rt-14-dev
+          qt6-base-dev qt6-svg-dev qt6-translations-l10n libqscintilla2-qt6-dev libgl-dev
+          libfreetype-dev libfontconfig-dev fontconfig libharfbuzz-dev libdxflib-dev
+          libgtest-dev libgmock-dev libbenchmark-dev desktop-file-utils xvfb xauth
           fonts-ipafont-gothic fonts-dejavu-core fonts-cantarell fonts-wqy-microhei)
 
 missing=()
@@ -25,7 +26,8 @@ fi
 
 build() {  # build DIR [cmake options...]
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  # ccache keeps a second build of the same sources (CI's sanitizer pass, a fresh clone) cheap.
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "$@" >/dev/null
   cmake --build "$dir" -j"$(nproc)"
 }
 

@@ -1,0 +1,240 @@
+#include "nc/gcode_reader.h"
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <system_error>
+
+#include "platform/text_lines.h"
+
+namespace tracemill {
+
+namespace {
+
+constexpr std::size_t kShownLineBytes = 60;
+
+// A long line in the message is cut at a character boundary so the status bar stays readable.
+std::string ShownLine(std::string_view text) {
+    if (text.size() <= kShownLineBytes) return std::string(text);
+    std::size_t cut = kShownLineBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(text.substr(0, cut)) + "...";
+}
+
+std::string UnreadableLineMessage(std::size_t lineNumber, std::string_view lineText,
+                                  std::string_view reason) {
+    std::string message = "NCﾌﾟﾛｸﾞﾗﾑの " + std::to_string(lineNumber) + " 行目を読めません";
+    if (!reason.empty()) {
+        message += " (";
+        message += reason;
+        message += ")";
+    }
+    message += ": \"" + ShownLine(lineText) + "\"";
+    return message;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The number of an axis, F or S word as the generator writes it, starting at pos; moves pos
+// past it. The generator's general form may end a whole number in exponent form with the point
+// it appends ("1E20."), so a point is allowed after an exponent too.
+std::optional<double> ReadNumber(std::string_view line, std::size_t& pos) {
+    const std::size_t begin = pos;
+    std::size_t p = pos;
+    if (p < line.size() && (line[p] == '-' || line[p] == '+')) ++p;
+    std::size_t digits = 0;
+    while (p < line.size() && IsDigit(line[p])) ++p, ++digits;
+    bool point = false;
+    if (p < line.size() && line[p] == '.') {
+        point = true;
+        ++p;
+        while (p < line.size() && IsDigit(line[p])) ++p, ++digits;
+    }
+    if (digits == 0) return std::nullopt;
+    std::size_t end = p;  // end of the text from_chars reads
+    if (p < line.size() && (line[p] == 'E' || line[p] == 'e')) {
+        std::size_t q = p + 1;
+        if (q < line.size() && (line[q] == '-' || line[q] == '+')) ++q;
+        std::size_t expDigits = 0;
+        while (q < line.size() && IsDigit(line[q])) ++q, ++expDigits;
+        if (expDigits == 0) return std::nullopt;
+        end = q;
+        p = q;
+        if (!point && p < line.size() && line[p] == '.') ++p;
+    }
+    std::size_t from = begin;
+    if (line[from] == '+') ++from;  // from_chars takes no plus sign
+    double value = 0.0;
+    const auto [ptr, ec] = std::from_chars(line.data() + from, line.data() + end, value);
+    if (ec != std::errc() || ptr != line.data() + end || !std::isfinite(value)) return std::nullopt;
+    pos = p;
+    return value;
+}
+
+// An unsigned whole code after G, M or O: digits only.
+std::optional<unsigned> ReadCode(std::string_view line, std::size_t& pos, std::size_t maxDigits) {
+    std::size_t p = pos;
+    unsigned value = 0;
+    while (p < line.size() && IsDigit(line[p]) && p - pos < maxDigits)
+        value = value * 10 + static_cast<unsigned>(line[p++] - '0');
+    if (p == pos || (p < line.size() && IsDigit(line[p]))) return std::nullopt;
+    pos = p;
+    return value;
+}
+
+struct LineWords {
+    std::optional<double> x, y, z, f, s;
+    std::optional<unsigned> motion;  // 0 or 1
+    bool setPosition = false;        // G92
+    bool endProgram = false;         // M30
+    bool hasOther = false;           // G90, G17, O, M other than 30: no effect on the path
+    bool mark = false;               // the line is "%"
+};
+
+enum class LineParse { Ok, Unreadable };
+
+LineParse ParseLine(std::string_view line, LineWords& w) {
+    std::size_t pos = 0;
+    while (pos < line.size() && IsBlank(line[pos])) ++pos;
+    std::size_t last = line.size();
+    while (last > pos && IsBlank(line[last - 1])) --last;
+    line = line.substr(0, last);
+    if (pos < line.size() && line[pos] == '%') {
+        if (pos + 1 != line.size()) return LineParse::Unreadable;
+        w.mark = true;
+        return LineParse::Ok;
+    }
+    auto once = [](auto& slot, auto value) {
+        if (slot) return false;
+        slot = value;
+        return true;
+    };
+    bool g90 = false, g17 = false, g92 = false, programNumber = false;
+    bool m3 = false, m5 = false, m8 = false, m9 = false, m30 = false;
+    auto flag = [](bool& seen) {
+        if (seen) return false;
+        seen = true;
+        return true;
+    };
+    while (pos < line.size()) {
+        const char letter = line[pos++];
+        bool ok = false;
+        switch (letter) {
+        case 'X':
+        case 'Y':
+        case 'Z':
+        case 'F':
+        case 'S': {
+            const std::optional<double> v = ReadNumber(line, pos);
+            if (!v) return LineParse::Unreadable;
+            std::optional<double>& slot =
+                letter == 'X' ? w.x : letter == 'Y' ? w.y : letter == 'Z' ? w.z : letter == 'F' ? w.f : w.s;
+            ok = once(slot, *v);
+            break;
+        }
+        case 'G': {
+            const std::optional<unsigned> code = ReadCode(line, pos, 2);
+            if (!code) return LineParse::Unreadable;
+            switch (*code) {
+            case 0:
+            case 1: ok = once(w.motion, *code); break;
+            case 17: ok = flag(g17); break;
+            case 90: ok = flag(g90); break;
+            case 92: ok = flag(g92); break;
+            default: ok = false;
+            }
+            break;
+        }
+        case 'M': {
+            const std::optional<unsigned> code = ReadCode(line, pos, 2);
+            if (!code) return LineParse::Unreadable;
+            switch (*code) {
+            case 3: ok = flag(m3); break;
+            case 5: ok = flag(m5); break;
+            case 8: ok = flag(m8); break;
+            case 9: ok = flag(m9); break;
+            case 30: ok = flag(m30); break;
+            default: ok = false;
+            }
+            break;
+        }
+        case 'O': {
+            const std::optional<unsigned> code = ReadCode(line, pos, 9);
+            ok = code.has_value() && flag(programNumber);
+            break;
+        }
+        default: ok = false;
+        }
+        if (!ok) return LineParse::Unreadable;
+        while (pos < line.size() && IsBlank(line[pos])) ++pos;
+    }
+    // Spindle on and off, or coolant on and off, on one line contradict each other.
+    if ((m3 && m5) || (m8 && m9)) return LineParse::Unreadable;
+    w.setPosition = g92;
+    w.endProgram = m30;
+    w.hasOther = g90 || g17 || programNumber || m3 || m5 || m8 || m9;
+    return LineParse::Ok;
+}
+
+}  // namespace
+
+ToolPath ReadToolPath(std::string_view programText) {
+    ToolPath path;
+    const std::vector<std::string_view> lines = SplitLines(programText);
+    path.moves.reserve(lines.size());
+
+    ToolPosition position;
+    bool started = false;  // a G92 has given the start position
+    bool ended = false;    // M30 has been read
+    std::optional<unsigned> motion;
+    double feed = 0.0;
+
+    auto fail = [&](std::size_t index, std::string_view reason) {
+        path.errorLine = index + 1;
+        path.error = UnreadableLineMessage(index + 1, lines[index], reason);
+        return path;
+    };
+
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        LineWords w;
+        if (ParseLine(lines[i], w) != LineParse::Ok) return fail(i, {});
+        const bool axes = w.x || w.y || w.z;
+        const bool anything = axes || w.f || w.s || w.motion || w.setPosition || w.endProgram ||
+                              w.hasOther;
+        if (ended) {
+            if (anything) return fail(i, "M30 の後の指令です");
+            continue;
+        }
+        if (w.setPosition && !axes) return fail(i, "G92 に座標がありません");
+        if (w.f) {
+            if (!(*w.f > 0.0)) return fail(i, "送り速度 F が 0 以下です");
+            feed = *w.f;
+        }
+        if (w.motion) motion = w.motion;
+        if (w.setPosition) {
+            if (w.x) position.x = *w.x;
+            if (w.y) position.y = *w.y;
+            if (w.z) position.z = *w.z;
+            if (!started) path.start = position;
+            started = true;
+        } else if (axes) {
+            if (!started) return fail(i, "G92 より前の移動です");
+            if (!motion) return fail(i, "G00 か G01 がありません");
+            if (*motion == 1 && feed <= 0.0) return fail(i, "送り速度 F がありません");
+            if (w.x) position.x = *w.x;
+            if (w.y) position.y = *w.y;
+            if (w.z) position.z = *w.z;
+            ToolMove move;
+            move.to = position;
+            move.kind = *motion == 1 ? MoveKind::Feed : MoveKind::Rapid;
+            move.feed = *motion == 1 ? feed : 0.0;
+            move.line = static_cast<uint32_t>(i + 1);
+            path.moves.push_back(move);
+        }
+        if (w.endProgram) ended = true;
+    }
+    return path;
+}
+
+}  // namespace tracemill

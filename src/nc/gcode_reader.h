@@ -1,0 +1,66 @@
+// Reading an NC program back as the machine would run it: the tool's start position and every
+// move from there, for the path page, the job figures and the work-area check.
+//
+// The reader knows exactly the words the generator writes and nothing more, so that what it
+// shows is what the generator meant and anything else is named instead of guessed at:
+//   %              a line of its own: start or end mark
+//   O<digits>      program number
+//   G0 / G00       rapid motion (modal)        G1 / G01   feed motion (modal)
+//   G90            absolute coordinates         G17        XY plane
+//   G92            the following axis words set the tool's position without moving it
+//   X Y Z          absolute target of the move (or the position G92 sets)
+//   F              feed in units per minute, in force for later feed moves
+//   S              spindle speed (read, not used)
+//   M3 M5 M8 M9    spindle and coolant (read, not used); M30 ends the program
+// Words stand side by side with or without blanks between them; numbers are written as the
+// generator writes them (sign, digits, optional point and fraction, an optional exponent such
+// as 1.5E-5, and the point the generator appends to a whole number, also after an exponent).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tracemill {
+
+enum class MoveKind : uint8_t { Rapid, Feed };
+
+struct ToolPosition {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+};
+
+// One straight move; it starts where the move before it ended (the first at the start position).
+struct ToolMove {
+    ToolPosition to;
+    double feed = 0.0;  // F in force for a feed move, units per minute; 0 for a rapid move
+    uint32_t line = 0;  // line of the program it comes from, counted from 1
+    MoveKind kind = MoveKind::Rapid;
+};
+
+struct ToolPath {
+    // Where the first G92 puts the tool. The generator's G92X0Y0Z<distance> makes it X0 Y0 at
+    // the start height. A program without G92 and without moves leaves it at 0 0 0.
+    ToolPosition start;
+    std::vector<ToolMove> moves;
+    // The first line that cannot be taken as the machine would run it, counted from 1; 0 when
+    // the whole program was read. Reading stops there: moves holds the moves before that line.
+    std::size_t errorLine = 0;
+    std::string error;  // the message for the user, naming the line; empty when read through
+};
+
+// Reads a program text as a page holds it (lines end with LF or CR LF).
+//
+// Besides words it cannot read, these lines stop the reading, because the machine would either
+// refuse them or move in a way the figures cannot tell:
+//   - a move before the first G92 (the start position is not known);
+//   - axis words before any G00 or G01 (the kind of move is not known);
+//   - a feed move while no F greater than 0 is in force (its time is not known);
+//   - anything but "%" after M30 (the machine never runs it; it would be left out silently).
+// A repeated word of one kind on one line (X1.X2., G00G01) is unreadable too.
+ToolPath ReadToolPath(std::string_view programText);
+
+}  // namespace tracemill

@@ -1,0 +1,117 @@
+#include "nc/job_figures.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+#include "platform/numtext.h"
+
+namespace tracemill {
+
+namespace {
+
+double Distance(const ToolPosition& a, const ToolPosition& b) {
+    const double dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+void Widen(std::optional<JobBox>& box, const ToolPosition& p) {
+    if (!box) {
+        box = JobBox{p.x, p.y, p.x, p.y};
+        return;
+    }
+    box->minX = std::min(box->minX, p.x);
+    box->minY = std::min(box->minY, p.y);
+    box->maxX = std::max(box->maxX, p.x);
+    box->maxY = std::max(box->maxY, p.y);
+}
+
+// A whole number of a rounded figure, also beyond the range of the integer types.
+std::string WholeText(double value) {
+    if (value < 9e15) return std::to_string(static_cast<int64_t>(value));
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 0);
+    return std::string(buffer, result.ptr);
+}
+
+// One decimal, a half away from zero (the figures are never negative).
+std::string OneDecimal(double value) {
+    const double tenths = std::round(value * 10.0);
+    const double whole = std::floor(tenths / 10.0);
+    const int digit = static_cast<int>(std::clamp(tenths - whole * 10.0, 0.0, 9.0));
+    return WholeText(whole) + "." + static_cast<char>('0' + digit);
+}
+
+std::string ExcessAmount(double amount) {
+    const std::string text = FormatFixed3(amount);
+    return text == "0" ? "0.001" : text;
+}
+
+}  // namespace
+
+JobFigures ComputeJobFigures(const ToolPath& path, double rapidRate) {
+    JobFigures figures;
+    double feedMinutes = 0.0;
+    ToolPosition from = path.start;
+    for (const ToolMove& move : path.moves) {
+        const double length = Distance(from, move.to);
+        if (move.kind == MoveKind::Feed) {
+            figures.cuttingLength += length;
+            feedMinutes += length / move.feed;
+            if (move.to.z < from.z) ++figures.plunges;
+            Widen(figures.lettering, from);
+            Widen(figures.lettering, move.to);
+        } else {
+            figures.rapidLength += length;
+        }
+        from = move.to;
+    }
+    figures.minutes = feedMinutes + figures.rapidLength / rapidRate;
+    return figures;
+}
+
+std::string FormatJobFigures(const JobFigures& figures) {
+    const double seconds = std::floor(figures.minutes * 60.0 + 0.5);
+    const double minutes = std::floor(seconds / 60.0);
+    const double rest = seconds - minutes * 60.0;
+    return "切削長 " + OneDecimal(figures.cuttingLength) + " 早送り長 " +
+           OneDecimal(figures.rapidLength) + " ﾌﾟﾗﾝｼﾞ " + std::to_string(figures.plunges) +
+           " 推定時間 " + WholeText(minutes) + "分" + WholeText(rest) + "秒";
+}
+
+std::string FormatLetteringBox(const JobFigures& figures) {
+    if (!figures.lettering) return {};
+    const JobBox& b = *figures.lettering;
+    return "切削範囲 X" + FormatGeneral(b.minX) + "〜" + FormatGeneral(b.maxX) + " Y" +
+           FormatGeneral(b.minY) + "〜" + FormatGeneral(b.maxY);
+}
+
+WorkAreaExcess CheckWorkArea(const JobFigures& figures, double workX, double workY) {
+    WorkAreaExcess excess;
+    if (!figures.lettering) return excess;
+    const JobBox& b = *figures.lettering;
+    excess.left = std::max(0.0, 0.0 - b.minX);
+    excess.right = std::max(0.0, b.maxX - workX);
+    excess.bottom = std::max(0.0, 0.0 - b.minY);
+    excess.top = std::max(0.0, b.maxY - workY);
+    return excess;
+}
+
+std::string WorkAreaWarning(const WorkAreaExcess& excess) {
+    if (!excess.any()) return {};
+    std::string parts;
+    auto add = [&](double amount, const char* side) {
+        if (!(amount > 0)) return;
+        if (!parts.empty()) parts += " / ";
+        parts += side;
+        parts += ExcessAmount(amount);
+    };
+    add(excess.left, "X-");
+    add(excess.right, "X+");
+    add(excess.bottom, "Y-");
+    add(excess.top, "Y+");
+    return "ﾜｰｸ領域を " + parts + " はみ出しています";
+}
+
+}  // namespace tracemill

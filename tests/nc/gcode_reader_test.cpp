@@ -1,0 +1,178 @@
+#include "nc/gcode_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "nc/nc_program.h"
+
+namespace tracemill {
+namespace {
+
+std::string Join(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+TEST(GcodeReaderTest, ReadsTheGeneratorsProgramAsTheMachineRunsIt) {
+    // The worked two-contour program with changed coordinates only: the reader must fill in
+    // the axis that a line leaves out from the position before it.
+    const std::string program = Join({"%", "O1321", "G92X0Y0Z50.", "G90G17G00X10.Y20.", "S9000M03",
+                                      "Z3.M08", "G01Z-0.1F900", "X30.", "Y40.", "X10.Y20.",
+                                      "G00Z3.", "X50.", "G01Z-0.1F900", "X60.", "Y32.5", "X50.Y20.",
+                                      "G00Z50.", "M09", "M05", "X0Y0", "M30", "%"});
+    const ToolPath path = ReadToolPath(program);
+    ASSERT_EQ(path.errorLine, 0u) << path.error;
+    EXPECT_EQ(path.start.x, 0.0);
+    EXPECT_EQ(path.start.y, 0.0);
+    EXPECT_EQ(path.start.z, 50.0);
+
+    struct Expected {
+        double x, y, z;
+        MoveKind kind;
+        uint32_t line;
+    };
+    const MoveKind R = MoveKind::Rapid, F = MoveKind::Feed;
+    const std::vector<Expected> expected = {
+        {10, 20, 50, R, 4},  {10, 20, 3, R, 6},    {10, 20, -0.1, F, 7}, {30, 20, -0.1, F, 8},
+        {30, 40, -0.1, F, 9}, {10, 20, -0.1, F, 10}, {10, 20, 3, R, 11},  {50, 20, 3, R, 12},
+        {50, 20, -0.1, F, 13}, {60, 20, -0.1, F, 14}, {60, 32.5, -0.1, F, 15},
+        {50, 20, -0.1, F, 16}, {50, 20, 50, R, 17}, {0, 0, 50, R, 20}};
+    ASSERT_EQ(path.moves.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "move " << i);
+        const ToolMove& m = path.moves[i];
+        EXPECT_EQ(m.to.x, expected[i].x);
+        EXPECT_EQ(m.to.y, expected[i].y);
+        EXPECT_EQ(m.to.z, expected[i].z);
+        EXPECT_EQ(m.kind, expected[i].kind);
+        EXPECT_EQ(m.line, expected[i].line);
+        EXPECT_EQ(m.feed, expected[i].kind == F ? 900.0 : 0.0);
+    }
+}
+
+TEST(GcodeReaderTest, GeneratedProgramsOfEveryNumberFormReadBack) {
+    // Fractions, negative values, exponent forms and centred thousandths all as the generator
+    // writes them.
+    const std::string coordinates =
+        "0.0000152587890625 -3 \n123.5 2.5 \n-12.25 0.00001 \n0.0000152587890625 -3 \n\n"
+        "7 7 \n8 7 \n7 7 \n\n";
+    for (bool changedOnly : {false, true}) {
+        for (bool centred : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "changedOnly " << changedOnly << " centred " << centred);
+            NcOptions options;
+            options.changedOnly = changedOnly;
+            if (centred) options.center = NcCentring{450, 150, 3, -4};
+            const NcResult nc = MakeNcProgramFromText(coordinates, options);
+            ASSERT_EQ(nc.status, 0) << nc.error;
+            const ToolPath path = ReadToolPath(nc.text);
+            EXPECT_EQ(path.errorLine, 0u) << path.error;
+            // Approach, down to Z3, plunge, three cuts, lift, rapid, plunge, two cuts, up to the
+            // start height, return: no point repeats the one before it.
+            EXPECT_EQ(path.moves.size(), 13u);
+        }
+    }
+    const ToolPath exponent = ReadToolPath("G92X0Y0Z0.\nG00X1E20.Y-1.5E-5\n");
+    ASSERT_EQ(exponent.errorLine, 0u) << exponent.error;
+    EXPECT_EQ(exponent.moves.at(0).to.x, 1e20);
+    EXPECT_EQ(exponent.moves.at(0).to.y, -1.5e-5);
+}
+
+TEST(GcodeReaderTest, AcceptsBlanksBetweenWordsLineEndsAndEmptyLines) {
+    const ToolPath path = ReadToolPath("%\r\n\r\nG92 X0 Y0 Z5.\r\n  G0 X1 Y2  \r\nG1 Z-1 F100\r\n\r\nM30\r\n%\r\n");
+    ASSERT_EQ(path.errorLine, 0u) << path.error;
+    ASSERT_EQ(path.moves.size(), 2u);
+    EXPECT_EQ(path.moves[0].line, 4u);
+    EXPECT_EQ(path.moves[1].kind, MoveKind::Feed);
+    EXPECT_EQ(path.moves[1].feed, 100.0);
+}
+
+TEST(GcodeReaderTest, LaterG92MovesTheCoordinatesWithoutAMove) {
+    const ToolPath path = ReadToolPath("G92X0Y0Z10.\nG00X5.\nG92X0\nG00Y5.\n");
+    ASSERT_EQ(path.errorLine, 0u) << path.error;
+    EXPECT_EQ(path.start.z, 10.0);
+    ASSERT_EQ(path.moves.size(), 2u);
+    EXPECT_EQ(path.moves[1].to.x, 0.0);
+    EXPECT_EQ(path.moves[1].to.y, 5.0);
+}
+
+struct BadLineCase {
+    const char* name;
+    const char* line;  // stands as line 4, after a header that reads
+    const char* reason;  // "" for a line that is not read at all
+};
+
+class GcodeBadLineTest : public ::testing::TestWithParam<BadLineCase> {};
+
+TEST_P(GcodeBadLineTest, StopsAtTheLineAndNamesIt) {
+    const BadLineCase& c = GetParam();
+    const std::string program = std::string("%\nG92X0Y0Z50.\nG00X1.Y1.\n") + c.line + "\nX9.Y9.\n";
+    const ToolPath path = ReadToolPath(program);
+    EXPECT_EQ(path.errorLine, 4u);
+    // The moves before the line stay; nothing after it is taken.
+    ASSERT_EQ(path.moves.size(), 1u);
+    std::string expected = "NCﾌﾟﾛｸﾞﾗﾑの 4 行目を読めません";
+    if (*c.reason) expected += std::string(" (") + c.reason + ")";
+    expected += std::string(": \"") + c.line + "\"";
+    EXPECT_EQ(path.error, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, GcodeBadLineTest,
+    ::testing::Values(BadLineCase{"Incremental", "G91X5.", ""},
+                      BadLineCase{"OtherPlane", "G18", ""},
+                      BadLineCase{"ArcMove", "G02X5.Y5.", ""},
+                      BadLineCase{"ToolChange", "M06", ""},
+                      BadLineCase{"ToolWord", "T1", ""},
+                      BadLineCase{"Comment", "(engrave)", ""},
+                      BadLineCase{"LowerCaseWord", "x10.", ""},
+                      BadLineCase{"AxisWithoutNumber", "X", ""},
+                      BadLineCase{"TwoPoints", "X1..", ""},
+                      BadLineCase{"TwoSigns", "X--1.", ""},
+                      BadLineCase{"ExponentWithoutDigits", "X1E", ""},
+                      BadLineCase{"RepeatedAxis", "X1.X2.", ""},
+                      BadLineCase{"TwoMotions", "G00G01X2.", ""},
+                      BadLineCase{"FractionalGCode", "G1.0X2.", ""},
+                      BadLineCase{"SpindleOnAndOff", "M03M05", ""},
+                      BadLineCase{"MarkWithWords", "%X1.", ""},
+                      // What the generator writes for a Z move distance typed as 50.5.
+                      BadLineCase{"PointAppendedToFraction", "G00Z50.5.", ""},
+                      BadLineCase{"FeedZero", "G01X2.F0", "送り速度 F が 0 以下です"},
+                      BadLineCase{"FeedMoveWithoutFeed", "G01X2.", "送り速度 F がありません"},
+                      BadLineCase{"G92WithoutAxes", "G92", "G92 に座標がありません"}),
+    [](const ::testing::TestParamInfo<BadLineCase>& info) { return std::string(info.param.name); });
+
+TEST(GcodeReaderTest, MovesNeedTheStartPositionAndAKindOfMotion) {
+    ToolPath path = ReadToolPath("%\nG00X1.Y1.\n");
+    EXPECT_EQ(path.errorLine, 2u);
+    EXPECT_EQ(path.error, "NCﾌﾟﾛｸﾞﾗﾑの 2 行目を読めません (G92 より前の移動です): \"G00X1.Y1.\"");
+    path = ReadToolPath("G92X0Y0Z5.\nX1.Y1.\n");
+    EXPECT_EQ(path.errorLine, 2u);
+    EXPECT_EQ(path.error, "NCﾌﾟﾛｸﾞﾗﾑの 2 行目を読めません (G00 か G01 がありません): \"X1.Y1.\"");
+}
+
+TEST(GcodeReaderTest, NothingButTheEndMarkAfterM30) {
+    EXPECT_EQ(ReadToolPath("G92X0Y0Z5.\nM30\n%\n\n").errorLine, 0u);
+    const ToolPath path = ReadToolPath("G92X0Y0Z5.\nG00X1.\nM30\n%\nG00X5.\n");
+    EXPECT_EQ(path.errorLine, 5u);
+    EXPECT_EQ(path.error, "NCﾌﾟﾛｸﾞﾗﾑの 5 行目を読めません (M30 の後の指令です): \"G00X5.\"");
+    EXPECT_EQ(path.moves.size(), 1u);
+}
+
+TEST(GcodeReaderTest, LongLineIsCutInTheMessageAtACharacterBoundary) {
+    const std::string line = "X" + std::string(58, '1') + "ﾜﾜ";
+    const ToolPath path = ReadToolPath("G92X0Y0Z5.\n" + line + "\n");
+    EXPECT_EQ(path.errorLine, 2u);
+    EXPECT_EQ(path.error, "NCﾌﾟﾛｸﾞﾗﾑの 2 行目を読めません: \"X" + std::string(58, '1') + "...\"");
+}
+
+TEST(GcodeReaderTest, EmptyProgramHasNoMoves) {
+    const ToolPath path = ReadToolPath("");
+    EXPECT_EQ(path.errorLine, 0u);
+    EXPECT_TRUE(path.moves.empty());
+}
+
+}  // namespace
+}  // namespace tracemill

@@ -1,0 +1,206 @@
+#include "nc/job_figures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "nc/gcode_reader.h"
+#include "nc/nc_program.h"
+
+namespace tracemill {
+namespace {
+
+std::string ReadDataFile(const std::string& name) {
+    std::ifstream in(std::string(TRACEMILL_TEST_DATA) + "/nc/" + name, std::ios::binary);
+    EXPECT_TRUE(in) << name;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+JobFigures FiguresOf(const std::string& program, double rapidRate = kDefaultRapidRate) {
+    const ToolPath path = ReadToolPath(program);
+    EXPECT_EQ(path.errorLine, 0u) << path.error;
+    return ComputeJobFigures(path, rapidRate);
+}
+
+// The two-contour program, figured by hand. Start X0 Y0 Z50 (G92); contours (10,20) (30,20)
+// (30,40) back to (10,20), and (50,20) (60,20) (60,32.5) back to (50,20); plunges from Z3 to
+// Z-0.1 at F900.
+struct WorkedCase {
+    const char* name;
+    const char* file;
+    double rapid;        // exact sum, in the order of the moves
+    const char* text;
+    JobBox box;
+};
+
+constexpr double kWorkedCut = 3.1 + 20 + 20 + 28.284271247461902 /* sqrt 800 */ + 3.1 + 10 + 12.5 +
+                              16.007810593582121 /* sqrt 256.25 */;
+
+class WorkedExampleTest : public ::testing::TestWithParam<WorkedCase> {};
+
+TEST_P(WorkedExampleTest, FiguresAsComputedByHand) {
+    const WorkedCase& c = GetParam();
+    const JobFigures f = FiguresOf(ReadDataFile(c.file));
+    EXPECT_NEAR(f.cuttingLength, kWorkedCut, 1e-9);
+    EXPECT_NEAR(f.rapidLength, c.rapid, 1e-9);
+    EXPECT_EQ(f.plunges, 2u);
+    EXPECT_NEAR(f.minutes, kWorkedCut / 900 + c.rapid / 5000, 1e-12);
+    EXPECT_EQ(FormatJobFigures(f), c.text);
+    ASSERT_TRUE(f.lettering.has_value());
+    EXPECT_EQ(f.lettering->minX, c.box.minX);
+    EXPECT_EQ(f.lettering->minY, c.box.minY);
+    EXPECT_EQ(f.lettering->maxX, c.box.maxX);
+    EXPECT_EQ(f.lettering->maxY, c.box.maxY);
+    EXPECT_FALSE(CheckWorkArea(f, 450, 150).any());
+    EXPECT_EQ(WorkAreaWarning(CheckWorkArea(f, 450, 150)), "");
+}
+
+// Rapids: start to the first point, down to Z3 (47), lift to Z3 (3.1), over to the second
+// contour (40), up to Z50 (50.1), back to X0 Y0.
+INSTANTIATE_TEST_SUITE_P(
+    TwoContours, WorkedExampleTest,
+    ::testing::Values(
+        // 113.0: 112.992...; 216.4: 216.412...; time 10.13 s.
+        WorkedCase{"AllCoordinates", "two_contours_all.nc",
+                   22.360679774997898 /* sqrt 500 */ + 47 + 3.1 + 40 + 50.1 +
+                       53.851648071345040 /* sqrt 2900 */,
+                   "切削長 113.0 早送り長 216.4 ﾌﾟﾗﾝｼﾞ 2 推定時間 0分10秒", {10, 20, 60, 40}},
+        WorkedCase{"ChangedOnly", "two_contours_changed.nc",
+                   22.360679774997898 + 47 + 3.1 + 40 + 50.1 + 53.851648071345040,
+                   "切削長 113.0 早送り長 216.4 ﾌﾟﾗﾝｼﾞ 2 推定時間 0分10秒", {10, 20, 60, 40}},
+        // Centred by (195, 55): the start is further from the first point and the return longer;
+        // 614.711...; time 14.91 s.
+        WorkedCase{"CentredAll", "two_contours_centred_all.nc",
+                   218.28879952943209 /* sqrt(205^2 + 75^2) */ + 47 + 3.1 + 40 + 50.1 +
+                       256.22255950637628 /* sqrt(245^2 + 75^2) */,
+                   "切削長 113.0 早送り長 614.7 ﾌﾟﾗﾝｼﾞ 2 推定時間 0分15秒", {205, 75, 255, 95}},
+        WorkedCase{"CentredChanged", "two_contours_centred_changed.nc",
+                   218.28879952943209 + 47 + 3.1 + 40 + 50.1 + 256.22255950637628,
+                   "切削長 113.0 早送り長 614.7 ﾌﾟﾗﾝｼﾞ 2 推定時間 0分15秒", {205, 75, 255, 95}}),
+    [](const ::testing::TestParamInfo<WorkedCase>& info) { return std::string(info.param.name); });
+
+TEST(JobFiguresTest, WholeNumberProgramGivesExactFigures) {
+    // 3-4-5 triangles so every length is whole: rapid 1000 + 10 + 600 = 1610 at 5000 per minute
+    // is 19.32 s; feed 10 (plunge) + 800 at F60 is 810 s; 829.32 s in all.
+    const JobFigures f = FiguresOf(
+        "%\nO0001\nG92X0Y0Z0.\nG90G17G00X600.Y800.\nG01Z-10.F60\nX600.Y0.\nG00Z0.\nX0Y0\nM30\n%\n");
+    EXPECT_EQ(f.cuttingLength, 810.0);
+    EXPECT_EQ(f.rapidLength, 1610.0);
+    EXPECT_EQ(f.plunges, 1u);
+    EXPECT_DOUBLE_EQ(f.minutes * 60, 829.32);
+    EXPECT_EQ(FormatJobFigures(f), "切削長 810.0 早送り長 1610.0 ﾌﾟﾗﾝｼﾞ 1 推定時間 13分49秒");
+    // The rapid rate is the caller's: at 1610 per minute the rapids take one minute.
+    EXPECT_DOUBLE_EQ(FiguresOf("G92X0Y0Z0.\nG00X600.Y800.\nG01Z-10.F60\nX600.Y0.\nG00Z0.\nX0Y0\n", 1610)
+                         .minutes,
+                     13.5 + 1);
+}
+
+TEST(JobFiguresTest, EachFeedMoveTakesTheFeedInForce) {
+    // 60 at F60 (1 min), then 60 at F120 (0.5 min); a feed move upward is no plunge, a ramp
+    // that goes down while moving is one.
+    const JobFigures f = FiguresOf("G92X0Y0Z0.\nG01X60.F60\nX120.F120\nZ5.\nX150.Z-35.\n");
+    EXPECT_EQ(f.plunges, 1u);
+    EXPECT_DOUBLE_EQ(f.minutes, 1.0 + 0.5 + 5.0 / 120 + 50.0 / 120);
+    EXPECT_EQ(f.rapidLength, 0.0);
+}
+
+TEST(JobFiguresTest, LetteringBoxSpansFeedMovesOnly) {
+    // The rapids reach far out; only the cutting moves make the box.
+    const JobFigures f =
+        FiguresOf("G92X0Y0Z50.\nG00X-100.Y500.\nX10.Y-2.\nG01Z-0.1F900\nX12.5Y7.\nG00Z3.\nX900.\n");
+    ASSERT_TRUE(f.lettering.has_value());
+    EXPECT_EQ(f.lettering->minX, 10.0);
+    EXPECT_EQ(f.lettering->minY, -2.0);
+    EXPECT_EQ(f.lettering->maxX, 12.5);
+    EXPECT_EQ(f.lettering->maxY, 7.0);
+    EXPECT_EQ(FormatLetteringBox(f), "切削範囲 X10〜12.5 Y-2〜7");
+
+    const JobFigures rapidsOnly = FiguresOf("G92X0Y0Z50.\nG00X-100.Y500.\n");
+    EXPECT_FALSE(rapidsOnly.lettering.has_value());
+    EXPECT_EQ(FormatLetteringBox(rapidsOnly), "");
+    EXPECT_FALSE(CheckWorkArea(rapidsOnly, 10, 10).any());
+    EXPECT_EQ(FormatJobFigures(FiguresOf("")), "切削長 0.0 早送り長 0.0 ﾌﾟﾗﾝｼﾞ 0 推定時間 0分0秒");
+}
+
+struct FormatCase {
+    const char* name;
+    double cut, rapid;
+    std::size_t plunges;
+    double seconds;
+    const char* text;
+};
+
+class FiguresFormatTest : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(FiguresFormatTest, Text) {
+    const FormatCase& c = GetParam();
+    JobFigures f;
+    f.cuttingLength = c.cut;
+    f.rapidLength = c.rapid;
+    f.plunges = c.plunges;
+    f.minutes = c.seconds / 60;
+    EXPECT_EQ(FormatJobFigures(f), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rounding, FiguresFormatTest,
+    ::testing::Values(
+        FormatCase{"Example", 12345.6, 234.5, 42, 822, "切削長 12345.6 早送り長 234.5 ﾌﾟﾗﾝｼﾞ 42 推定時間 13分42秒"},
+        FormatCase{"HalfTenthUp", 0.25, 12345.649, 0, 59.4, "切削長 0.3 早送り長 12345.6 ﾌﾟﾗﾝｼﾞ 0 推定時間 0分59秒"},
+        FormatCase{"CarryIntoWhole", 9.96, 99.95, 1, 59.6, "切削長 10.0 早送り長 100.0 ﾌﾟﾗﾝｼﾞ 1 推定時間 1分0秒"},
+        FormatCase{"HoursStayMinutes", 1e7, 0, 3, 7290.6, "切削長 10000000.0 早送り長 0.0 ﾌﾟﾗﾝｼﾞ 3 推定時間 121分31秒"},
+        FormatCase{"Huge", 1e20, 0, 0, 6e20,
+                   "切削長 100000000000000000000.0 早送り長 0.0 ﾌﾟﾗﾝｼﾞ 0 推定時間 10000000000000000000分0秒"}),
+    [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+
+JobFigures FiguresOfCoordinates(const std::string& coordinates, std::optional<NcCentring> center) {
+    NcOptions options;
+    options.center = center;
+    const NcResult nc = MakeNcProgramFromText(coordinates, options);
+    EXPECT_EQ(nc.status, 0) << nc.error;
+    return FiguresOf(nc.text);
+}
+
+TEST(WorkAreaTest, UncentredLetteringLargerThanTheArea) {
+    // 0..500 by -3..160 on a 450 by 150 area, placed where the coordinates say.
+    const JobFigures f =
+        FiguresOfCoordinates("0 -3 \n500 -3 \n500 160 \n0 -3 \n\n", std::nullopt);
+    const WorkAreaExcess e = CheckWorkArea(f, 450, 150);
+    EXPECT_EQ(e.left, 0.0);
+    EXPECT_EQ(e.right, 50.0);
+    EXPECT_EQ(e.bottom, 3.0);
+    EXPECT_EQ(e.top, 10.0);
+    EXPECT_EQ(WorkAreaWarning(e), "ﾜｰｸ領域を X+50 / Y-3 / Y+10 はみ出しています");
+}
+
+TEST(WorkAreaTest, CentredLetteringWiderThanTheAreaOverhangsBothSides) {
+    // 500 wide on 450: centring moves it by -25, so it overhangs 25 on the left and the right;
+    // 100 high on 150 stays inside.
+    const JobFigures f = FiguresOfCoordinates("0 0 \n500 0 \n500 100 \n0 0 \n\n",
+                                              NcCentring{450, 150, 0, 0});
+    const WorkAreaExcess e = CheckWorkArea(f, 450, 150);
+    EXPECT_EQ(WorkAreaWarning(e), "ﾜｰｸ領域を X-25 / X+25 はみ出しています");
+    EXPECT_EQ(e.bottom, 0.0);
+    EXPECT_EQ(e.top, 0.0);
+    // With an odd overhang the halves are fractions: 451.5 wide gives 0.75 each side.
+    const JobFigures odd = FiguresOfCoordinates("0 0 \n451.5 0 \n451.5 100 \n0 0 \n\n",
+                                                NcCentring{450, 150, 0, 0});
+    EXPECT_EQ(WorkAreaWarning(CheckWorkArea(odd, 450, 150)), "ﾜｰｸ領域を X-0.75 / X+0.75 はみ出しています");
+}
+
+TEST(WorkAreaTest, EdgesBelongToTheAreaAndTinyReachesStillShow) {
+    JobFigures f;
+    f.lettering = JobBox{0, 0, 450, 150};
+    EXPECT_FALSE(CheckWorkArea(f, 450, 150).any());
+    f.lettering = JobBox{-0.0001, 0, 450.0004, 150.12345};
+    EXPECT_EQ(WorkAreaWarning(CheckWorkArea(f, 450, 150)),
+              "ﾜｰｸ領域を X-0.001 / X+0.001 / Y+0.123 はみ出しています");
+}
+
+}  // namespace
+}  // namespace tracemill

@@ -1,0 +1,49 @@
+// The traced contours of the coordinate text for CAD programs (DXF) and for laser cutters and
+// drawing programs (SVG), in the coordinate text's own units and with its exact values.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "nc/nc_program.h"
+
+namespace tracemill {
+
+// One contour: its points in the order of the text, the closing point (the repeated start that
+// the tracer writes) included when the text has it.
+using Contour = std::vector<NcPoint>;
+
+struct ContourReadResult {
+    std::vector<Contour> contours;
+    std::string error;  // the message naming the first unreadable line; empty when read through
+};
+
+// Point lines are read as the NC generator reads them; an empty line ends a contour, and a last
+// contour without its empty line counts too. Empty lines in a row end nothing further.
+ContourReadResult ReadContours(std::string_view coordinateText);
+
+// A contour as a closed figure: its points without the closing point when it repeats the first
+// one exactly, since the closed figure comes back to its start by itself.
+std::vector<NcPoint> ClosedOutline(const Contour& contour);
+
+// The DXF drawing: AutoCAD 2000 format (the first with LWPOLYLINE) written with dxflib, $INSUNITS
+// millimetres, one closed LWPOLYLINE per contour, all on layer 0. dxflib writes coordinates
+// with 16 decimals, which holds every value the tracer writes exactly.
+// Throws FileCreateError for the target when the drawing cannot be made or written; the target
+// is then as it was.
+void WriteDxfFile(const std::filesystem::path& target, const std::vector<Contour>& contours);
+
+// The SVG drawing: viewBox and size are the work area (one unit one millimetre), the y axis
+// turned to run upward as the coordinates do, and one path whose closed subpaths are the
+// contours in order, filled with the nonzero rule. Within one path the winding of a counter
+// cancels its letter's, so counters stay holes; had each contour a path of its own, each would
+// be filled on its own and a counter would be painted over its letter. Numbers are the
+// shortest texts that read back as the same values.
+std::string SvgFileBytes(const std::vector<Contour>& contours, int workX, int workY);
+void WriteSvgFile(const std::filesystem::path& target, const std::vector<Contour>& contours,
+                  int workX, int workY);
+
+}  // namespace tracemill

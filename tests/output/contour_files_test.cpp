@@ -1,0 +1,246 @@
+#include "output/contour_files.h"
+
+#include <dl_creationadapter.h>
+#include <dl_dxf.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../settings/temp_folder.h"
+#include "output/save_file.h"
+#include "platform/glyph_outline.h"
+#include "trace/tracer.h"
+
+namespace tracemill {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ReadBytes;
+using testing_support::TempFolder;
+using testing_support::WriteBytes;
+
+// Real traced text: a counter inside a counter (回), curves (あ, O), Latin with a hole (A), in
+// two-point mode (general-form numbers, fractions of 1/64) and multi-point mode ("0.###").
+std::string TracedText(CurveMode mode) {
+    FreeTypeGlyphSource glyphs({"/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", 0}, 37.5);
+    EXPECT_EQ(glyphs.OpenError(), "");
+    TraceOptions options;
+    options.mode = mode;
+    options.divisions = 3;
+    const TraceResult traced = TraceString("回Aあ O", glyphs, options);
+    EXPECT_EQ(traced.status, 0) << traced.error;
+    return traced.text;
+}
+
+// Values that test the number texts: 1/65536 steps, thousandths, negatives, the exponent form,
+// a contour that does not come back to its start and one of a single point.
+constexpr char kAwkwardText[] =
+    "0.0000152587890625 -3 \n12345.6789012339 0.5000152587890625 \n-12.25 1E-5 \n"
+    "0.0000152587890625 -3 \n\n"
+    "7 7 \n8.125 7 \n8.125 9.999 \n\n"
+    "3 3 \n\n";
+
+TEST(ContourFilesTest, ReadsContoursAsTheGeneratorReadsPoints) {
+    const ContourReadResult read = ReadContours(kAwkwardText);
+    ASSERT_EQ(read.error, "");
+    ASSERT_EQ(read.contours.size(), 3u);
+    EXPECT_EQ(read.contours[0].size(), 4u);
+    EXPECT_EQ(read.contours[0][1].x, 12345.6789012339);
+    EXPECT_EQ(read.contours[2].size(), 1u);
+    // Hand edits: a last contour without its empty line, empty lines in a row, a missing
+    // blank after Y.
+    const ContourReadResult edited = ReadContours("1 1 \n2 2\n\n\n\n4 4 \n5 5 ");
+    ASSERT_EQ(edited.error, "");
+    ASSERT_EQ(edited.contours.size(), 2u);
+    EXPECT_EQ(edited.contours[1].size(), 2u);
+    EXPECT_EQ(edited.contours[1][1].y, 5.0);
+
+    const ContourReadResult bad = ReadContours("1 1 \n2 2 \n\n4 x \n");
+    EXPECT_TRUE(bad.contours.empty());
+    EXPECT_EQ(bad.error, NcUnreadableLineMessage(4, "4 x "));
+    EXPECT_TRUE(ReadContours("").contours.empty());
+}
+
+TEST(ContourFilesTest, ClosedOutlineDropsOnlyAnExactRepeatOfTheStart) {
+    const Contour closed = {{0, 0}, {1, 0}, {1, 1}, {0, 0}};
+    EXPECT_EQ(ClosedOutline(closed).size(), 3u);
+    const Contour open = {{0, 0}, {1, 0}, {1, 1}, {0, 1e-12}};
+    EXPECT_EQ(ClosedOutline(open).size(), 4u);
+    const Contour single = {{3, 3}};
+    EXPECT_EQ(ClosedOutline(single).size(), 1u);
+}
+
+struct DxfPolyline {
+    int flags = 0;
+    unsigned declared = 0;
+    std::string layer;
+    std::vector<NcPoint> points;
+};
+
+class DxfCollector : public DL_CreationAdapter {
+public:
+    void addPolyline(const DL_PolylineData& data) override {
+        polylines.push_back({data.flags, data.number, attributes.getLayer(), {}});
+    }
+    void addVertex(const DL_VertexData& data) override {
+        if (polylines.empty()) return;
+        polylines.back().points.push_back({data.x, data.y});
+    }
+    void setVariableInt(const std::string& key, int value, int) override {
+        if (key == "$INSUNITS") insUnits = value;
+    }
+    void addLine(const DL_LineData&) override { ++otherEntities; }
+
+    std::vector<DxfPolyline> polylines;
+    int insUnits = -1;
+    int otherEntities = 0;
+};
+
+void ExpectDxfHoldsContours(const std::string& coordinateText) {
+    const ContourReadResult read = ReadContours(coordinateText);
+    ASSERT_EQ(read.error, "");
+    ASSERT_FALSE(read.contours.empty());
+    TempFolder folder;
+    const fs::path file = folder / "letters.dxf";
+    WriteDxfFile(file, read.contours);
+
+    DxfCollector collector;
+    DL_Dxf dxf;
+    ASSERT_TRUE(dxf.in(file.string(), &collector));
+    EXPECT_EQ(collector.insUnits, 4);
+    EXPECT_EQ(collector.otherEntities, 0);
+    ASSERT_EQ(collector.polylines.size(), read.contours.size());
+    for (std::size_t i = 0; i < read.contours.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "contour " << i);
+        const DxfPolyline& p = collector.polylines[i];
+        EXPECT_EQ(p.flags & 1, 1) << "closed";
+        EXPECT_EQ(p.layer, "0");
+        const std::vector<NcPoint> expected = ClosedOutline(read.contours[i]);
+        EXPECT_EQ(p.declared, expected.size());
+        ASSERT_EQ(p.points.size(), expected.size());
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            // Exactly the values of the text, not merely close to them.
+            EXPECT_EQ(p.points[k].x, expected[k].x) << "point " << k;
+            EXPECT_EQ(p.points[k].y, expected[k].y) << "point " << k;
+        }
+    }
+    // The sections a 2000-format drawing is expected to carry.
+    const std::string bytes = ReadBytes(file);
+    for (const char* section : {"HEADER", "TABLES", "BLOCKS", "ENTITIES", "OBJECTS"})
+        EXPECT_NE(bytes.find(std::string("  2\n") + section + "\n"), std::string::npos) << section;
+    EXPECT_NE(bytes.find("$ACADVER\n  1\nAC1015\n"), std::string::npos);
+}
+
+TEST(ContourFilesTest, DxfReadBackGivesTheContoursExactly) {
+    {
+        SCOPED_TRACE("awkward values");
+        ExpectDxfHoldsContours(kAwkwardText);
+    }
+    {
+        SCOPED_TRACE("two-point trace");
+        ExpectDxfHoldsContours(TracedText(CurveMode::TwoPoint));
+    }
+    {
+        SCOPED_TRACE("multi-point trace");
+        ExpectDxfHoldsContours(TracedText(CurveMode::MultiPoint));
+    }
+}
+
+// The subpaths of the SVG's one path, each as its list of points.
+std::vector<std::vector<NcPoint>> SvgSubpaths(const std::string& svg) {
+    std::vector<std::vector<NcPoint>> subpaths;
+    const std::size_t d = svg.find(" d=\"");
+    if (d == std::string::npos) return subpaths;
+    const std::size_t end = svg.find('"', d + 4);
+    const std::string data = svg.substr(d + 4, end - d - 4);
+    const char* p = data.data();
+    const char* const last = data.data() + data.size();
+    auto skipBlanks = [&] {
+        while (p < last && (*p == ' ' || *p == '\n')) ++p;
+    };
+    auto number = [&] {
+        skipBlanks();
+        double v = 0;
+        const auto r = std::from_chars(p, last, v);
+        EXPECT_EQ(r.ec, std::errc()) << std::string(p, std::min<std::size_t>(20, last - p));
+        p = r.ptr;
+        return v;
+    };
+    for (skipBlanks(); p < last; skipBlanks()) {
+        const char command = *p++;
+        if (command == 'M') subpaths.emplace_back();
+        if (command == 'M' || command == 'L') {
+            const double x = number();
+            const double y = number();
+            subpaths.back().push_back({x, y});
+        } else {
+            EXPECT_EQ(command, 'Z');
+        }
+    }
+    return subpaths;
+}
+
+TEST(ContourFilesTest, SvgPathGivesTheContoursExactly) {
+    for (const std::string& text :
+         {std::string(kAwkwardText), TracedText(CurveMode::TwoPoint), TracedText(CurveMode::MultiPoint)}) {
+        const ContourReadResult read = ReadContours(text);
+        ASSERT_EQ(read.error, "");
+        const std::string svg = SvgFileBytes(read.contours, 450, 150);
+        const std::vector<std::vector<NcPoint>> subpaths = SvgSubpaths(svg);
+        ASSERT_EQ(subpaths.size(), read.contours.size());
+        for (std::size_t i = 0; i < subpaths.size(); ++i) {
+            const std::vector<NcPoint> expected = ClosedOutline(read.contours[i]);
+            ASSERT_EQ(subpaths[i].size(), expected.size()) << "contour " << i;
+            for (std::size_t k = 0; k < expected.size(); ++k) {
+                EXPECT_EQ(subpaths[i][k].x, expected[k].x) << "contour " << i << " point " << k;
+                EXPECT_EQ(subpaths[i][k].y, expected[k].y) << "contour " << i << " point " << k;
+            }
+        }
+        // Every contour closes, and there is one path for all of them.
+        EXPECT_EQ(std::count(svg.begin(), svg.end(), 'Z'), static_cast<long>(read.contours.size()));
+        EXPECT_EQ(svg.find("<path", svg.find("<path") + 1), std::string::npos);
+    }
+}
+
+TEST(ContourFilesTest, SvgCoversTheWorkAreaWithYUp) {
+    const std::string svg = SvgFileBytes({{{10, 20}, {30, 20}, {30, 40}, {10, 20}}}, 600, 200);
+    EXPECT_NE(svg.find("width=\"600mm\" height=\"200mm\" viewBox=\"0 0 600 200\""), std::string::npos);
+    EXPECT_NE(svg.find("transform=\"matrix(1 0 0 -1 0 200)\""), std::string::npos);
+    EXPECT_NE(svg.find("fill-rule=\"nonzero\""), std::string::npos);
+    EXPECT_NE(svg.find("d=\"M10 20 L30 20 L30 40 Z\""), std::string::npos);
+    // Nothing to draw: the work area alone, no empty path.
+    EXPECT_EQ(SvgFileBytes({}, 450, 150).find("<path"), std::string::npos);
+}
+
+TEST(ContourFilesTest, ReadOnlyTargetStaysAsItWas) {
+    TempFolder folder;
+    const std::vector<Contour> contours = {{{0, 0}, {1, 0}, {1, 1}, {0, 0}}};
+    for (const char* name : {"old.dxf", "old.svg"}) {
+        const fs::path target = folder / name;
+        WriteBytes(target, "keep me");
+        ::chmod(target.c_str(), 0444);
+        const bool dxf = fs::path(name).extension() == ".dxf";
+        EXPECT_THROW(dxf ? WriteDxfFile(target, contours) : WriteSvgFile(target, contours, 450, 150),
+                     FileCreateError);
+        EXPECT_EQ(ReadBytes(target), "keep me");
+    }
+    // A missing folder: nothing created, the error names the target.
+    const fs::path missing = folder / "no such folder" / "a.dxf";
+    try {
+        WriteDxfFile(missing, contours);
+        ADD_FAILURE() << "no error";
+    } catch (const FileCreateError& e) {
+        EXPECT_EQ(e.path(), missing);
+    }
+    EXPECT_FALSE(fs::exists(missing));
+}
+
+}  // namespace
+}  // namespace tracemill

@@ -356,8 +356,9 @@ bool AppendNativeOutline(const std::vector<OutlinePoint>& points,
             }
             }
         }
-        // The way back to the start is written out: the last record ends on the start point.
-        if (!(current == start)) writer.Line(start);
+        // The way back to the start stays implied, as in the native layout: whoever walks the
+        // records closes the contour with a line of its own. A record written here for it would
+        // be walked as one more record and repeat the last point.
         writer.EndContour();
         if (!writer.ok()) return fail("ｱｳﾄﾗｲﾝの座標が大きすぎます (±32767 ﾋﾟｸｾﾙを超えます)");
     }

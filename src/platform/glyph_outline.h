@@ -126,8 +126,11 @@ struct OutlinePoint {
 
 // Appends the native records of an outline (contourEnds: index of each contour's last point,
 // ascending) to out, extending box (16.16 units: xMin, yMin, xMax, yMax) by every point written.
-// Contours of fewer than two points are left out. False with *error when the outline is
-// malformed or a coordinate does not fit the 16-bit integer part of FIXED.
+// Contours of fewer than two points are left out. As in the native layout, the edge from a
+// contour's last point back to its start is implied: no record is written for it (a contour
+// whose last point is its start, because the font has it so or a curve ends there, has none).
+// False with *error when the outline is malformed or a coordinate does not fit the 16-bit
+// integer part of FIXED.
 struct NativeBox {
     int64_t xMin = INT64_MAX, yMin = INT64_MAX, xMax = INT64_MIN, yMax = INT64_MIN;
     bool Empty() const { return xMin > xMax; }

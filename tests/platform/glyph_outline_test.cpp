@@ -12,6 +12,7 @@
 #include <optional>
 #include <filesystem>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -71,27 +72,27 @@ TEST(AppendNativeOutline, GroupsPointsAsTheNativeRecordsDo) {
         const char* expected;
     };
     const Row rows[] = {
-        {"on-curve run is one line record, closed explicitly",
+        {"on-curve run is one line record; the way back to the start stays implied",
          {Px(0, 0, On), Px(4, 0, On), Px(4, 4, On), Px(0, 4, On)},
-         "(0,0) L(4,0)(4,4)(0,4)(0,0)"},
+         "(0,0) L(4,0)(4,4)(0,4)"},
         {"off-curve run with its end is one spline record; implied midpoints stay implied",
          {Px(0, 0, On), Px(2, 2, Conic), Px(4, 2, Conic), Px(6, 0, On)},
-         "(0,0) Q(2,2)(4,2)(6,0) L(0,0)"},
+         "(0,0) Q(2,2)(4,2)(6,0)"},
         {"spline closing on the start",
          {Px(0, 0, On), Px(3, 0, On), Px(3, 3, Conic)},
          "(0,0) L(3,0) Q(3,3)(0,0)"},
         {"starting off-curve: the last on-curve point starts",
          {Px(1, 1, Conic), Px(2, 0, On), Px(0, 0, On)},
-         "(0,0) Q(1,1)(2,0) L(0,0)"},
+         "(0,0) Q(1,1)(2,0)"},
         {"no on-curve point: the implied midpoint of last and first starts",
          {Px(0, 1, Conic), Px(1, 0, Conic), Px(0, -1, Conic), Px(-1, 0, Conic)},
          "(-0.5,0.5) Q(0,1)(1,0)(0,-1)(-1,0)(-0.5,0.5)"},
-        {"a duplicated start point at the end needs no closing record",
+        {"a start point that the font repeats at the end stays",
          {Px(0, 0, On), Px(2, 0, On), Px(0, 0, On)},
          "(0,0) L(2,0)(0,0)"},
         {"quarter pixels pass through exactly",
          {Px(0.25, -0.75, On), Px(10.015625, 0, On)},
-         "(0.25,-0.75) L(10.015625,0)(0.25,-0.75)"},
+         "(0.25,-0.75) L(10.015625,0)"},
     };
     for (const Row& row : rows) {
         auto contours = Convert(row.points, {static_cast<int>(row.points.size()) - 1});
@@ -109,8 +110,8 @@ TEST(AppendNativeOutline, SeveralContoursAndLonePointsLeftOut) {
     NativeBox box;
     auto contours = Convert(points, {2, 3, 5}, &box);
     ASSERT_EQ(contours.size(), 2u);
-    EXPECT_EQ(Describe(contours[0]), "(0,0) L(1,0)(1,1)(0,0)");
-    EXPECT_EQ(Describe(contours[1]), "(5,5) L(6,5)(5,5)");
+    EXPECT_EQ(Describe(contours[0]), "(0,0) L(1,0)(1,1)");
+    EXPECT_EQ(Describe(contours[1]), "(5,5) L(6,5)");
     // The box covers the written points only, not the lone point.
     EXPECT_EQ(box.xMax, 6 * 65536);
     EXPECT_EQ(box.yMax, 5 * 65536);
@@ -151,13 +152,12 @@ TEST(AppendNativeOutline, CubicBecomesQuadraticPiecesEndingExactly) {
     auto contours = Convert(points, {3});
     ASSERT_EQ(contours.size(), 1u);
     const auto& records = contours[0].records;
-    ASSERT_GE(records.size(), 3u);  // several pieces, then the closing line
-    for (std::size_t i = 0; i + 1 < records.size(); ++i) {
-        EXPECT_EQ(records[i].type, TT_PRIM_QSPLINE);
-        EXPECT_EQ(records[i].points.size(), 2u);
+    ASSERT_GE(records.size(), 2u);  // several pieces, and no record for the way back
+    for (const auto& record : records) {
+        EXPECT_EQ(record.type, TT_PRIM_QSPLINE);
+        EXPECT_EQ(record.points.size(), 2u);
     }
-    EXPECT_EQ(records[records.size() - 2].points.back(), (ReadPoint{60, 0}));
-    EXPECT_EQ(Describe({ReadPoint{0, 0}, {records.back()}}), "(0,0) L(0,0)");
+    EXPECT_EQ(records.back().points.back(), (ReadPoint{60, 0}));
 }
 
 // The cubic at t, for checking the pieces against it.
@@ -283,6 +283,8 @@ TEST_P(RealFont, MetricsAndOutlinesAreSound) {
         double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
         for (const auto& c : contours) {
             ASSERT_FALSE(c.records.empty());
+            minX = std::min(minX, c.start.x), maxX = std::max(maxX, c.start.x);
+            minY = std::min(minY, c.start.y), maxY = std::max(maxY, c.start.y);
             for (const auto& r : c.records) {
                 EXPECT_TRUE(r.type == TT_PRIM_LINE || r.type == TT_PRIM_QSPLINE);
                 EXPECT_GE(r.points.size(), r.type == TT_PRIM_QSPLINE ? 2u : 1u);
@@ -291,8 +293,6 @@ TEST_P(RealFont, MetricsAndOutlinesAreSound) {
                     minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
                 }
             }
-            // The way back to the start is written out.
-            EXPECT_EQ(c.records.back().points.back(), c.start);
         }
         // The black box is the whole-pixel hull of the points: tight to within one pixel.
         EXPECT_GE(minX, left);
@@ -496,14 +496,14 @@ TEST(FreeTypeGlyphSource, FakesBoldAndSlantTheFaceLacks) {
     }
 }
 
-// --- against FreeType's own reading of the outline ---------------------------------------------
+// --- every character of a face, against FreeType's own reading of the outline -----------------
 
-// A contour as a chain of pieces: a straight line or a quadratic to an end point, all in 26.6
-// (exact halves allowed for implied points, hence doubles).
+// A contour as a chain of pieces, in 26.6 units (exact halves allowed for implied points, hence
+// doubles): a straight line, a quadratic (c1) or a cubic (c1, c2) to an end point.
+enum class PieceKind { Line, Conic, Cubic };
 struct Piece {
-    bool curve;
-    double cx, cy, x, y;
-    bool operator==(const Piece&) const = default;
+    PieceKind kind;
+    double c1x, c1y, c2x, c2y, x, y;
 };
 struct Chain {
     double sx, sy;
@@ -512,9 +512,12 @@ struct Chain {
 
 std::string Describe(const std::vector<Piece>& pieces) {
     std::string s;
+    auto pt = [](double x, double y) { return std::to_string(x) + "," + std::to_string(y) + " "; };
     for (const Piece& p : pieces) {
-        if (p.curve) s += "Q" + std::to_string(p.cx) + "," + std::to_string(p.cy) + " ";
-        s += (p.curve ? "" : "L") + std::to_string(p.x) + "," + std::to_string(p.y) + "\n";
+        s += p.kind == PieceKind::Line ? "L " : p.kind == PieceKind::Conic ? "Q " : "C ";
+        if (p.kind != PieceKind::Line) s += pt(p.c1x, p.c1y);
+        if (p.kind == PieceKind::Cubic) s += pt(p.c2x, p.c2y);
+        s += pt(p.x, p.y) + "\n";
     }
     return s;
 }
@@ -526,7 +529,9 @@ std::vector<Chain> ChainsOfNative(const std::vector<uint8_t>& buffer) {
         Chain chain{c.start.x * 64, c.start.y * 64, {}};
         for (const auto& r : c.records) {
             if (r.type == TT_PRIM_LINE) {
-                for (const auto& p : r.points) chain.pieces.push_back({false, 0, 0, p.x * 64, p.y * 64});
+                for (const auto& p : r.points) {
+                    chain.pieces.push_back({PieceKind::Line, 0, 0, 0, 0, p.x * 64, p.y * 64});
+                }
                 continue;
             }
             for (std::size_t k = 0; k + 1 < r.points.size(); ++k) {
@@ -535,102 +540,197 @@ std::vector<Chain> ChainsOfNative(const std::vector<uint8_t>& buffer) {
                                         ? r.points[k + 1]
                                         : ReadPoint{(b.x + r.points[k + 1].x) / 2,
                                                     (b.y + r.points[k + 1].y) / 2};
-                chain.pieces.push_back({true, b.x * 64, b.y * 64, e.x * 64, e.y * 64});
+                chain.pieces.push_back(
+                    {PieceKind::Conic, b.x * 64, b.y * 64, 0, 0, e.x * 64, e.y * 64});
             }
         }
         chains.push_back(std::move(chain));
     }
+    EXPECT_EQ(error, "");
     return chains;
 }
 
 std::vector<Chain> ChainsOfFreeType(FT_Outline* outline) {
+    using Chains = std::vector<Chain>;
     std::vector<Chain> chains;
     FT_Outline_Funcs funcs{};
     funcs.move_to = [](const FT_Vector* to, void* user) {
-        static_cast<std::vector<Chain>*>(user)->push_back(
+        static_cast<Chains*>(user)->push_back(
             {static_cast<double>(to->x), static_cast<double>(to->y), {}});
         return 0;
     };
     funcs.line_to = [](const FT_Vector* to, void* user) {
-        static_cast<std::vector<Chain>*>(user)->back().pieces.push_back(
-            {false, 0, 0, static_cast<double>(to->x), static_cast<double>(to->y)});
+        static_cast<Chains*>(user)->back().pieces.push_back(
+            {PieceKind::Line, 0, 0, 0, 0, static_cast<double>(to->x), static_cast<double>(to->y)});
         return 0;
     };
     funcs.conic_to = [](const FT_Vector* c, const FT_Vector* to, void* user) {
-        static_cast<std::vector<Chain>*>(user)->back().pieces.push_back(
-            {true, static_cast<double>(c->x), static_cast<double>(c->y),
+        static_cast<Chains*>(user)->back().pieces.push_back(
+            {PieceKind::Conic, static_cast<double>(c->x), static_cast<double>(c->y), 0, 0,
              static_cast<double>(to->x), static_cast<double>(to->y)});
         return 0;
     };
-    funcs.cubic_to = [](const FT_Vector*, const FT_Vector*, const FT_Vector*, void*) { return 1; };
+    funcs.cubic_to = [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to,
+                        void* user) {
+        static_cast<Chains*>(user)->back().pieces.push_back(
+            {PieceKind::Cubic, static_cast<double>(c1->x), static_cast<double>(c1->y),
+             static_cast<double>(c2->x), static_cast<double>(c2->y), static_cast<double>(to->x),
+             static_cast<double>(to->y)});
+        return 0;
+    };
     EXPECT_EQ(FT_Outline_Decompose(outline, &funcs, &chains), 0);
-    // FreeType closes every contour with a line to its start, also when it is already there.
+    // FreeType closes a contour that ends on the curve with a line back to its start, even one
+    // of length 0; in the native layout that edge is implied.
     for (Chain& c : chains) {
-        if (!c.pieces.empty() && !c.pieces.back().curve && c.pieces.size() >= 2) {
-            const Piece& before = c.pieces[c.pieces.size() - 2];
-            if (before.x == c.sx && before.y == c.sy) c.pieces.pop_back();
-        }
+        if (!c.pieces.empty() && c.pieces.back().kind == PieceKind::Line) c.pieces.pop_back();
     }
     // A lone point is no contour.
-    std::erase_if(chains, [](const Chain& c) {
-        return c.pieces.size() == 1 && c.pieces[0].x == c.sx && c.pieces[0].y == c.sy;
-    });
+    std::erase_if(chains, [](const Chain& c) { return c.pieces.empty(); });
     return chains;
 }
 
-class SameShapeAsFreeType : public ::testing::TestWithParam<const char*> {};
+// Empty when the native chain is FreeType's piece by piece: lines and quadratics exactly (an
+// implied midpoint within half a unit, as FreeType cuts it to whole units), a cubic as quadratic
+// pieces whose ends lie on it at equal steps, the last exactly on the cubic's end.
+std::string Mismatch(const Chain& native, const Chain& font) {
+    // A contour without an on-curve point starts at the midpoint of its last and first points,
+    // which FreeType also cuts to whole units.
+    if (std::fabs(native.sx - font.sx) > 0.5 || std::fabs(native.sy - font.sy) > 0.5) {
+        return "start";
+    }
+    std::size_t n = 0;
+    double fromX = font.sx, fromY = font.sy;
+    for (std::size_t k = 0; k < font.pieces.size(); ++k) {
+        const Piece& f = font.pieces[k];
+        const std::string where = "piece " + std::to_string(k);
+        if (n == native.pieces.size()) return where + ": no native piece left";
+        if (f.kind != PieceKind::Cubic) {
+            const Piece& a = native.pieces[n++];
+            const double slack = f.kind == PieceKind::Conic ? 0.5 : 0;
+            if (a.kind != f.kind || a.c1x != f.c1x || a.c1y != f.c1y ||
+                std::fabs(a.x - f.x) > slack || std::fabs(a.y - f.y) > slack) {
+                return where;
+            }
+        } else {
+            std::vector<const Piece*> run;
+            while (n < native.pieces.size() && native.pieces[n].kind == PieceKind::Conic) {
+                run.push_back(&native.pieces[n++]);
+                if (run.back()->x == f.x && run.back()->y == f.y) break;
+            }
+            if (run.empty() || run.back()->x != f.x || run.back()->y != f.y) {
+                return where + ": cubic does not end exactly";
+            }
+            const double p[4][2] = {{fromX, fromY}, {f.c1x, f.c1y}, {f.c2x, f.c2y}, {f.x, f.y}};
+            for (std::size_t i = 0; i + 1 < run.size(); ++i) {
+                double c[2];
+                CubicAt(p, static_cast<double>(i + 1) / run.size(), c);
+                if (std::hypot(run[i]->x - c[0], run[i]->y - c[1]) > 0.01) {
+                    return where + ": cubic piece ends off the curve";
+                }
+            }
+        }
+        fromX = f.x, fromY = f.y;
+    }
+    if (n != native.pieces.size()) return "native pieces beyond the font's, from " + std::to_string(n);
+    return {};
+}
 
-TEST_P(SameShapeAsFreeType, EveryGlyphOfARange) {
-    const char* file = GetParam();
-    if (!std::filesystem::exists(file)) GTEST_SKIP() << file << " is not installed";
+// The characters of a face's Unicode map.
+std::vector<char32_t> CharactersOf(FT_Face face) {
+    std::vector<char32_t> codes;
+    FT_UInt index = 0;
+    for (FT_ULong c = FT_Get_First_Char(face, &index); index != 0;
+         c = FT_Get_Next_Char(face, c, &index)) {
+        codes.push_back(static_cast<char32_t>(c));
+    }
+    return codes;
+}
+
+// The lines of a coordinate text, grouped by contour.
+std::vector<std::vector<std::string>> Contours(const std::string& text) {
+    std::vector<std::vector<std::string>> contours(1);
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        if (end == at) {
+            contours.emplace_back();
+        } else {
+            contours.back().push_back(text.substr(at, end - at));
+        }
+        at = end + 1;
+    }
+    contours.pop_back();
+    return contours;
+}
+
+// Every character of each test face: the native records are FreeType's outline with the closing
+// edge left implied, and in every curve mode a traced contour that ends on a line ends on its
+// last point and then the start (E, S), never on a repeated last point (E, E, S).
+TEST_P(RealFont, EveryCharacterMatchesFreeTypeAndClosesOnce) {
+    const FontCase& font = GetParam();
     FT_Library library;
     ASSERT_EQ(FT_Init_FreeType(&library), 0);
     FT_Face face;
-    ASSERT_EQ(FT_New_Face(library, file, 0, &face), 0);
+    ASSERT_EQ(FT_New_Face(library, font.file, font.index, &face), 0);
     const double size = 37.5;
     ASSERT_EQ(FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(size * 64), 72, 72), 0);
-    FreeTypeGlyphSource source({file, 0}, size);
+    FreeTypeGlyphSource source({font.file, font.index}, size);
+    const std::vector<char32_t> codes = CharactersOf(face);
+    ASSERT_GT(codes.size(), 200u);
 
-    std::vector<char32_t> codes;
-    for (char32_t c = 0x21; c < 0x7F; ++c) codes.push_back(c);
-    for (char32_t c = 0x3041; c < 0x3097; ++c) codes.push_back(c);  // hiragana
-    for (char32_t c = 0x4E00; c < 0x4E80; ++c) codes.push_back(c);  // kanji
-    int compared = 0;
+    int mismatches = 0, repeatedEnds = 0, contours = 0;
     for (char32_t code : codes) {
-        const FT_UInt index = FT_Get_Char_Index(face, code);
-        if (index == 0) continue;
-        ASSERT_EQ(FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP), 0);
+        if (mismatches + repeatedEnds > 10) break;  // enough to see what is wrong
+        std::ostringstream name;
+        name << "U+" << std::hex << std::uppercase << static_cast<uint32_t>(code);
+        ASSERT_EQ(FT_Load_Glyph(face, FT_Get_Char_Index(face, code),
+                                FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP),
+                  0);
+        if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) continue;
         const std::vector<Chain> expected = ChainsOfFreeType(&face->glyph->outline);
-        const std::vector<Chain> actual = ChainsOfNative(Outline(source, code));
-        ASSERT_EQ(actual.size(), expected.size()) << "U+" << std::hex << static_cast<uint32_t>(code);
+        const std::vector<uint8_t> buffer = Outline(source, code);
+        const std::vector<Chain> actual = ChainsOfNative(buffer);
+        ASSERT_EQ(actual.size(), expected.size()) << name.str();
         for (std::size_t i = 0; i < actual.size(); ++i) {
-            EXPECT_EQ(actual[i].sx, expected[i].sx) << "U+" << std::hex << static_cast<uint32_t>(code);
-            EXPECT_EQ(actual[i].sy, expected[i].sy) << "U+" << std::hex << static_cast<uint32_t>(code);
-            // FreeType cuts an implied midpoint to whole 1/64 px; the native records
-            // leave it implied, exact.
-            bool same = actual[i].pieces.size() == expected[i].pieces.size();
-            for (std::size_t k = 0; same && k < actual[i].pieces.size(); ++k) {
-                const Piece& a = actual[i].pieces[k];
-                const Piece& e = expected[i].pieces[k];
-                same = a.curve == e.curve && a.cx == e.cx && a.cy == e.cy &&
-                       std::fabs(a.x - e.x) <= (a.curve ? 0.5 : 0) &&
-                       std::fabs(a.y - e.y) <= (a.curve ? 0.5 : 0);
-            }
-            EXPECT_TRUE(same) << "U+" << std::hex << static_cast<uint32_t>(code) << " contour "
-                              << i << "\n"
-                              << Describe(actual[i].pieces) << "FreeType:\n"
-                              << Describe(expected[i].pieces);
+            const std::string why = Mismatch(actual[i], expected[i]);
+            if (why.empty()) continue;
+            ++mismatches;
+            ADD_FAILURE() << name.str() << " contour " << i << ": " << why << "\n"
+                          << Describe(actual[i].pieces) << "FreeType:\n"
+                          << Describe(expected[i].pieces);
         }
-        ++compared;
+
+        for (CurveMode mode : {CurveMode::TwoPoint, CurveMode::ThreePoint, CurveMode::MultiPoint}) {
+            TraceOptions options;
+            options.mode = mode;
+            options.divisions = 3;
+            TraceResult r;
+            ASSERT_TRUE(TraceOutlineBuffer(buffer.data(), buffer.size(), 0, 0, options, r))
+                << name.str() << ": " << r.error;
+            const auto traced = Contours(r.text);
+            ASSERT_EQ(traced.size(), actual.size()) << name.str();
+            for (std::size_t i = 0; i < traced.size(); ++i) {
+                const auto& lines = traced[i];
+                ++contours;
+                const std::size_t k = lines.size();
+                ASSERT_GE(k, 2u) << name.str();
+                // A record of the way back would be a line to the start, so only contours that
+                // end on a line can show it. (A spline ending on the start may read "E, E, S"
+                // when the font gives it a control point on E, as DejaVu Sans does in U+03E8.)
+                if (actual[i].pieces.back().kind != PieceKind::Line) continue;
+                if (k >= 3 && lines[k - 2] == lines[k - 3] && lines[k - 2] != lines[k - 1]) {
+                    ++repeatedEnds;
+                    ADD_FAILURE() << name.str() << " in mode " << static_cast<int>(mode)
+                                  << " ends on a repeated point: " << lines[k - 3] << "| "
+                                  << lines[k - 2] << "| " << lines[k - 1];
+                }
+            }
+        }
     }
-    EXPECT_GT(compared, 90);
+    EXPECT_GT(contours, 0);
     FT_Done_Face(face);
     FT_Done_FreeType(library);
 }
-
-INSTANTIATE_TEST_SUITE_P(TrueTypeFonts, SameShapeAsFreeType,
-                         ::testing::Values("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf",
-                                           "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
 
 }  // namespace
 }  // namespace tracemill

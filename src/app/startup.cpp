@@ -49,6 +49,8 @@ void SetUpApplication(QApplication& app) {
     const QString title = ApplicationTitle(exe.isEmpty() ? QStringLiteral("tracemill") : exe);
     app.setApplicationName(title);
     app.setApplicationDisplayName(QString());
+    // Lets the desktop match the window with the installed menu entry and its icon.
+    app.setDesktopFileName(QStringLiteral("tracemill"));
     QFont font(QStringLiteral("IPAPGothic"));
     font.setPixelSize(12);
     app.setFont(font);

@@ -20,6 +20,7 @@
 #include "app/render.h"
 #include "output/save_file.h"
 #include "platform/font_files.h"
+#include "platform/messages.h"
 #include "platform/numtext.h"
 #include "settings/colors.h"
 #include "settings/profile_file.h"
@@ -28,11 +29,6 @@ namespace tracemill {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr char kUsage[] =
-    "usage: tracemill --text TEXT [options]\n"
-    "       tracemill --nc-from COORD.txt [options]\n"
-    "       tracemill --help | --version\n";
 
 constexpr char kHelp[] =
     "Runs the make-data command without a window: draws TEXT, traces its outlines into the\n"
@@ -58,6 +54,7 @@ constexpr char kHelp[] =
     "Exit status: 0 done, 1 error (nothing half-written), 2 usage error.\n";
 
 struct UsageError {
+    std::string option;  // the option the message is about; empty for the whole command
     std::string message;
 };
 struct RunError {
@@ -82,7 +79,13 @@ struct Options {
 
 int32_t ParseIntArg(const std::string& option, const std::string& value) {
     if (auto v = TryStrToInt(value)) return *v;
-    throw UsageError{option + ": '" + value + "' は整数ではありません"};
+    throw UsageError{option, Message(Msg::NotAnInteger, value)};
+}
+
+int32_t ParseIntArg(const std::string& option, const std::string& value, int32_t least) {
+    const int32_t v = ParseIntArg(option, value);
+    if (v < least) throw UsageError{option, Message(Msg::ValueBelow, value, least)};
+    return v;
 }
 
 Color ParseColorArg(const std::string& option, const std::string& value) {
@@ -91,15 +94,15 @@ Color ParseColorArg(const std::string& option, const std::string& value) {
             return c.value;
     }
     if (auto v = TryStrToInt(value)) return *v;
-    throw UsageError{option + ": '" + value + "' は色ではありません (0xBBGGRR か Red などの色名)"};
+    throw UsageError{option, Message(Msg::ValueNotAColor, value)};
 }
 
 std::pair<int32_t, int32_t> ParsePairArg(const std::string& option, const std::string& value,
                                          char separator) {
     const auto at = value.find(separator);
     if (at == std::string::npos)
-        throw UsageError{option + ": '" + value + "' の形が違います (例: " +
-                         (separator == 'x' ? "450x150" : "0,0") + ")"};
+        throw UsageError{option,
+                         Message(Msg::ValueNotAPair, value, separator == 'x' ? "450x150" : "0,0")};
     return {ParseIntArg(option, value.substr(0, at)), ParseIntArg(option, value.substr(at + 1))};
 }
 
@@ -108,7 +111,7 @@ Options ParseArguments(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&]() -> std::string {
-            if (i + 1 >= args.size()) throw UsageError{a + " needs a value"};
+            if (i + 1 >= args.size()) throw UsageError{a, Message(Msg::OptionNeedsValue)};
             return args[++i];
         };
         auto set = [&](auto fn) { o.overrides.push_back(fn); };
@@ -119,30 +122,33 @@ Options ParseArguments(const std::vector<std::string>& args) {
         else if (a == "--nc-from") o.ncFrom = value();
         else if (a == "--font") o.family = value();
         else if (a == "--font-file") o.fontFile = value();
-        else if (a == "--face-index") o.faceIndex = ParseIntArg(a, value());
-        else if (a == "--size") o.pixelSize = ParseIntArg(a, value());
+        else if (a == "--face-index") o.faceIndex = ParseIntArg(a, value(), 0);
+        else if (a == "--size") o.pixelSize = ParseIntArg(a, value(), 1);
         else if (a == "--points") {
             const std::string v = value();
             auto pt = TryStrToFloat(v);
-            if (!pt || *pt <= 0) throw UsageError{a + ": '" + v + "' は正の数ではありません"};
+            if (!pt || *pt <= 0) throw UsageError{a, Message(Msg::ValueNotPositive, v)};
             o.points = *pt;
         } else if (a == "--settings") o.settingsFile = value();
         else if (a == "--curve") {
             const std::string v = value();
             int kind = v == "2point" ? 1 : v == "3point" ? 2 : v == "spline" ? 3 : 0;
-            if (kind == 0) throw UsageError{a + " takes 2point, 3point or spline"};
+            if (kind == 0)
+                throw UsageError{a, Message(Msg::ValueNotAChoice, v, "2point, 3point, spline")};
             set([kind](BatchSettings& s) { s.values.TxtCurveKind = kind; });
         } else if (a == "--div") {
             const int32_t n = ParseIntArg(a, value());
             set([n](BatchSettings& s) { s.values.TxtSplineDivNum = n; });
         } else if (a == "--output-pos") {
             const std::string v = value();
-            if (v != "all" && v != "diff") throw UsageError{a + " takes all or diff"};
+            if (v != "all" && v != "diff")
+                throw UsageError{a, Message(Msg::ValueNotAChoice, v, "all, diff")};
             const int kind = v == "all" ? 1 : 2;
             set([kind](BatchSettings& s) { s.values.NcOutputPosKind = kind; });
         } else if (a == "--center") {
             const std::string v = value();
-            if (v != "on" && v != "off") throw UsageError{a + " takes on or off"};
+            if (v != "on" && v != "off")
+                throw UsageError{a, Message(Msg::ValueNotAChoice, v, "on, off")};
             const bool on = v == "on";
             set([on](BatchSettings& s) { s.values.NcCenterWork = on; });
         } else if (a == "--work") {
@@ -186,32 +192,30 @@ Options ParseArguments(const std::vector<std::string>& args) {
         else if (a == "--nc") o.ncOut = value();
         else if (a == "--font-bmp") o.fontBmpOut = value();
         else if (a == "--outline-bmp") o.outlineBmpOut = value();
-        else throw UsageError{"unknown argument: " + a};
+        else throw UsageError{{}, Message(Msg::UnknownArgument, a)};
     }
     if (o.help || o.version) return o;
     if (o.text.has_value() == o.ncFrom.has_value())
-        throw UsageError{"give either --text or --nc-from"};
-    if (o.family && o.fontFile) throw UsageError{"give either --font or --font-file"};
-    if (o.pixelSize && o.points) throw UsageError{"give either --size or --points"};
-    if (o.pixelSize && *o.pixelSize < 1) throw UsageError{"--size must be at least 1"};
+        throw UsageError{{}, Message(Msg::GiveOneOf, "--text", "--nc-from")};
+    if (o.family && o.fontFile) throw UsageError{{}, Message(Msg::GiveNotBoth, "--font", "--font-file")};
+    if (o.pixelSize && o.points) throw UsageError{{}, Message(Msg::GiveNotBoth, "--size", "--points")};
     if (o.ncFrom && (o.txtOut || o.fontBmpOut || o.outlineBmpOut))
-        throw UsageError{"--nc-from makes only the NC program (--nc)"};
+        throw UsageError{{}, Message(Msg::NcFromMakesOnlyNc)};
     if (!o.txtOut && !o.ncOut && !o.fontBmpOut && !o.outlineBmpOut)
-        throw UsageError{"name at least one output: --txt, --nc, --font-bmp or --outline-bmp"};
+        throw UsageError{{}, Message(Msg::NoOutputNamed)};
     if ((o.fontBmpOut && *o.fontBmpOut == "-") || (o.outlineBmpOut && *o.outlineBmpOut == "-"))
-        throw UsageError{"images are written to files only, not to standard output"};
+        throw UsageError{{}, Message(Msg::ImageToStdout)};
     if (o.txtOut && o.ncOut && *o.txtOut == "-" && *o.ncOut == "-")
-        throw UsageError{"only one text can go to standard output"};
+        throw UsageError{{}, Message(Msg::TwoTextsToStdout)};
     return o;
 }
 
 std::string ReadWholeFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in || fs::is_directory(path))
-        throw RunError{"ファイル " + path.string() + " を読めません"};
+    if (!in || fs::is_directory(path)) throw RunError{Message(Msg::FileNotReadable, path)};
     std::ostringstream s;
     s << in.rdbuf();
-    if (in.bad()) throw RunError{"ファイル " + path.string() + " を読めません"};
+    if (in.bad()) throw RunError{Message(Msg::FileNotReadable, path)};
     return s.str();
 }
 
@@ -239,7 +243,7 @@ void WriteOutput(const std::string& target, std::string_view bytes) {
     if (target == "-") {
         std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         std::cout.flush();
-        if (!std::cout) throw RunError{"標準出力に書き込めません"};
+        if (!std::cout) throw RunError{Message(Msg::StdoutNotWritable)};
         return;
     }
     WriteFileAtomically(target, bytes);
@@ -289,7 +293,7 @@ int Run(const Options& o) {
         return 0;
     }
 
-    if (o.text->empty()) throw RunError{"加工文字列が指定されていません"};
+    if (o.text->empty()) throw RunError{Message(Msg::NoString)};
 
     QFont font;
     FontRequest request;
@@ -297,11 +301,11 @@ int Run(const Options& o) {
     if (o.fontFile) {
         std::error_code ec;
         if (!fs::is_regular_file(*o.fontFile, ec))
-            throw RunError{"ﾌｫﾝﾄﾌｧｲﾙ " + *o.fontFile + " を開けません"};
+            throw RunError{Message(Msg::FontFileNotOpened, *o.fontFile)};
         const int id = QFontDatabase::addApplicationFont(QString::fromStdString(*o.fontFile));
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
         if (id < 0 || families.isEmpty())
-            throw RunError{"ﾌｫﾝﾄﾌｧｲﾙ " + *o.fontFile + " を開けません"};
+            throw RunError{Message(Msg::FontFileNotOpened, *o.fontFile)};
         font = QFont(families.value(std::min<int>(o.faceIndex, families.size() - 1)));
     } else {
         font = QFont(QString::fromStdString(o.family.value_or("IPAPGothic")));
@@ -400,11 +404,13 @@ int RunBatch(int argc, char** argv) {
     try {
         options = ParseArguments(args);
     } catch (const UsageError& e) {
-        std::cerr << "tracemill: " << e.message << "\n" << kUsage;
+        std::cerr << "tracemill: " << (e.option.empty() ? "" : e.option + ": ") << e.message
+                  << "\n"
+                  << MessageText(Msg::Usage);
         return 2;
     }
     if (options.help) {
-        std::cout << kUsage << "\n" << kHelp;
+        std::cout << MessageText(Msg::Usage) << "\n" << kHelp;
         return 0;
     }
     if (options.version) {
@@ -421,6 +427,8 @@ int RunBatch(int argc, char** argv) {
         return Run(options);
     } catch (const RunError& e) {
         std::cerr << "tracemill: " << e.message << "\n";
+    } catch (const std::bad_alloc&) {
+        std::cerr << "tracemill: " << Message(Msg::OutOfMemory) << "\n";
     } catch (const std::exception& e) {
         std::cerr << "tracemill: " << e.what() << "\n";
     }

@@ -288,7 +288,7 @@ void TMainForm::ShowSystemError(const QString& text) {
 
 void TMainForm::OutputToolButtonClick() {
     if (StringEdit->text().isEmpty()) {
-        CurrentPrompts().Message(this, QStringLiteral("加工文字列が指定されていません"));
+        CurrentPrompts().Message(this, ShownMessage(Msg::NoString));
         return;
     }
     if (MakeFontImage() != 0) return;
@@ -484,7 +484,7 @@ template <class Write>
 void TMainForm::SaveCommand(bool haveData, const QString& filter, const char* extension,
                             Write write) {
     if (!haveData) {
-        CurrentPrompts().Message(this, QStringLiteral("ﾃﾞｰﾀが存在しません"));
+        CurrentPrompts().Message(this, ShownMessage(Msg::NoData));
         return;
     }
     const std::optional<QString> chosen = CurrentPrompts().ChooseSaveFile(this, filter, savePath_);

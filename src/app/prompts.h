@@ -7,6 +7,8 @@
 #include <QString>
 #include <optional>
 
+#include "platform/messages.h"
+
 class QWidget;
 
 namespace tracemill {
@@ -33,6 +35,12 @@ public:
     virtual std::optional<QString> ChooseSaveFile(QWidget* parent, const QString& filter,
                                                   const QString& proposed) = 0;
 };
+
+// A message of the program's table as a window shows it.
+template <class... Args>
+QString ShownMessage(Msg id, const Args&... args) {
+    return QString::fromStdString(tracemill::Message(id, args...));
+}
 
 // The prompts in force; tests install their own and restore the old ones.
 Prompts& CurrentPrompts();

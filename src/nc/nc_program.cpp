@@ -5,6 +5,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "platform/messages.h"
 #include "platform/numtext.h"
 #include "platform/text_lines.h"
 
@@ -157,12 +158,11 @@ std::string FormatNcCoordinate(double value) {
 }
 
 std::string NcEmptyTextMessage() {
-    return "座標ﾃｷｽﾄが空です";
+    return Message(Msg::CoordinateTextEmpty);
 }
 
 std::string NcUnreadableLineMessage(std::size_t lineNumber, std::string_view lineText) {
-    return "座標ﾃｷｽﾄの " + std::to_string(lineNumber) + " 行目を読めません: \"" +
-           ShownLine(lineText) + "\"";
+    return Message(Msg::CoordinateLineUnreadable, lineNumber, ShownLine(lineText));
 }
 
 NcResult MakeNcProgram(const std::vector<std::string_view>& lines, const NcOptions& options) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "platform/messages.h"
 #include "platform/text_lines.h"
 
 namespace tracemill {
@@ -109,7 +110,7 @@ FileCreateError::FileCreateError(const fs::path& path)
     : std::runtime_error(FileCreateMessage(path)), path_(path) {}
 
 std::string FileCreateMessage(const fs::path& path) {
-    return "ファイル " + path.string() + " を作成できません";
+    return Message(Msg::FileNotCreated, path);
 }
 
 std::string CompleteExtension(std::string_view chosenPath, std::string_view extension) {

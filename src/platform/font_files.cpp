@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/messages.h"
+
 namespace tracemill {
 
 namespace {
@@ -130,7 +132,7 @@ std::optional<FontMatch> MatchFont(const FontRequest& request) {
 }
 
 std::string NoSuchFontMessage(const std::string& family) {
-    return "ﾌｫﾝﾄ \"" + family + "\" が見つかりません";
+    return Message(Msg::FontNotFound, family);
 }
 
 std::unique_ptr<GlyphSource> OpenGlyphSource(const FontRequest& request, bool requireExact,
@@ -138,7 +140,7 @@ std::unique_ptr<GlyphSource> OpenGlyphSource(const FontRequest& request, bool re
     auto faces = std::make_shared<FontFaces>(request);
     std::optional<FontMatch> match = faces->Best();
     if (!match) {
-        if (error) *error = "使用できるﾌｫﾝﾄがありません";
+        if (error) *error = Message(Msg::NoUsableFont);
         return nullptr;
     }
     if (requireExact && !match->exact) {

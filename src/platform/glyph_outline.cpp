@@ -13,6 +13,8 @@
 #include <map>
 #include <utility>
 
+#include "platform/messages.h"
+
 namespace tracemill {
 
 namespace {
@@ -255,8 +257,8 @@ void ApproximateCubic(const double p0[2], const double p1[2], const double p2[2]
 bool AppendNativeOutline(const std::vector<OutlinePoint>& points,
                          const std::vector<int>& contourEnds, std::vector<uint8_t>& out,
                          NativeBox& box, std::string* error) {
-    auto fail = [&](const char* why) {
-        if (error) *error = why;
+    auto fail = [&](Msg why) {
+        if (error) *error = Message(why);
         return false;
     };
     NativeWriter writer(out, box);
@@ -265,7 +267,7 @@ bool AppendNativeOutline(const std::vector<OutlinePoint>& points,
     int first = 0;
     for (int end : contourEnds) {
         if (end < first - 1 || end >= static_cast<int>(points.size())) {
-            return fail("ｱｳﾄﾗｲﾝの輪郭の終点が不正です");
+            return fail(Msg::ContourEndInvalid);
         }
         const int n = end - first + 1;
         const int base = first;
@@ -289,7 +291,7 @@ bool AppendNativeOutline(const std::vector<OutlinePoint>& points,
         } else {
             int k = 0;
             while (k < n && kind(k) != OutlinePointKind::On) ++k;
-            if (k == n) return fail("曲線上の点のない輪郭があります");
+            if (k == n) return fail(Msg::ContourWithoutOnPoint);
             start = pt(k), seqStart = k + 1, seqCount = n - 1;
         }
         auto at = [&](int i) { return (seqStart + i) % n; };
@@ -315,7 +317,7 @@ bool AppendNativeOutline(const std::vector<OutlinePoint>& points,
                 Pt endPoint = start;  // a run at the end of the contour closes on the start
                 if (j < seqCount) {
                     if (kind(at(j)) != OutlinePointKind::On) {
-                        return fail("2次と3次の制御点が混在しています");
+                        return fail(Msg::MixedControlPoints);
                     }
                     endPoint = pt(at(j));
                     ++j;
@@ -327,12 +329,12 @@ bool AppendNativeOutline(const std::vector<OutlinePoint>& points,
             }
             case OutlinePointKind::Cubic: {
                 if (i + 1 >= seqCount || kind(at(i + 1)) != OutlinePointKind::Cubic) {
-                    return fail("3次曲線の制御点が揃っていません");
+                    return fail(Msg::CubicControlsIncomplete);
                 }
                 Pt endPoint = start;
                 if (i + 2 < seqCount) {
                     if (kind(at(i + 2)) != OutlinePointKind::On) {
-                        return fail("3次曲線の制御点が揃っていません");
+                        return fail(Msg::CubicControlsIncomplete);
                     }
                     endPoint = pt(at(i + 2));
                 }
@@ -360,7 +362,7 @@ bool AppendNativeOutline(const std::vector<OutlinePoint>& points,
         // records closes the contour with a line of its own. A record written here for it would
         // be walked as one more record and repeat the last point.
         writer.EndContour();
-        if (!writer.ok()) return fail("ｱｳﾄﾗｲﾝの座標が大きすぎます (±32767 ﾋﾟｸｾﾙを超えます)");
+        if (!writer.ok()) return fail(Msg::OutlineTooLarge);
     }
     return true;
 }
@@ -401,13 +403,15 @@ struct FreeTypeGlyphSource::Impl {
         FT_Face f = nullptr;
         FT_Error err = FT_New_Face(library, ref.file.c_str(), ref.index, &f);
         if (err) {
-            why = "ﾌｫﾝﾄﾌｧｲﾙを開けません: " + ref.file + " (" + std::to_string(ref.index) +
-                  "): " + FreeTypeErrorText(err);
+            // The face index matters only in a collection of several faces.
+            const std::string shown =
+                ref.index == 0 ? ref.file : ref.file + " (" + std::to_string(ref.index) + ")";
+            why = WithReason(Message(Msg::FontFileNotOpened, shown), FreeTypeErrorText(err));
             return nullptr;
         }
         if (!FT_IS_SCALABLE(f)) {
             FT_Done_Face(f);
-            why = "ｱｳﾄﾗｲﾝを持たないﾌｫﾝﾄです: " + ref.file;
+            why = Message(Msg::FontHasNoOutlines, ref.file);
             return nullptr;
         }
         // 26.6 of the pixel size at 72 dpi: one point is one pixel, and fractional pixel
@@ -416,7 +420,7 @@ struct FreeTypeGlyphSource::Impl {
         err = FT_Set_Char_Size(f, 0, size, 72, 72);
         if (err) {
             FT_Done_Face(f);
-            why = "ﾌｫﾝﾄｻｲｽﾞを設定できません: " + FreeTypeErrorText(err);
+            why = WithReason(Message(Msg::FontSizeNotSet), FreeTypeErrorText(err));
             return nullptr;
         }
         return f;
@@ -463,15 +467,15 @@ struct FreeTypeGlyphSource::Impl {
             }
         }
         // Still 0: no face has it, and the face's missing-glyph shape stands in, as drawn.
-        const std::string what = "文字 " + CodeText(code) + " のｱｳﾄﾗｲﾝを取得できません: ";
+        const std::string what = Message(Msg::GlyphNotLoaded, CodeText(code));
         FT_Error err = FT_Load_Glyph(use, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
         if (err) {
-            lastError = what + FreeTypeErrorText(err);
+            lastError = WithReason(what, FreeTypeErrorText(err));
             return false;
         }
         FT_GlyphSlot slot = use->glyph;
         if (slot->format != FT_GLYPH_FORMAT_OUTLINE) {
-            lastError = what + "ｱｳﾄﾗｲﾝ形式の字形ではありません";
+            lastError = WithReason(what, Message(Msg::GlyphNotOutline));
             return false;
         }
         // Bold widens the outline and its advance; the slant leaves the advance alone.
@@ -493,11 +497,11 @@ struct FreeTypeGlyphSource::Impl {
         NativeBox box;
         std::string why;
         if (!AppendNativeOutline(points, ends, native, box, &why)) {
-            lastError = what + why;
+            lastError = WithReason(what, why);
             return false;
         }
         if (!Units::Metrics(box, slot->advance.x, metrics)) {
-            lastError = what + "送り幅が大きすぎます";
+            lastError = WithReason(what, Message(Msg::AdvanceTooLarge));
             return false;
         }
         cached = true;
@@ -515,13 +519,13 @@ FreeTypeGlyphSource::FreeTypeGlyphSource(FaceRef face, double pixelSize, Fallbac
     // A 26.6 size needs at least 1/64 pixel, and FreeType keeps pixels per em in 16 bits.
     // Outlines too large for the 16-bit pixels of the records are refused glyph by glyph.
     if (!std::isfinite(pixelSize) || pixelSize < 1.0 / 64 || pixelSize > 65535) {
-        impl_->openError = "ﾌｫﾝﾄｻｲｽﾞが範囲外です (" + std::to_string(pixelSize) + " ﾋﾟｸｾﾙ)";
+        impl_->openError = Message(Msg::FontSizeOutOfRange, std::to_string(pixelSize));
         return;
     }
     FT_Error err = FT_Init_FreeType(&impl_->library);
     if (err) {
         impl_->library = nullptr;
-        impl_->openError = "FreeType を初期化できません: " + FreeTypeErrorText(err);
+        impl_->openError = WithReason(Message(Msg::FreeTypeNotStarted), FreeTypeErrorText(err));
         return;
     }
     impl_->face = impl_->Open(face, impl_->openError);
@@ -537,9 +541,7 @@ uint32_t FreeTypeGlyphSource::GetGlyphOutline(char32_t code, GLYPHMETRICS* metri
     const auto size = static_cast<uint32_t>(d.native.size());
     if (!buffer || bufferSize == 0) return size;
     if (bufferSize < size) {
-        d.lastError = "文字 " + CodeText(code) + " のｱｳﾄﾗｲﾝがﾊﾞｯﾌｧに入りません (" +
-                      std::to_string(size) + " ﾊﾞｲﾄ必要、" + std::to_string(bufferSize) +
-                      " ﾊﾞｲﾄしかありません)";
+        d.lastError = Message(Msg::GlyphBufferTooSmall, CodeText(code), size, bufferSize);
         return GDI_ERROR;
     }
     if (size) std::memcpy(buffer, d.native.data(), size);

@@ -7,10 +7,12 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/messages.h"
+
 namespace tracemill {
 
 ConvertError::ConvertError(const std::string& text)
-    : std::runtime_error("'" + text + "' は整数ではありません") {}
+    : std::runtime_error(Message(Msg::NotAnInteger, text)) {}
 
 namespace {
 

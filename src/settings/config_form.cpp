@@ -482,7 +482,7 @@ void TConfigForm::OkConfigButtonClick() {
 void TConfigForm::FatalError() {
     // Once built, every radio group has one button selected, so this is never reached through
     // the dialog; it stays as the guard against a state the program cannot go on from.
-    CurrentPrompts().Message(this, QStringLiteral("FatalError"));
+    CurrentPrompts().Message(this, ShownMessage(Msg::FatalError));
     std::_Exit(-1);  // at once: the windows are still alive, nothing may run on their behalf
 }
 
@@ -490,7 +490,7 @@ void TConfigForm::CancelConfigButtonClick() { hide(); }
 
 void TConfigForm::DefaultConfigButtonClick() {
     if (!CurrentPrompts().Confirm(this, QStringLiteral("確認"),
-                                  QStringLiteral("ﾃﾞﾌｫﾙﾄ値をｾｯﾄします。よろしいですか ?")))
+                                  ShownMessage(Msg::ConfirmDefaults)))
         return;
     SetPageDefaults(ConfigPageControl->currentWidget());
 }

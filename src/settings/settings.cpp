@@ -8,6 +8,7 @@
 #include <system_error>
 #include <type_traits>
 
+#include "platform/messages.h"
 #include "settings/profile_file.h"
 
 namespace tracemill {
@@ -75,7 +76,7 @@ std::string PathText(const fs::path& path) {
 }  // namespace
 
 SettingsWriteError::SettingsWriteError(const fs::path& path)
-    : std::runtime_error(PathText(path) + " に書き込めません") {}
+    : std::runtime_error(Message(Msg::SettingsNotWritable, PathText(path))) {}
 
 void ReadPage(const ProfileFile& file, SettingPage page, Settings& settings) {
     for (const SettingDef& def : kSettingDefs) {

@@ -5,14 +5,12 @@
 #include <cstring>
 #include <new>
 
+#include "platform/messages.h"
 #include "trace/number_writer.h"
 
 namespace tracemill {
 
 namespace {
-
-constexpr char kForeignRecordMessage[] = "未対応のｱｳﾄﾗｲﾝ形式です (種類 ";
-constexpr char kDamagedMessage[] = "ｱｳﾄﾗｲﾝﾃﾞｰﾀが壊れています";
 
 uint16_t Read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t Read32(const uint8_t* p) {
@@ -41,8 +39,7 @@ int32_t Truncate(double v) {
 }
 
 std::string TooLargeMessage(std::size_t limit) {
-    return "座標ﾃｷｽﾄが大きすぎます (" + std::to_string(limit >> 20) +
-           " MB を超えます)。分割数を小さくしてください";
+    return Message(Msg::CoordinateTextTooLarge, limit >> 20);
 }
 
 // Writes points: one line of text and one pen step each, with the running origin added.
@@ -138,7 +135,7 @@ int32_t AddClamped(int32_t a, int32_t b) {
 
 std::string CheckTraceOptions(const TraceOptions& options) {
     if (options.mode == CurveMode::MultiPoint && options.divisions < 1) {
-        return kDivisionCountMessage;
+        return Message(Msg::DivisionCountBelowOne);
     }
     return {};
 }
@@ -161,7 +158,7 @@ bool TraceOutlineBuffer(const void* buffer, std::size_t size, int32_t originX, i
     while (size - pos >= sizeof(TTPOLYGONHEADER)) {
         const uint32_t cb = Read32(data + pos);
         if (Read32(data + pos + 4) != TT_POLYGON_TYPE) break;
-        if (cb < sizeof(TTPOLYGONHEADER) || cb > size - pos) return Fail(result, kDamagedMessage);
+        if (cb < sizeof(TTPOLYGONHEADER) || cb > size - pos) return Fail(result, Message(Msg::DamagedOutline));
         const Point s = ReadPoint(data + pos + 8);
         Point p = s;
         emit.MoveTo(s);
@@ -169,16 +166,16 @@ bool TraceOutlineBuffer(const void* buffer, std::size_t size, int32_t originX, i
         std::size_t rec = pos + sizeof(TTPOLYGONHEADER);
         std::size_t remaining = cb - sizeof(TTPOLYGONHEADER);
         while (remaining > 0) {
-            if (remaining < 4) return Fail(result, kDamagedMessage);
+            if (remaining < 4) return Fail(result, Message(Msg::DamagedOutline));
             const uint16_t type = Read16(data + rec);
             const uint16_t count = Read16(data + rec + 2);
             // Every record starts with the point the one before ended on.
             emit.Point(p, Format::General);
             if (type != TT_PRIM_LINE && type != TT_PRIM_QSPLINE) {
-                return Fail(result, kForeignRecordMessage + std::to_string(type) + ")");
+                return Fail(result, Message(Msg::ForeignOutlineRecord, type));
             }
             const std::size_t recordSize = 4 + std::size_t{8} * count;
-            if (recordSize > remaining) return Fail(result, kDamagedMessage);
+            if (recordSize > remaining) return Fail(result, Message(Msg::DamagedOutline));
             const uint8_t* q = data + rec + 4;
 
             if (type == TT_PRIM_LINE) {
@@ -248,8 +245,7 @@ TraceResult TraceString(std::string_view utf8, GlyphSource& source, const TraceO
         const std::size_t at = pos;
         char32_t code;
         if (!DecodeUtf8(utf8, pos, code)) {
-            Fail(result, "文字列が正しいUTF-8ではありません (" + std::to_string(at + 1) +
-                             " ﾊﾞｲﾄ目)");
+            Fail(result, Message(Msg::InvalidUtf8, at + 1));
             return result;
         }
     }
@@ -302,7 +298,7 @@ TraceResult TraceString(std::string_view utf8, GlyphSource& source, const TraceO
         result.originY = originY;
     } catch (const std::bad_alloc&) {
         result.status = 1;
-        result.error = "メモリが不足しています";
+        result.error = Message(Msg::OutOfMemory);
         result.sourceError = true;
     }
     return result;

@@ -42,11 +42,8 @@ struct TraceResult {
     bool sourceError = false;
 };
 
-// The refusal of a division count below 1 in multi-point mode, checked before anything is
-// produced.
-inline constexpr char kDivisionCountMessage[] = "多点線(ｽﾌﾟﾗｲﾝ)の分割数は1以上を指定してください";
-
-// Empty when the options can be traced with; otherwise the message that refuses them.
+// Empty when the options can be traced with; otherwise the message that refuses them (a
+// division count below 1 in multi-point mode, checked before anything is produced).
 std::string CheckTraceOptions(const TraceOptions& options);
 
 // value + fract / 65536.

@@ -269,7 +269,7 @@ void MainFormTest::refusedDivisionCountStopsBeforeAnythingChanges() {
     form_->OutputToolButton->click();
     QCOMPARE(prompts_->shown.size(), std::size_t{1});
     QCOMPARE(prompts_->shown[0].kind, QStringLiteral("message"));
-    QCOMPARE(prompts_->shown[0].text, QString::fromUtf8(kDivisionCountMessage));
+    QCOMPARE(prompts_->shown[0].text, QStringLiteral("多点線(ｽﾌﾟﾗｲﾝ)の分割数は1以上を指定してください"));
     QCOMPARE(form_->TxtMemo->toPlainText(), txt);
     QCOMPARE(form_->NcMemo->toPlainText(), nc);
     QCOMPARE(form_->StatusText(), status);

@@ -1,0 +1,126 @@
+#include "platform/messages.h"
+
+#include <array>
+#include <cassert>
+#include <utility>
+
+namespace tracemill {
+namespace {
+
+struct MessageRow {
+    Msg id;
+    const char* text;
+};
+
+// Half-width katakana throughout, except where a text is older than that rule and users know
+// it by its exact wording ("ファイル %s を作成できません").
+constexpr MessageRow kMessages[] = {
+    {Msg::NotAnInteger, "'%s' は整数ではありません"},
+    {Msg::SettingsNotWritable, "%s に書き込めません"},
+    {Msg::FileNotCreated, "ファイル %s を作成できません"},
+    {Msg::FileNotReadable, "ﾌｧｲﾙ %s を読めません"},
+    {Msg::StdoutNotWritable, "標準出力に書き込めません"},
+    {Msg::OutOfMemory, "ﾒﾓﾘが不足しています"},
+
+    {Msg::NoString, "加工文字列が指定されていません"},
+    {Msg::NoData, "ﾃﾞｰﾀが存在しません"},
+    {Msg::ConfirmDefaults, "ﾃﾞﾌｫﾙﾄ値をｾｯﾄします。よろしいですか ?"},
+    {Msg::FatalError, "FatalError"},
+
+    {Msg::FontNotFound, "ﾌｫﾝﾄ \"%s\" が見つかりません"},
+    {Msg::NoUsableFont, "使用できるﾌｫﾝﾄがありません"},
+    {Msg::FontFileNotOpened, "ﾌｫﾝﾄﾌｧｲﾙ %s を開けません"},
+    {Msg::FontHasNoOutlines, "ｱｳﾄﾗｲﾝを持たないﾌｫﾝﾄです: %s"},
+    {Msg::FontSizeNotSet, "ﾌｫﾝﾄｻｲｽﾞを設定できません"},
+    {Msg::FontSizeOutOfRange, "ﾌｫﾝﾄｻｲｽﾞが範囲外です (%s ﾋﾟｸｾﾙ)"},
+    {Msg::FreeTypeNotStarted, "FreeType を初期化できません"},
+    {Msg::GlyphNotLoaded, "文字 %s のｱｳﾄﾗｲﾝを取得できません"},
+    {Msg::GlyphNotOutline, "ｱｳﾄﾗｲﾝ形式の字形ではありません"},
+    {Msg::GlyphBufferTooSmall,
+     "文字 %s のｱｳﾄﾗｲﾝがﾊﾞｯﾌｧに入りません (%s ﾊﾞｲﾄ必要、%s ﾊﾞｲﾄしかありません)"},
+    {Msg::AdvanceTooLarge, "送り幅が大きすぎます"},
+    {Msg::ContourEndInvalid, "ｱｳﾄﾗｲﾝの輪郭の終点が不正です"},
+    {Msg::ContourWithoutOnPoint, "曲線上の点のない輪郭があります"},
+    {Msg::MixedControlPoints, "2次と3次の制御点が混在しています"},
+    {Msg::CubicControlsIncomplete, "3次曲線の制御点が揃っていません"},
+    {Msg::OutlineTooLarge, "ｱｳﾄﾗｲﾝの座標が大きすぎます (±32767 ﾋﾟｸｾﾙを超えます)"},
+
+    {Msg::DivisionCountBelowOne, "多点線(ｽﾌﾟﾗｲﾝ)の分割数は1以上を指定してください"},
+    {Msg::ForeignOutlineRecord, "未対応のｱｳﾄﾗｲﾝ形式です (種類 %s)"},
+    {Msg::DamagedOutline, "ｱｳﾄﾗｲﾝﾃﾞｰﾀが壊れています"},
+    {Msg::CoordinateTextTooLarge,
+     "座標ﾃｷｽﾄが大きすぎます (%s MB を超えます)。分割数を小さくしてください"},
+    {Msg::InvalidUtf8, "文字列が正しいUTF-8ではありません (%s ﾊﾞｲﾄ目)"},
+
+    {Msg::CoordinateTextEmpty, "座標ﾃｷｽﾄが空です"},
+    {Msg::CoordinateLineUnreadable, "座標ﾃｷｽﾄの %s 行目を読めません: \"%s\""},
+
+    {Msg::OptionNeedsValue, "値がありません"},
+    {Msg::UnknownArgument, "'%s' は不明な引数です"},
+    {Msg::ValueNotAChoice, "'%s' は指定できません (%s のいずれか)"},
+    {Msg::ValueNotAColor, "'%s' は色ではありません (0xBBGGRR か Red などの色名)"},
+    {Msg::ValueNotAPair, "'%s' の形が違います (例: %s)"},
+    {Msg::ValueNotPositive, "'%s' は正の数ではありません"},
+    {Msg::ValueBelow, "'%s' は %s 以上ではありません"},
+    {Msg::GiveOneOf, "%s か %s のどちらかを指定してください"},
+    {Msg::GiveNotBoth, "%s と %s は同時に指定できません"},
+    {Msg::NcFromMakesOnlyNc, "--nc-from で作れるのは NCﾌﾟﾛｸﾞﾗﾑ (--nc) だけです"},
+    {Msg::NoOutputNamed, "出力先を1つ以上指定してください (--txt, --nc, --font-bmp, --outline-bmp)"},
+    {Msg::ImageToStdout, "画像は標準出力に書き出せません"},
+    {Msg::TwoTextsToStdout, "標準出力に書き出せるﾃｷｽﾄは1つだけです"},
+
+    {Msg::Usage,
+     "使い方: tracemill --text 文字列 [ｵﾌﾟｼｮﾝ...]\n"
+     "        tracemill --nc-from 座標ﾃｷｽﾄ [ｵﾌﾟｼｮﾝ...]\n"
+     "        tracemill --help | --version\n"},
+};
+
+constexpr bool RowsInIdOrder() {
+    if (std::size(kMessages) != static_cast<std::size_t>(Msg::kCount)) return false;
+    for (std::size_t i = 0; i < std::size(kMessages); ++i)
+        if (static_cast<std::size_t>(kMessages[i].id) != i) return false;
+    return true;
+}
+static_assert(RowsInIdOrder(), "one row per message id, in the order of the ids");
+
+}  // namespace
+
+std::string_view MessageText(Msg id) {
+    const auto index = static_cast<std::size_t>(id);
+    if (index >= std::size(kMessages)) return {};
+    return kMessages[index].text;
+}
+
+std::string FormatMessage(Msg id, const std::vector<std::string>& args) {
+    const std::string_view text = MessageText(id);
+    std::string out;
+    out.reserve(text.size() + 32);
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 1 < text.size()) {
+            if (text[i + 1] == 's') {
+                if (next < args.size()) out += args[next];
+                ++next;
+                ++i;
+                continue;
+            }
+            if (text[i + 1] == '%') {
+                out += '%';
+                ++i;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    assert(next == args.size() && "a message got a different number of arguments than it has");
+    return out;
+}
+
+std::string WithReason(std::string message, std::string_view reason) {
+    if (reason.empty()) return message;
+    message += ": ";
+    message += reason;
+    return message;
+}
+
+}  // namespace tracemill

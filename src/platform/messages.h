@@ -1,0 +1,114 @@
+// Every text the program shows the user about a failure, a refusal or a question, in one
+// table: a failure has one id, the id has one text, and Message() is the one place where an id
+// and its arguments become the text shown. Window captions, menu items and hints stay with the
+// window that builds them.
+//
+// Texts are UTF-8 with "%s" for each argument, in order ("%%" for a percent sign). The
+// program's own texts write katakana in half-width forms, as the older texts do.
+#pragma once
+
+#include <concepts>
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace tracemill {
+
+enum class Msg {
+    // Numbers, files and the settings file.
+    NotAnInteger,            // 'text'
+    SettingsNotWritable,     // path
+    FileNotCreated,          // path
+    FileNotReadable,         // path
+    StdoutNotWritable,
+    OutOfMemory,
+
+    // The make-data command, saving and the options dialog.
+    NoString,
+    NoData,
+    ConfirmDefaults,
+    FatalError,
+
+    // Fonts and glyph outlines.
+    FontNotFound,            // family
+    NoUsableFont,
+    FontFileNotOpened,       // path
+    FontHasNoOutlines,       // path
+    FontSizeNotSet,
+    FontSizeOutOfRange,      // pixels
+    FreeTypeNotStarted,
+    GlyphNotLoaded,          // U+XXXX
+    GlyphNotOutline,
+    GlyphBufferTooSmall,     // U+XXXX, bytes needed, bytes given
+    AdvanceTooLarge,
+    ContourEndInvalid,
+    ContourWithoutOnPoint,
+    MixedControlPoints,
+    CubicControlsIncomplete,
+    OutlineTooLarge,
+
+    // The outline tracer.
+    DivisionCountBelowOne,
+    ForeignOutlineRecord,    // record type
+    DamagedOutline,
+    CoordinateTextTooLarge,  // limit in MB
+    InvalidUtf8,             // byte position, from 1
+
+    // The NC program generator.
+    CoordinateTextEmpty,
+    CoordinateLineUnreadable,  // line number, the line
+
+    // Usage errors of the command line (the option is shown before the text).
+    OptionNeedsValue,
+    UnknownArgument,          // the argument
+    ValueNotAChoice,          // 'value', the choices
+    ValueNotAColor,           // 'value'
+    ValueNotAPair,            // 'value', an example
+    ValueNotPositive,         // 'value'
+    ValueBelow,               // 'value', the least value
+    GiveOneOf,                // option, option
+    GiveNotBoth,              // option, option
+    NcFromMakesOnlyNc,
+    NoOutputNamed,
+    ImageToStdout,
+    TwoTextsToStdout,
+
+    // The usage lines of the command line.
+    Usage,
+
+    kCount
+};
+
+// The text of an id with its "%s" still in it.
+std::string_view MessageText(Msg id);
+
+// The text of an id with each "%s" replaced by the next argument; missing arguments are empty.
+std::string FormatMessage(Msg id, const std::vector<std::string>& args);
+
+namespace message_detail {
+inline std::string Arg(std::string_view text) { return std::string(text); }
+inline std::string Arg(const char* text) { return text ? std::string(text) : std::string(); }
+inline std::string Arg(const std::string& text) { return text; }
+inline std::string Arg(const std::filesystem::path& path) { return path.string(); }
+template <std::integral T>
+    requires(!std::is_same_v<T, bool> && !std::is_same_v<T, char>)
+std::string Arg(T value) {
+    return std::to_string(value);
+}
+}  // namespace message_detail
+
+// Message(Msg::FileNotCreated, path): the text the user reads. Arguments may be texts, paths or
+// integers.
+template <class... Args>
+std::string Message(Msg id, const Args&... args) {
+    return FormatMessage(id, {message_detail::Arg(args)...});
+}
+
+// A message followed by the reason a library or a lower layer gave: "<message>: <reason>";
+// the message alone when there is no reason.
+std::string WithReason(std::string message, std::string_view reason);
+
+}  // namespace tracemill

@@ -276,8 +276,7 @@ QString TMainForm::StatusText() const { return MainStatusLabel->text(); }
 void TMainForm::SetStatusText(const QString& text) { MainStatusLabel->setText(text); }
 
 double TMainForm::FlipY(double y) const {
-    const int height = OutlineImage ? OutlineImage->height() : 0;
-    return height - y;
+    return tracemill::FlipY(y, OutlineImage ? OutlineImage->height() : 0);
 }
 
 void TMainForm::ShowSystemError(const QString& text) {

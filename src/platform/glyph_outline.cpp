@@ -56,23 +56,35 @@ struct Pt {
 
 // The one place where FreeType's units meet the native ones.
 //
-// FreeType scales an unhinted outline to the pixel size (set with 26.6 of the pixel size at
+// FreeType scales an unhinted outline to the pixel size (asked for as 26.6 of the pixel size at
 // 72 dpi) and hands it over in 26.6 fixed point, 1/64 pixel. The native records hold 16.16
-// FIXED, so a 26.6 coordinate is exact after multiplying by 1024. Both systems put the origin at
-// the character's reference point on the baseline with y growing upward, so no coordinate is
-// flipped; the y direction shows only in the metrics, where the black box's upper-left corner
-// is its left edge rounded down and its top edge rounded up, both to whole pixels. The advance
-// is rounded to the nearest whole pixel; text runs horizontally, so there is no y increment.
+// FIXED, 1/65536 pixel. Both systems put the origin at the character's reference point on the
+// baseline with y growing upward, so no coordinate is flipped here (the image's downward rows
+// are the tracer's concern); the y direction shows only in the metrics, where the black box's
+// upper-left corner is its left edge rounded down and its top edge rounded up, both to whole
+// pixels. The advance is rounded to the nearest whole pixel; text runs horizontally, so there is
+// no y increment.
 struct Units {
-    static Pt FromFreeType(int32_t x26, int32_t y26) {
-        return {int64_t{x26} * 1024, int64_t{y26} * 1024};
+    // The 26.6 scaling: every FreeType length (points, advance) passes through here. Exact, as
+    // 65536 / 64 = 1024, and wide enough for any 32-bit 26.6 value.
+    static int64_t From26Dot6(int64_t v26) { return v26 * 1024; }
+    static Pt FromFreeType(int32_t x26, int32_t y26) { return {From26Dot6(x26), From26Dot6(y26)}; }
+    // The size FreeType is asked for: pixels in 26.6, so fractional sizes keep their fraction.
+    static FT_F26Dot6 PixelSizeTo26Dot6(double pixels) {
+        return static_cast<FT_F26Dot6>(std::llround(pixels * 64.0));
+    }
+    // Between 16.16 and real pixels, for the arithmetic on cubic curves.
+    static double ToPixels(int64_t v16) { return static_cast<double>(v16) / 65536.0; }
+    static Pt FromPixels(double x, double y) {
+        return {std::llround(x * 65536.0), std::llround(y * 65536.0)};
     }
     static int64_t FloorPixel(int64_t v16) { return v16 >> 16; }  // arithmetic shift floors
     static int64_t CeilPixel(int64_t v16) { return -((-v16) >> 16); }
+    static int64_t RoundPixel(int64_t v16) { return (v16 + 32768) >> 16; }  // halves up
     // False when a whole-pixel value does not fit its native field.
     static bool Metrics(const NativeBox& box, int64_t advance26, GLYPHMETRICS& m) {
         m = GLYPHMETRICS{};
-        const int64_t cellInc = (advance26 + 32) >> 6;
+        const int64_t cellInc = RoundPixel(From26Dot6(advance26));
         if (cellInc < INT16_MIN || cellInc > INT16_MAX) return false;
         m.gmCellIncX = static_cast<int16_t>(cellInc);
         m.gmCellIncY = 0;
@@ -86,10 +98,6 @@ struct Units {
         return true;
     }
 };
-
-Pt FromPixels(double x, double y) {
-    return {std::llround(x * 65536.0), std::llround(y * 65536.0)};
-}
 
 Pt Mid(Pt a, Pt b) {
     // Both are multiples of 1/64 px or of 1/65536 px; the half of a sum of 16.16 values is
@@ -339,17 +347,16 @@ bool AppendNativeOutline(const std::vector<OutlinePoint>& points,
                     endPoint = pt(at(i + 2));
                 }
                 const Pt c1 = pt(at(i)), c2 = pt(at(i + 1));
-                const double k = 1.0 / 65536.0;
-                const double a0[2] = {current.x * k, current.y * k};
-                const double a1[2] = {c1.x * k, c1.y * k};
-                const double a2[2] = {c2.x * k, c2.y * k};
-                const double a3[2] = {endPoint.x * k, endPoint.y * k};
+                const double a0[2] = {Units::ToPixels(current.x), Units::ToPixels(current.y)};
+                const double a1[2] = {Units::ToPixels(c1.x), Units::ToPixels(c1.y)};
+                const double a2[2] = {Units::ToPixels(c2.x), Units::ToPixels(c2.y)};
+                const double a3[2] = {Units::ToPixels(endPoint.x), Units::ToPixels(endPoint.y)};
                 pieces.clear();
                 ApproximateCubic(a0, a1, a2, a3, 1.0 / 64.0, pieces);
                 for (std::size_t p = 0; p < pieces.size(); ++p) {
-                    const Pt control = FromPixels(pieces[p].cx, pieces[p].cy);
+                    const Pt control = Units::FromPixels(pieces[p].cx, pieces[p].cy);
                     const Pt pieceEnd =
-                        p + 1 == pieces.size() ? endPoint : FromPixels(pieces[p].ex, pieces[p].ey);
+                        p + 1 == pieces.size() ? endPoint : Units::FromPixels(pieces[p].ex, pieces[p].ey);
                     writer.Spline(&control, 1, pieceEnd);
                 }
                 current = endPoint;
@@ -414,10 +421,8 @@ struct FreeTypeGlyphSource::Impl {
             why = Message(Msg::FontHasNoOutlines, ref.file);
             return nullptr;
         }
-        // 26.6 of the pixel size at 72 dpi: one point is one pixel, and fractional pixel
-        // sizes keep their fraction.
-        const FT_F26Dot6 size = static_cast<FT_F26Dot6>(std::llround(pixelSize * 64.0));
-        err = FT_Set_Char_Size(f, 0, size, 72, 72);
+        // At 72 dpi one point is one pixel.
+        err = FT_Set_Char_Size(f, 0, Units::PixelSizeTo26Dot6(pixelSize), 72, 72);
         if (err) {
             FT_Done_Face(f);
             why = WithReason(Message(Msg::FontSizeNotSet), FreeTypeErrorText(err));

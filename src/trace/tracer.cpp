@@ -16,18 +16,15 @@ uint16_t Read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] <<
 uint32_t Read32(const uint8_t* p) {
     return static_cast<uint32_t>(Read16(p)) | (static_cast<uint32_t>(Read16(p + 2)) << 16);
 }
-double ReadFixed(const uint8_t* p) {
+FIXED ReadFixed(const uint8_t* p) {
     FIXED f;
     f.fract = Read16(p);
     f.value = static_cast<int16_t>(Read16(p + 2));
-    return FixedToDouble(f);
+    return f;
 }
 
-struct Point {
-    double x;
-    double y;
-};
-Point ReadPoint(const uint8_t* p) { return {ReadFixed(p), ReadFixed(p + 4)}; }
+using Point = RealPoint;
+Point ReadPoint(const uint8_t* p) { return PointFxToReals(POINTFX{ReadFixed(p), ReadFixed(p + 4)}); }
 
 // Pixel of the outline image: the fraction cut toward zero, and values beyond the 32-bit range
 // held at its ends (a cast would be undefined there).
@@ -50,7 +47,7 @@ public:
 
     enum class Format { General, Fixed3 };
 
-    void Point(const tracemill::Point& p, Format format) {
+    void Write(const Point& p, Format format) {
         const double x = originX_ + p.x;
         const double y = originY_ + p.y;
         char buf[2 * kNumberBufferSize + 4];
@@ -68,13 +65,11 @@ public:
         *out++ = '\n';
         result_.text.append(buf, static_cast<std::size_t>(out - buf));
         ++result_.lineCount;
-        result_.pen.push_back({Truncate(x), Truncate(options_.imageHeight - y), true});
+        result_.pen.push_back(Pixel(x, y, true));
     }
 
-    void MoveTo(const tracemill::Point& p) {
-        const double x = originX_ + p.x;
-        const double y = originY_ + p.y;
-        result_.pen.push_back({Truncate(x), Truncate(options_.imageHeight - y), false});
+    void MoveTo(const Point& p) {
+        result_.pen.push_back(Pixel(originX_ + p.x, originY_ + p.y, false));
     }
 
     void EmptyLine() {
@@ -83,6 +78,11 @@ public:
     }
 
 private:
+    // The pixel of the outline image that a point of the text (origin added) is drawn to.
+    PenStep Pixel(double x, double y, bool draw) const {
+        return {Truncate(x), Truncate(FlipY(y, options_.imageHeight)), draw};
+    }
+
     const TraceOptions& options_;
     const int32_t originX_;
     const int32_t originY_;
@@ -142,6 +142,10 @@ std::string CheckTraceOptions(const TraceOptions& options) {
 
 double FixedToDouble(FIXED f) { return f.value + f.fract / 65536.0; }
 
+RealPoint PointFxToReals(const POINTFX& p) { return {FixedToDouble(p.x), FixedToDouble(p.y)}; }
+
+double FlipY(double y, int32_t imageHeight) { return imageHeight - y; }
+
 bool TraceOutlineBuffer(const void* buffer, std::size_t size, int32_t originX, int32_t originY,
                         const TraceOptions& options, TraceResult& result) {
     if (std::string refused = CheckTraceOptions(options); !refused.empty()) {
@@ -170,7 +174,7 @@ bool TraceOutlineBuffer(const void* buffer, std::size_t size, int32_t originX, i
             const uint16_t type = Read16(data + rec);
             const uint16_t count = Read16(data + rec + 2);
             // Every record starts with the point the one before ended on.
-            emit.Point(p, Format::General);
+            emit.Write(p, Format::General);
             if (type != TT_PRIM_LINE && type != TT_PRIM_QSPLINE) {
                 return Fail(result, Message(Msg::ForeignOutlineRecord, type));
             }
@@ -181,12 +185,12 @@ bool TraceOutlineBuffer(const void* buffer, std::size_t size, int32_t originX, i
             if (type == TT_PRIM_LINE) {
                 for (uint16_t i = 0; i < count; ++i) {
                     p = ReadPoint(q + 8 * i);
-                    emit.Point(p, Format::General);
+                    emit.Write(p, Format::General);
                 }
             } else if (count == 1) {
                 // A spline record of its end point alone has no control point: a straight step.
                 p = ReadPoint(q);
-                emit.Point(p, Format::General);
+                emit.Write(p, Format::General);
             } else {
                 Point a = p;
                 for (uint16_t k = 0; k + 1 < count; ++k) {
@@ -198,7 +202,7 @@ bool TraceOutlineBuffer(const void* buffer, std::size_t size, int32_t originX, i
                         const Point next = ReadPoint(q + 8 * (k + 1));
                         e = {(b.x + next.x) / 2, (b.y + next.y) / 2};
                     }
-                    if (threePoint) emit.Point(b, Format::General);
+                    if (threePoint) emit.Write(b, Format::General);
                     p = e;
                     if (multiPoint) {
                         const std::size_t least = static_cast<std::size_t>(n + 1) * 6;
@@ -211,10 +215,10 @@ bool TraceOutlineBuffer(const void* buffer, std::size_t size, int32_t originX, i
                             const Point sample{
                                 a.x + 2 * t * (b.x - a.x) + t * t * (a.x - 2 * b.x + e.x),
                                 a.y + 2 * t * (b.y - a.y) + t * t * (a.y - 2 * b.y + e.y)};
-                            emit.Point(sample, Format::Fixed3);
+                            emit.Write(sample, Format::Fixed3);
                         }
                     } else {
-                        emit.Point(e, Format::General);
+                        emit.Write(e, Format::General);
                     }
                     a = e;
                 }
@@ -226,7 +230,7 @@ bool TraceOutlineBuffer(const void* buffer, std::size_t size, int32_t originX, i
             remaining -= recordSize;
         }
         // Exact comparison: a contour whose last point is its start needs no closing line.
-        if (s.x != p.x || s.y != p.y) emit.Point(s, Format::General);
+        if (s.x != p.x || s.y != p.y) emit.Write(s, Format::General);
         emit.EmptyLine();
         pos += cb;
     }

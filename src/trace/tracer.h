@@ -49,6 +49,19 @@ std::string CheckTraceOptions(const TraceOptions& options);
 // value + fract / 65536.
 double FixedToDouble(FIXED f);
 
+// A point of the outline in glyph pixels, y up.
+struct RealPoint {
+    double x;
+    double y;
+};
+
+// The two FIXED coordinates of a native point as reals.
+RealPoint PointFxToReals(const POINTFX& p);
+
+// The outline's y grows upward, the image's rows downward from the top: a point at y lies on
+// row imageHeight - y, so y = imageHeight is the top row and y = 0 the row just below the image.
+double FlipY(double y, int32_t imageHeight);
+
 // Walks one character's native outline buffer with the running origin (originX, originY),
 // appending its lines and pen steps to result. Returns false, with result.status 1 and
 // result.error set, when the run has to end (refused options, a record type other than line or

@@ -47,6 +47,24 @@ TEST(FixedToDouble, IntegerPartIsTheFloor) {
     }
 }
 
+TEST(PointFxToReals, BothCoordinatesAsFixedToDouble) {
+    const RealPoint p = PointFxToReals(POINTFX{FIXED{16384, 12}, FIXED{32768, -3}});
+    EXPECT_EQ(p.x, 12.25);
+    EXPECT_EQ(p.y, -2.5);
+}
+
+TEST(FlipY, ImageHeightMinusY) {
+    const struct {
+        double y;
+        int32_t height;
+        double expected;
+    } rows[] = {{150, 150, 0}, {0, 150, 150}, {149.5, 150, 0.5}, {-0.25, 150, 150.25},
+                {10, 0, -10}, {-2147483648.0, 2147483647, 4294967295.0}};
+    for (const auto& row : rows) {
+        EXPECT_EQ(FlipY(row.y, row.height), row.expected) << row.y << " in " << row.height;
+    }
+}
+
 TEST(TraceOutlineBuffer, FractionsReachTheText) {
     // x: value 12, fract 16384; y: value -3, fract 32768.
     const auto buffer = NativeBuffer()

@@ -1,10 +1,10 @@
 // Filling and reading a text page of the main window with a million coordinate lines: the
 // page must take the tracer's largest outputs in one piece and count them without copying.
 #include <QApplication>
-#include <QPlainTextEdit>
 #include <benchmark/benchmark.h>
 #include <string>
 
+#include "app/memo_edit.h"
 #include "app/memo_lines.h"
 
 namespace {
@@ -38,7 +38,7 @@ void BM_MemoSetText(benchmark::State& state) {
     App();
     const std::string text = CoordinateText(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        QPlainTextEdit memo;
+        tracemill::MemoEdit memo;
         tracemill::MemoLines lines(&memo);
         lines.SetText(text);
         benchmark::DoNotOptimize(lines.Count());
@@ -50,7 +50,7 @@ BENCHMARK(BM_MemoSetText)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecon
 
 void BM_MemoCountAndText(benchmark::State& state) {
     App();
-    QPlainTextEdit memo;
+    tracemill::MemoEdit memo;
     tracemill::MemoLines lines(&memo);
     lines.SetText(CoordinateText(static_cast<int>(state.range(0))));
     for (auto _ : state) {

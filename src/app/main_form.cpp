@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -23,6 +22,7 @@
 #include "app/about_box.h"
 #include "app/exception_box.h"
 #include "app/icons.h"
+#include "app/memo_edit.h"
 #include "app/memo_lines.h"
 #include "app/paint_box.h"
 #include "app/prompts.h"
@@ -57,11 +57,9 @@ QWidget* PageWithOnly(QWidget* child) {
     return page;
 }
 
-QPlainTextEdit* NewMemo() {
-    auto* memo = new QPlainTextEdit;
+MemoEdit* NewMemo() {
+    auto* memo = new MemoEdit;
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // Coordinate and program lines are short; one screen line per text line reads best.
-    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     memo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     return memo;
 }

@@ -13,7 +13,6 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QPlainTextEdit;
 class QStatusBar;
 class QTabWidget;
 class QToolBar;
@@ -22,6 +21,7 @@ class QWidget;
 
 namespace tracemill {
 
+class MemoEdit;
 class MemoLines;
 class PaintBox;
 class TAboutBox;
@@ -84,8 +84,8 @@ public:
     QWidget* NcTabSheet = nullptr;
     PaintBox* FontPaintBox = nullptr;
     PaintBox* OutlinePaintBox = nullptr;
-    QPlainTextEdit* TxtMemo = nullptr;
-    QPlainTextEdit* NcMemo = nullptr;
+    MemoEdit* TxtMemo = nullptr;
+    MemoEdit* NcMemo = nullptr;
     QStatusBar* MainStatusBar = nullptr;
     QLabel* MainStatusLabel = nullptr;  // the status bar's one text
     QMenu* FileMenu = nullptr;

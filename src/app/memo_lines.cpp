@@ -1,52 +1,39 @@
 #include "app/memo_lines.h"
 
-#include <QPlainTextEdit>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
-
+#include "app/memo_edit.h"
 #include "platform/text_lines.h"
 
 namespace tracemill {
 
-MemoLines::MemoLines(QPlainTextEdit* memo) : memo_(memo) {}
+MemoLines::MemoLines(MemoEdit* memo) : memo_(memo) {}
 
-std::size_t MemoLines::Count() const {
-    // The document always holds one block more than the text has line ends; a last block
-    // that is empty is the place after a final line break, not a line of its own. That gives
-    // the same count as CountLines without copying a million lines out of the page.
-    const QTextDocument* doc = memo_->document();
-    const int blocks = doc->blockCount();
-    const bool lastEmpty = doc->lastBlock().length() <= 1;  // length counts the separator
-    return static_cast<std::size_t>(blocks - (lastEmpty ? 1 : 0));
-}
+std::size_t MemoLines::Count() const { return memo_->Content().LineCount(); }
 
 QString MemoLines::Line(std::size_t index) const {
-    if (index >= Count()) return {};
-    return memo_->document()->findBlockByNumber(static_cast<int>(index)).text();
+    const std::string_view line = memo_->Content().Line(index);
+    return QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
 }
 
-std::string MemoLines::Text() const { return memo_->toPlainText().toStdString(); }
+const std::string& MemoLines::Text() const { return memo_->Content().Text(); }
 
 std::vector<std::string> MemoLines::Lines() const {
-    const std::string text = Text();
     std::vector<std::string> lines;
-    for (std::string_view line : SplitLines(text)) lines.emplace_back(line);
+    for (std::string_view line : SplitLines(Text())) lines.emplace_back(line);
     return lines;
 }
 
-void MemoLines::SetText(std::string_view utf8) {
-    SetText(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
-}
+void MemoLines::SetText(std::string utf8) { memo_->SetText(std::move(utf8)); }
 
-void MemoLines::SetText(const QString& text) { memo_->setPlainText(text); }
+void MemoLines::SetText(const QString& text) { SetText(text.toStdString()); }
 
 void MemoLines::Append(const QString& line) {
-    QTextCursor cursor(memo_->document());
-    cursor.movePosition(QTextCursor::End);
+    const MemoText& content = memo_->Content();
     // A last line still without its break gets one first, so the new line is not glued on.
-    const bool open = memo_->document()->lastBlock().length() > 1;
-    cursor.insertText(open ? QLatin1Char('\n') + line + QLatin1Char('\n') : line + QLatin1Char('\n'));
+    std::string text = content.Text();
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    text += line.toStdString();
+    text += '\n';
+    memo_->SetText(std::move(text));
 }
 
 void MemoLines::Clear() { memo_->clear(); }

@@ -1,7 +1,6 @@
 // The run without windows must give what the window gives for the same string, font and
 // settings: the coordinate text, the NC program and both images, byte for byte.
 #include <QCheckBox>
-#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QLineEdit>
 #include <QProcess>
@@ -12,6 +11,7 @@
 #include "output/save_file.h"
 #include "platform/font_files.h"
 #include "settings/config_form.h"
+#include "app/memo_edit.h"
 #include "window_test_support.h"
 
 using namespace tracemill;

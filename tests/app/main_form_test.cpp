@@ -3,12 +3,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QToolButton>
 
 #include "nc/nc_program.h"
+#include "app/memo_edit.h"
 #include "app/memo_lines.h"
 #include "app/paint_box.h"
 #include "app/render.h"
@@ -495,7 +495,7 @@ void MainFormTest::memoLines_data() {
 void MainFormTest::memoLines() {
     QFETCH(QString, text);
     QFETCH(QStringList, lines);
-    QPlainTextEdit memo;
+    MemoEdit memo;
     MemoLines list(&memo);
     list.SetText(text.toStdString());
     QCOMPARE(list.Count(), static_cast<std::size_t>(lines.size()));
@@ -509,7 +509,7 @@ void MainFormTest::memoLines() {
 }
 
 void MainFormTest::memoAppendAndClear() {
-    QPlainTextEdit memo;
+    MemoEdit memo;
     MemoLines list(&memo);
     list.Append(QStringLiteral("1 2 "));
     list.Append(QString());

@@ -3,10 +3,10 @@
 #include <QAction>
 #include <QImage>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QToolButton>
 #include <sys/stat.h>
 
+#include "app/memo_edit.h"
 #include "window_test_support.h"
 
 using namespace tracemill;

@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -17,6 +16,7 @@
 #include "app/about_box.h"
 #include "app/paint_box.h"
 #include "settings/config_form.h"
+#include "app/memo_edit.h"
 #include "window_test_support.h"
 
 using namespace tracemill;

@@ -1,6 +1,5 @@
 // The status bar's summaries of the page in front.
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -10,6 +9,7 @@
 #include "app/paint_box.h"
 #include "platform/numtext.h"
 #include "settings/config_form.h"
+#include "app/memo_edit.h"
 #include "window_test_support.h"
 
 using namespace tracemill;
@@ -133,7 +133,7 @@ void StatusTest::completeRunRefreshesTheSummaryOfThePageInFront() {
     form_->StringEdit->setText(QStringLiteral("L"));
     form_->OutputToolButton->click();
     QVERIFY(prompts_->shown.empty());
-    const int lines = form_->NcMemo->document()->blockCount() - 1;
+    const auto lines = form_->NcMemo->Content().LineCount();
     QCOMPARE(form_->StatusText(),
              QStringLiteral("ﾌﾟﾛｸﾞﾗﾑ行数: %1 最大座標: X%2 Y%3 Z50")
                  .arg(lines)

@@ -372,9 +372,9 @@ int TMainForm::TraceOutlines() {
     }
     OriginX = 0;
     OriginY = 0;
-    const TraceResult result = TraceString(text.toStdString(), *glyphs, options);
+    TraceResult result = TraceString(text.toStdString(), *glyphs, options);
     // What was traced before a failure stays, as it would line by line.
-    MemoLines(TxtMemo).SetText(result.text);
+    MemoLines(TxtMemo).SetText(std::move(result.text));
     DrawPenSteps(*OutlineImage, result.pen, lineColor, lineWidth);
     OriginX = result.originX;
     OriginY = result.originY;
@@ -401,7 +401,7 @@ int TMainForm::MakeNcProgram() {
     if (Config().LiveNcCenterWork())
         options.center = NcCentring{Config().LiveFontWorkX(), Config().LiveFontWorkY(),
                                     Config().LiveNcOriginToX(), Config().LiveNcOriginToY()};
-    const NcResult result = tracemill::MakeNcProgramFromText(MemoLines(TxtMemo).Text(), options);
+    NcResult result = tracemill::MakeNcProgramFromText(MemoLines(TxtMemo).Text(), options);
     if (result.status != 0) {
         // An empty coordinate text has no program. A program left on the page from an earlier
         // run would be saved as if it belonged to this one, so the page is emptied; an
@@ -414,7 +414,7 @@ int TMainForm::MakeNcProgram() {
         CurrentPrompts().Message(this, QString::fromStdString(result.error));
         return 1;
     }
-    MemoLines(NcMemo).SetText(result.text);
+    MemoLines(NcMemo).SetText(std::move(result.text));
     MaxX = result.maxX;
     MaxY = result.maxY;
     return 0;

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPen>
 #include <algorithm>
 
@@ -44,6 +45,48 @@ void RenderFontImage(QImage& image, const QString& text, const QFont& font, cons
     // rectangle only anchors the line's top-left corner.
     const QRect anchor(0, 0, 1 << 24, 1 << 24);
     painter.drawText(anchor, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+}
+
+namespace {
+
+// A glyph's outline as a path in image pixels, its origin at (x0, y0) and y turned down.
+class PathBuilder final : public OutlineVisitor {
+public:
+    PathBuilder(QPainterPath& path, double x0, double y0) : path_(path), x0_(x0), y0_(y0) {}
+    void MoveTo(double x, double y) override { path_.moveTo(Map(x, y)); }
+    void LineTo(double x, double y) override { path_.lineTo(Map(x, y)); }
+    void QuadTo(double cx, double cy, double x, double y) override {
+        path_.quadTo(Map(cx, cy), Map(x, y));
+    }
+    void Close() override { path_.closeSubpath(); }
+
+private:
+    QPointF Map(double x, double y) const { return {x0_ + x, y0_ - y}; }
+    QPainterPath& path_;
+    const double x0_;
+    const double y0_;
+};
+
+}  // namespace
+
+void RenderFontImage(QImage& image, const GlyphLayout& layout, const QColor& color,
+                     const QColor& background) {
+    image.fill(background);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    const QRectF area(0, 0, image.width(), image.height());
+    for (const LaidGlyph& glyph : layout.glyphs) {
+        if (glyph.outline.empty()) continue;
+        // Each glyph is filled on its own: the faces of a line may wind their contours in
+        // opposite senses, and overlapping glyphs must add up, not cancel.
+        QPainterPath path;
+        path.setFillRule(Qt::WindingFill);
+        PathBuilder builder(path, glyph.originX, double{layout.imageTop} - glyph.originY);
+        VisitNativeOutline(glyph.outline, builder);
+        if (path.controlPointRect().intersects(area)) painter.drawPath(path);
+    }
 }
 
 void DrawPenSteps(QImage& image, const std::vector<PenStep>& steps, const QColor& color,

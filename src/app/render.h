@@ -11,6 +11,7 @@
 
 #include "platform/glyph_outline.h"
 #include "settings/settings.h"
+#include "trace/glyph_layout.h"
 #include "trace/tracer.h"
 
 namespace tracemill {
@@ -25,6 +26,13 @@ QImage NewImage(int width, int height);
 // Fills the whole image with the background and draws the text as one line with its top-left
 // corner at (0, 0): no scaling or wrapping, whatever lies beyond the edges is cut off.
 void RenderFontImage(QImage& image, const QString& text, const QFont& font, const QColor& color,
+                     const QColor& background);
+
+// Fills the whole image with the background and fills every glyph's outline of the layout at
+// its place, anti-aliased: the very outlines the tracer follows, at the same origins, so that the
+// picture shows what is cut. A point (X, Y) of the coordinate text falls on the image's
+// (X, imageTop - Y); whatever lies beyond the edges is cut off.
+void RenderFontImage(QImage& image, const GlyphLayout& layout, const QColor& color,
                      const QColor& background);
 
 // Fills the whole image with the background.

@@ -378,18 +378,27 @@ bool AppendNativeOutline(const std::vector<OutlinePoint>& points,
 
 struct FreeTypeGlyphSource::Impl {
     FT_Library library = nullptr;
-    FT_Face face = nullptr;
     double pixelSize = 0;
     StyleRequest style;
     FallbackLookup fallback;
-    // Fallback faces opened so far (nullptr: tried and failed), by file and face index.
-    std::map<std::pair<std::string, int>, FT_Face> fallbackFaces;
+    // faces[0] is the face asked for; fallback faces follow in the order first needed.
+    struct Slot {
+        FaceRef ref;
+        FT_Face face = nullptr;
+    };
+    std::vector<Slot> faces;
+    // Fallback faces tried so far by file and face index: their slot, or -1 when they did not
+    // open.
+    std::map<std::pair<std::string, int>, int> fallbackSlots;
+    // Characters resolved so far: a lookup asks fontconfig, and the size query and the buffer
+    // call come in pairs.
+    std::map<char32_t, std::optional<GlyphId>> resolved;
     std::string openError;
     std::string lastError;
 
-    // The last glyph asked for: the size query and the buffer call come in pairs.
+    // The last glyph loaded.
     bool cached = false;
-    char32_t cachedCode = 0;
+    GlyphId cachedGlyph;
     GLYPHMETRICS metrics{};
     std::vector<uint8_t> native;
 
@@ -398,10 +407,9 @@ struct FreeTypeGlyphSource::Impl {
     std::vector<int> ends;
 
     ~Impl() {
-        for (auto& [key, f] : fallbackFaces) {
-            if (f) FT_Done_Face(f);
+        for (Slot& s : faces) {
+            if (s.face) FT_Done_Face(s.face);
         }
-        if (face) FT_Done_Face(face);
         if (library) FT_Done_FreeType(library);
     }
 
@@ -443,37 +451,66 @@ struct FreeTypeGlyphSource::Impl {
         return os2 && os2->usWeightClass < 700 && std::llround(pixelSize) < 64;
     }
 
-    FT_Face FallbackFace(const FaceRef& ref) {
+    // The slot of a fallback face, opening it the first time; -1 when it does not open.
+    int FallbackSlot(const FaceRef& ref) {
         auto key = std::make_pair(ref.file, ref.index);
-        auto it = fallbackFaces.find(key);
-        if (it != fallbackFaces.end()) return it->second;
+        auto it = fallbackSlots.find(key);
+        if (it != fallbackSlots.end()) return it->second;
         std::string why;
-        FT_Face f = Open(ref, why);
-        fallbackFaces.emplace(std::move(key), f);
-        return f;
+        int slot = -1;
+        // The slot number has to fit GlyphId::face.
+        if (faces.size() <= UINT16_MAX) {
+            if (FT_Face f = Open(ref, why)) {
+                slot = static_cast<int>(faces.size());
+                faces.push_back({ref, f});
+            }
+        }
+        fallbackSlots.emplace(std::move(key), slot);
+        return slot;
     }
 
-    bool Load(char32_t code) {
-        cached = false;
-        if (!face) {
-            lastError = openError;
-            return false;
-        }
-        FT_Face use = face;
-        FT_UInt index = FT_Get_Char_Index(face, code);
-        if (index == 0 && fallback) {
+    std::optional<GlyphId> Resolve(char32_t code) {
+        if (faces.empty()) return std::nullopt;
+        auto it = resolved.find(code);
+        if (it != resolved.end()) return it->second;
+        std::optional<GlyphId> found;
+        if (FT_UInt index = FT_Get_Char_Index(faces[0].face, code)) {
+            found = GlyphId{0, index};
+        } else if (fallback) {
             if (std::optional<FaceRef> ref = fallback(code)) {
-                if (FT_Face f = FallbackFace(*ref)) {
-                    if (FT_UInt i = FT_Get_Char_Index(f, code)) {
-                        use = f;
-                        index = i;
+                const int slot = FallbackSlot(*ref);
+                if (slot >= 0) {
+                    if (FT_UInt i = FT_Get_Char_Index(faces[slot].face, code)) {
+                        found = GlyphId{static_cast<uint16_t>(slot), i};
                     }
                 }
             }
         }
-        // Still 0: no face has it, and the face's missing-glyph shape stands in, as drawn.
-        const std::string what = Message(Msg::GlyphNotLoaded, CodeText(code));
-        FT_Error err = FT_Load_Glyph(use, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+        resolved.emplace(code, found);
+        return found;
+    }
+
+    // A glyph asked for by character (named by its code, "U+3042") or by glyph ("0:1234"), for
+    // the messages.
+    struct Name {
+        bool byCharacter;
+        std::string text;
+    };
+
+    bool Load(GlyphId glyph, const Name& name) {
+        cached = false;
+        if (faces.empty()) {
+            lastError = openError;
+            return false;
+        }
+        const std::string what =
+            Message(name.byCharacter ? Msg::GlyphNotLoaded : Msg::GlyphIdNotLoaded, name.text);
+        if (glyph.face >= faces.size()) {
+            lastError = WithReason(what, Message(Msg::GlyphFaceUnknown));
+            return false;
+        }
+        FT_Face use = faces[glyph.face].face;
+        FT_Error err = FT_Load_Glyph(use, glyph.index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
         if (err) {
             lastError = WithReason(what, FreeTypeErrorText(err));
             return false;
@@ -510,8 +547,25 @@ struct FreeTypeGlyphSource::Impl {
             return false;
         }
         cached = true;
-        cachedCode = code;
+        cachedGlyph = glyph;
         return true;
+    }
+
+    // The call itself, once the glyph is known.
+    uint32_t Serve(GlyphId glyph, const Name& name, GLYPHMETRICS* out, uint32_t bufferSize,
+                   void* buffer) {
+        if (!(cached && cachedGlyph == glyph) && !Load(glyph, name)) return GDI_ERROR;
+        if (out) *out = metrics;
+        const auto size = static_cast<uint32_t>(native.size());
+        if (!buffer || bufferSize == 0) return size;
+        if (bufferSize < size) {
+            lastError = Message(name.byCharacter ? Msg::GlyphBufferTooSmall
+                                                 : Msg::GlyphIdBufferTooSmall,
+                                name.text, size, bufferSize);
+            return GDI_ERROR;
+        }
+        if (size) std::memcpy(buffer, native.data(), size);
+        return size;
     }
 };
 
@@ -533,24 +587,38 @@ FreeTypeGlyphSource::FreeTypeGlyphSource(FaceRef face, double pixelSize, Fallbac
         impl_->openError = WithReason(Message(Msg::FreeTypeNotStarted), FreeTypeErrorText(err));
         return;
     }
-    impl_->face = impl_->Open(face, impl_->openError);
+    if (FT_Face f = impl_->Open(face, impl_->openError)) impl_->faces.push_back({face, f});
 }
 
 FreeTypeGlyphSource::~FreeTypeGlyphSource() = default;
 
 uint32_t FreeTypeGlyphSource::GetGlyphOutline(char32_t code, GLYPHMETRICS* metrics,
                                               uint32_t bufferSize, void* buffer) {
-    Impl& d = *impl_;
-    if (!(d.cached && d.cachedCode == code) && !d.Load(code)) return GDI_ERROR;
-    if (metrics) *metrics = d.metrics;
-    const auto size = static_cast<uint32_t>(d.native.size());
-    if (!buffer || bufferSize == 0) return size;
-    if (bufferSize < size) {
-        d.lastError = Message(Msg::GlyphBufferTooSmall, CodeText(code), size, bufferSize);
-        return GDI_ERROR;
-    }
-    if (size) std::memcpy(buffer, d.native.data(), size);
-    return size;
+    // No face has the character: the face's missing-glyph shape stands in, as drawn.
+    const GlyphId glyph = impl_->Resolve(code).value_or(GlyphId{});
+    return impl_->Serve(glyph, {true, CodeText(code)}, metrics, bufferSize, buffer);
+}
+
+uint32_t FreeTypeGlyphSource::GetGlyphOutlineById(GlyphId glyph, GLYPHMETRICS* metrics,
+                                                  uint32_t bufferSize, void* buffer) {
+    const std::string name = std::to_string(glyph.face) + ":" + std::to_string(glyph.index);
+    return impl_->Serve(glyph, {false, name}, metrics, bufferSize, buffer);
+}
+
+std::optional<GlyphId> FreeTypeGlyphSource::FindGlyph(char32_t code) {
+    return impl_->Resolve(code);
+}
+
+std::optional<FaceInfo> FreeTypeGlyphSource::Face(uint16_t face) const {
+    if (face >= impl_->faces.size()) return std::nullopt;
+    const Impl::Slot& slot = impl_->faces[face];
+    FaceInfo info;
+    info.file = slot.ref;
+    info.pixelSize = impl_->pixelSize;
+    const double scale = impl_->pixelSize / slot.face->units_per_EM;
+    info.ascender = slot.face->ascender * scale;
+    info.descender = slot.face->descender * scale;
+    return info;
 }
 
 std::string FreeTypeGlyphSource::LastError() const { return impl_->lastError; }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,27 @@ struct FaceRef {
     int index = 0;
 };
 
+// A glyph of a source: face 0 is the face asked for, 1, 2... the fallback faces in the order
+// they were first needed; index is the glyph's number in its face (0, the missing-glyph shape).
+struct GlyphId {
+    uint16_t face = 0;
+    uint32_t index = 0;
+    bool operator==(const GlyphId&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const GlyphId& g) {
+        return out << g.face << ':' << g.index;
+    }
+};
+
+// A face behind a source, for shaping and for the line the font image is drawn on.
+struct FaceInfo {
+    FaceRef file;
+    double pixelSize = 0;
+    // The face's ascender and descender (negative below the baseline) at the pixel size,
+    // unrounded.
+    double ascender = 0;
+    double descender = 0;
+};
+
 // What the tracer needs from a font: a stand-in for the native outline call with the identity
 // matrix. Tests give hand-made buffers through this interface.
 class GlyphSource {
@@ -76,6 +98,19 @@ public:
     virtual uint32_t GetGlyphOutline(char32_t code, GLYPHMETRICS* metrics, uint32_t bufferSize,
                                      void* buffer) = 0;
     virtual std::string LastError() const = 0;
+
+    // The glyph a character is drawn with, fallback faces included; nullopt when no face has
+    // one (the character then shows as face 0's missing-glyph shape). The defaults serve
+    // sources without font files, whose glyphs are numbered by their characters.
+    virtual std::optional<GlyphId> FindGlyph(char32_t code) { return GlyphId{0, code}; }
+    // GetGlyphOutline for a glyph rather than a character (a glyph from FindGlyph or from
+    // shaping, such as a vertical alternate).
+    virtual uint32_t GetGlyphOutlineById(GlyphId glyph, GLYPHMETRICS* metrics,
+                                         uint32_t bufferSize, void* buffer) {
+        return GetGlyphOutline(glyph.index, metrics, bufferSize, buffer);
+    }
+    // The font file and metrics of a face; nullopt for a source without font files.
+    virtual std::optional<FaceInfo> Face(uint16_t /*face*/) const { return std::nullopt; }
 };
 
 // A face lacks a character: the face to take it from instead, or nullopt for none.
@@ -105,6 +140,10 @@ public:
     uint32_t GetGlyphOutline(char32_t code, GLYPHMETRICS* metrics, uint32_t bufferSize,
                              void* buffer) override;
     std::string LastError() const override;
+    std::optional<GlyphId> FindGlyph(char32_t code) override;
+    uint32_t GetGlyphOutlineById(GlyphId glyph, GLYPHMETRICS* metrics, uint32_t bufferSize,
+                                 void* buffer) override;
+    std::optional<FaceInfo> Face(uint16_t face) const override;
 
     // Empty when the face opened at the pixel size; otherwise why it did not (every outline
     // call then fails with this text).

@@ -38,6 +38,10 @@ constexpr MessageRow kMessages[] = {
     {Msg::GlyphNotOutline, "ｱｳﾄﾗｲﾝ形式の字形ではありません"},
     {Msg::GlyphBufferTooSmall,
      "文字 %s のｱｳﾄﾗｲﾝがﾊﾞｯﾌｧに入りません (%s ﾊﾞｲﾄ必要、%s ﾊﾞｲﾄしかありません)"},
+    {Msg::GlyphIdNotLoaded, "字形 %s のｱｳﾄﾗｲﾝを取得できません"},
+    {Msg::GlyphIdBufferTooSmall,
+     "字形 %s のｱｳﾄﾗｲﾝがﾊﾞｯﾌｧに入りません (%s ﾊﾞｲﾄ必要、%s ﾊﾞｲﾄしかありません)"},
+    {Msg::GlyphFaceUnknown, "ﾌｫﾝﾄの番号が範囲外です"},
     {Msg::AdvanceTooLarge, "送り幅が大きすぎます"},
     {Msg::ContourEndInvalid, "ｱｳﾄﾗｲﾝの輪郭の終点が不正です"},
     {Msg::ContourWithoutOnPoint, "曲線上の点のない輪郭があります"},
@@ -51,6 +55,7 @@ constexpr MessageRow kMessages[] = {
     {Msg::CoordinateTextTooLarge,
      "座標ﾃｷｽﾄが大きすぎます (%s MB を超えます)。分割数を小さくしてください"},
     {Msg::InvalidUtf8, "文字列が正しいUTF-8ではありません (%s ﾊﾞｲﾄ目)"},
+    {Msg::VerticalNeedsFontFile, "縦書きにはﾌｫﾝﾄﾌｧｲﾙが必要です"},
 
     {Msg::CoordinateTextEmpty, "座標ﾃｷｽﾄが空です"},
     {Msg::CoordinateLineUnreadable, "座標ﾃｷｽﾄの %s 行目を読めません: \"%s\""},

@@ -43,6 +43,9 @@ enum class Msg {
     GlyphNotLoaded,          // U+XXXX
     GlyphNotOutline,
     GlyphBufferTooSmall,     // U+XXXX, bytes needed, bytes given
+    GlyphIdNotLoaded,        // face:glyph
+    GlyphIdBufferTooSmall,   // face:glyph, bytes needed, bytes given
+    GlyphFaceUnknown,
     AdvanceTooLarge,
     ContourEndInvalid,
     ContourWithoutOnPoint,
@@ -56,6 +59,7 @@ enum class Msg {
     DamagedOutline,
     CoordinateTextTooLarge,  // limit in MB
     InvalidUtf8,             // byte position, from 1
+    VerticalNeedsFontFile,
 
     // The NC program generator.
     CoordinateTextEmpty,

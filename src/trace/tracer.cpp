@@ -95,42 +95,6 @@ bool Fail(TraceResult& result, std::string message) {
     return false;
 }
 
-// One code point of UTF-8 at text[pos]; false for anything that is not well-formed (overlong
-// forms, surrogates, beyond U+10FFFF, cut short).
-bool DecodeUtf8(std::string_view text, std::size_t& pos, char32_t& code) {
-    const auto byte = [&](std::size_t i) { return static_cast<uint8_t>(text[i]); };
-    const uint8_t b0 = byte(pos);
-    int length;
-    char32_t min;
-    if (b0 < 0x80) {
-        code = b0;
-        ++pos;
-        return true;
-    } else if ((b0 & 0xE0) == 0xC0) {
-        length = 2, min = 0x80, code = b0 & 0x1F;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        length = 3, min = 0x800, code = b0 & 0x0F;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        length = 4, min = 0x10000, code = b0 & 0x07;
-    } else {
-        return false;
-    }
-    if (pos + length > text.size()) return false;
-    for (int i = 1; i < length; ++i) {
-        const uint8_t b = byte(pos + i);
-        if ((b & 0xC0) != 0x80) return false;
-        code = (code << 6) | (b & 0x3F);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    pos += length;
-    return true;
-}
-
-int32_t AddClamped(int32_t a, int32_t b) {
-    const int64_t sum = int64_t{a} + b;
-    return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
-}
-
 }  // namespace
 
 std::string CheckTraceOptions(const TraceOptions& options) {
@@ -237,75 +201,55 @@ bool TraceOutlineBuffer(const void* buffer, std::size_t size, int32_t originX, i
     return true;
 }
 
-TraceResult TraceString(std::string_view utf8, GlyphSource& source, const TraceOptions& options) {
+TraceResult TraceLayout(const GlyphLayout& layout, const TraceOptions& options) {
     TraceResult result;
     if (std::string refused = CheckTraceOptions(options); !refused.empty()) {
         Fail(result, std::move(refused));
         return result;
     }
-    // The walk stops at a NUL, as the working copy of the string ends there.
-    if (std::size_t nul = utf8.find('\0'); nul != std::string_view::npos) utf8 = utf8.substr(0, nul);
-    for (std::size_t pos = 0; pos < utf8.size();) {
-        const std::size_t at = pos;
-        char32_t code;
-        if (!DecodeUtf8(utf8, pos, code)) {
-            Fail(result, Message(Msg::InvalidUtf8, at + 1));
-            return result;
-        }
-    }
-
+    result.originX = layout.endX;
+    result.originY = layout.endY;
     try {
         // A first size from a generous glyph (20 curve segments and 40 points, 16 bytes a line;
         // a kanji at 64 px averages 13 segments and 17.6 bytes), capped so that a long text with
         // a large count does not reserve what it may never use; beyond that the text grows by
         // doubling.
-        std::size_t characters = 0;
-        for (char c : utf8) characters += (static_cast<uint8_t>(c) & 0xC0) != 0x80;
         const double linesPerChar =
             options.mode == CurveMode::MultiPoint ? 20.0 * (options.divisions + 1.0) + 40 : 40;
-        const double estimate = std::min(characters * linesPerChar * 16, double{256 << 20});
+        const double estimate =
+            std::min(layout.glyphs.size() * linesPerChar * 16, double{256 << 20});
         result.text.reserve(std::min(options.maxTextBytes, static_cast<std::size_t>(estimate)));
         result.pen.reserve(result.text.capacity() / 16);
 
-        std::vector<uint8_t> buffer;
-        int32_t originX = 0;
-        int32_t originY = 0;
-        bool first = true;
-        for (std::size_t pos = 0; pos < utf8.size();) {
-            char32_t code;
-            DecodeUtf8(utf8, pos, code);
-            GLYPHMETRICS metrics{};
-            uint32_t size = source.GetGlyphOutline(code, &metrics, 0, nullptr);
-            if (size != GDI_ERROR && size > 0) {
-                buffer.assign(size, 0);
-                size = source.GetGlyphOutline(code, &metrics, size, buffer.data());
+        for (const LaidGlyph& glyph : layout.glyphs) {
+            if (!glyph.outline.empty() &&
+                !TraceOutlineBuffer(glyph.outline.data(), glyph.outline.size(), glyph.originX,
+                                    glyph.originY, options, result)) {
+                result.originX = glyph.originX;
+                result.originY = glyph.originY;
+                return result;
             }
-            if (size == GDI_ERROR) {
-                result.status = 1;
-                result.error = source.LastError();
-                result.sourceError = true;
-                break;
-            }
-            if (first) {
-                originX = metrics.gmptGlyphOrigin.x;
-                originY = metrics.gmptGlyphOrigin.y;
-                first = false;
-            }
-            if (size > 0 && !TraceOutlineBuffer(buffer.data(), size, originX, originY, options,
-                                                 result)) {
-                break;
-            }
-            originX = AddClamped(originX, metrics.gmCellIncX);
-            originY = AddClamped(originY, metrics.gmCellIncY);
         }
-        result.originX = originX;
-        result.originY = originY;
+        if (layout.status != 0) {
+            result.status = 1;
+            result.error = layout.error;
+            result.sourceError = layout.sourceError;
+        }
     } catch (const std::bad_alloc&) {
         result.status = 1;
         result.error = Message(Msg::OutOfMemory);
         result.sourceError = true;
     }
     return result;
+}
+
+TraceResult TraceString(std::string_view utf8, GlyphSource& source, const TraceOptions& options) {
+    if (std::string refused = CheckTraceOptions(options); !refused.empty()) {
+        TraceResult result;
+        Fail(result, std::move(refused));
+        return result;
+    }
+    return TraceLayout(LayOutText(utf8, source), options);
 }
 
 }  // namespace tracemill

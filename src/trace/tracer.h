@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/glyph_outline.h"
+#include "trace/glyph_layout.h"
 
 namespace tracemill {
 
@@ -69,11 +70,13 @@ double FlipY(double y, int32_t imageHeight);
 bool TraceOutlineBuffer(const void* buffer, std::size_t size, int32_t originX, int32_t originY,
                         const TraceOptions& options, TraceResult& result);
 
-// Traces every character of a UTF-8 string (up to a NUL, if any): size query and outline call
-// per code point, the first character's glyph origin as the offset of the whole text, the origin
-// moved on by each character's cell increments. Invalid UTF-8 and refused options give status 1
-// with nothing produced; a failing glyph source gives status 1 with its LastError() and
-// sourceError set, keeping what was traced before.
+// Traces the glyphs of a layout in order, each outline at its origin. A layout that failed
+// gives status 1 with its error once the glyphs laid before the failure are traced; a failure
+// while tracing ends the run there, keeping what was traced before.
+TraceResult TraceLayout(const GlyphLayout& layout, const TraceOptions& options);
+
+// Lays out a UTF-8 string horizontally (LayOutText) and traces it. Refused options give status
+// 1 before anything is asked of the source.
 TraceResult TraceString(std::string_view utf8, GlyphSource& source, const TraceOptions& options);
 
 }  // namespace tracemill

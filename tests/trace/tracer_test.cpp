@@ -392,8 +392,9 @@ TEST(TraceString, ForeignRecordStopsTheString) {
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(r.sourceError);
     EXPECT_EQ(r.error, "未対応のｱｳﾄﾗｲﾝ形式です (種類 7)");
+    // The layout has fetched b as well; nothing of it is traced.
     EXPECT_EQ(r.text, "0 0 \n");
-    EXPECT_EQ(source.calls.size(), 2u);
+    EXPECT_EQ(r.pen.size(), 2u);
 }
 
 TEST(TraceString, StopsAtANul) {

@@ -1,0 +1,83 @@
+// Where every glyph of the lettering stands, worked out once: the tracer follows these outlines
+// at these origins, and the font image is drawn from the very same, so the picture shows what
+// is cut.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/glyph_outline.h"
+
+namespace tracemill {
+
+enum class WritingMode { Horizontal, Vertical };
+
+struct LayoutOptions {
+    WritingMode mode = WritingMode::Horizontal;
+    // Vertical lettering: the Y of the column's top edge. The stages give the image height, so
+    // that the column starts at the top left corner of both images and of the work area.
+    int32_t top = 0;
+};
+
+struct LaidGlyph {
+    // Byte offset of its character (the first of its cluster) in the text once its line breaks
+    // and tabs are blanks.
+    std::size_t offset = 0;
+    GlyphId glyph;
+    bool sideways = false;  // turned 90° clockwise in vertical lettering
+    // Native records in pixels around the glyph's own origin, y up; a sideways glyph's outline
+    // is already turned.
+    std::vector<uint8_t> outline;
+    // Where the glyph's origin stands in the coordinate text: a point (x, y) of the outline is
+    // written as (originX + x, originY + y).
+    int32_t originX = 0;
+    int32_t originY = 0;
+};
+
+struct GlyphLayout {
+    std::vector<LaidGlyph> glyphs;  // in string order
+    int32_t endX = 0;               // the origin after the last glyph
+    int32_t endY = 0;
+    // The Y that is the font image's top row (image row = imageTop - Y): horizontally the top
+    // of the line, its ascender above the first glyph's baseline; vertically the column's top.
+    int32_t imageTop = 0;
+    int status = 0;      // 0 laid out; 1 failed, glyphs holding what was laid before the failure
+    std::string error;   // message for the user when status != 0
+    // The failure came from the font (a glyph source or font file), to be shown as a system
+    // error; otherwise the text was refused.
+    bool sourceError = false;
+};
+
+// Lays out a UTF-8 string (up to a NUL, if any) after turning its line breaks and tabs into
+// blanks. Control characters, and format characters no face has a glyph for, are left out:
+// they neither draw nor advance.
+//
+// Horizontal: one glyph per character in string order; the first glyph's black-box origin is
+// the origin of the whole text and every character moves it on by its whole-pixel cell
+// increments. Vertical: shaped as a column (see ShapeVertical), glyph origins rounded to whole
+// pixels, the column's centre line half an em right of X = 0.
+//
+// Text that is not UTF-8 is refused with nothing laid out; a failing glyph source ends the
+// layout with what was laid before.
+GlyphLayout LayOutText(std::string_view utf8, GlyphSource& source,
+                       const LayoutOptions& options = {});
+
+// A walk over native records as a drawing path: each contour starts with MoveTo and ends with
+// Close; a spline record becomes its quadratic pieces with the implied midpoints. Pixels, y up.
+class OutlineVisitor {
+public:
+    virtual ~OutlineVisitor() = default;
+    virtual void MoveTo(double x, double y) = 0;
+    virtual void LineTo(double x, double y) = 0;
+    virtual void QuadTo(double cx, double cy, double x, double y) = 0;
+    virtual void Close() = 0;
+};
+// False when the buffer is damaged (what was walked before stays walked).
+bool VisitNativeOutline(const std::vector<uint8_t>& outline, OutlineVisitor& visitor);
+
+// The box of every point of the records (control points included), in 16.16 pixels.
+NativeBox NativeOutlineBox(const std::vector<uint8_t>& outline);
+
+}  // namespace tracemill

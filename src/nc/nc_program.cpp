@@ -1,19 +1,53 @@
 #include "nc/nc_program.h"
 
-#include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <system_error>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 #include "platform/messages.h"
 #include "platform/numtext.h"
-#include "platform/text_lines.h"
+#include "platform/shown_text.h"
 
 namespace tracemill {
 
 namespace {
 
 constexpr std::size_t kShownLineBytes = 60;
+// Lines between two calls of the progress function.
+constexpr std::size_t kProgressLines = 16384;
+
+// The lines of a coordinate text: LF, CR LF and CR each end a line (files come from every kind
+// of system), a final line end does not start another line, and a UTF-8 byte-order mark at the
+// start is not part of the first line.
+class LineWalk {
+public:
+    explicit LineWalk(std::string_view text)
+        : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {
+        if (text.size() >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0) p_ += 3;
+    }
+
+    bool Next(std::string_view& line) {
+        if (p_ == end_) return false;
+        const char* q = p_;
+        while (q != end_ && *q != '\n' && *q != '\r') ++q;
+        line = std::string_view(p_, static_cast<std::size_t>(q - p_));
+        if (q != end_) q += (*q == '\r' && q + 1 != end_ && q[1] == '\n') ? 2 : 1;
+        p_ = q;
+        ++number_;
+        return true;
+    }
+
+    // Of the line Next gave last, counted from 1.
+    std::size_t Number() const { return number_; }
+    std::size_t Offset() const { return static_cast<std::size_t>(p_ - begin_); }
+
+private:
+    const char* begin_;
+    const char* p_;
+    const char* end_;
+    std::size_t number_ = 0;
+};
 
 std::string_view TrimControl(std::string_view text) {
     std::size_t begin = 0;
@@ -23,59 +57,122 @@ std::string_view TrimControl(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
+constexpr double kPow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// One blank-ended piece of a point line. The tracer writes plain decimals of a few digits: those
+// are read here directly, exactly as the text-to-floating-point conversion reads them (a whole
+// number of at most 2^53 and a power of ten up to 10^22 are both exact, so one division rounds
+// correctly). Everything else is left to that conversion, which decides.
 std::optional<double> ReadPiece(std::string_view piece) {
-    std::optional<double> value = TryStrToFloat(TrimControl(piece));
+    piece = TrimControl(piece);
+    const char* p = piece.data();
+    const char* const end = p + piece.size();
+    bool negative = false;
+    if (p != end && *p == '-') {
+        negative = true;
+        ++p;
+    }
+    uint64_t mantissa = 0;
+    int digits = 0;
+    int decimals = 0;
+    bool point = false;
+    bool plain = p != end;
+    for (; p != end; ++p) {
+        const unsigned digit = static_cast<unsigned>(*p) - '0';
+        if (digit < 10) {
+            mantissa = mantissa * 10 + digit;
+            decimals += point;
+            if (++digits > 19) {
+                plain = false;
+                break;
+            }
+        } else if (*p == '.' && !point) {
+            point = true;
+        } else {
+            plain = false;
+            break;
+        }
+    }
+    if (plain && digits > 0 && mantissa <= (uint64_t{1} << 53) && decimals <= 22) {
+        const double magnitude = static_cast<double>(mantissa) / kPow10[decimals];
+        return negative ? -magnitude : magnitude;
+    }
+    const std::optional<double> value = TryStrToFloat(piece);
     // An overflowing or "nan" piece would reach the program as a word no controller can read.
     if (!value || !std::isfinite(*value)) return std::nullopt;
     return value;
 }
 
-// A long line in a message is cut at a character boundary so the box stays readable.
-std::string ShownLine(std::string_view text) {
-    if (text.size() <= kShownLineBytes) return std::string(text);
-    std::size_t cut = kShownLineBytes;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    return std::string(text.substr(0, cut)) + "...";
-}
+bool WithinReach(double v) { return std::fabs(v) < kNcCoordinateLimit; }
 
-// The shortest round-trip text of a value in [1E-3, 1E14) in fixed notation, when it has at most
-// 15 significant digits (then it is also what rounding to 15 digits gives). Returns the end of
-// the text, or nullptr when the value needs the full rules.
-char* ShortFixedText(double value, char* buffer, char* bufferEnd) {
-    const double magnitude = std::fabs(value);
-    if (!(magnitude >= 1e-3 && magnitude < 1e14)) return nullptr;
-    const std::to_chars_result written =
-        std::to_chars(buffer, bufferEnd, value, std::chars_format::fixed);
-    if (written.ec != std::errc()) return nullptr;
-    int significant = 0;
-    bool leading = true;
-    for (const char* p = buffer; p != written.ptr; ++p) {
-        if (*p < '0' || *p > '9') continue;
-        if (leading && *p == '0') continue;
-        leading = false;
-        ++significant;
-    }
-    return significant > 15 ? nullptr : written.ptr;
-}
+// An NC coordinate word's number: the general form in fixed notation, "." added to a whole
+// number. Returns the end; out has room for kMaxCoordinateText bytes.
+constexpr std::size_t kMaxCoordinateText = 400;
 
-void AppendCoordinate(std::string& out, double value) {
-    const std::size_t start = out.size();
-    char buffer[48];
-    if (value == 0.0) {
-        out += '0';  // also for -0, as the general form writes it
-    } else if (char* end = ShortFixedText(value, buffer, buffer + sizeof buffer)) {
-        // The common case on texts of a million points; the general form agrees with it.
-        out.append(buffer, end);
+char* WriteCoordinate(char* out, double value) {
+    char* const start = out;
+    if (const std::optional<DecimalDigits> digits = GeneralDigits(value)) {
+        out = WriteDecimal(out, *digits);
     } else {
-        out += FormatGeneral(value);
+        // Below 1E-4 (the limit refuses large values before they come here).
+        const std::string text = FormatGeneralFixedNotation(value);
+        const std::size_t length = std::min(text.size(), kMaxCoordinateText - 1);
+        std::memcpy(out, text.data(), length);
+        out += length;
     }
-    if (out.find('.', start) == std::string::npos) out += '.';
+    if (!std::memchr(start, '.', static_cast<std::size_t>(out - start))) *out++ = '.';
+    return out;
 }
 
-struct Visit {
-    NcPoint point;
-    std::size_t line;   // index into the coordinate lines
-    bool startsContour; // came right after a separator
+// A centred coordinate from its thousandths: the "0.###" text, which is also its general form.
+char* WriteCentred(char* out, int64_t thousandths) {
+    out = WriteThousandths(out, thousandths);
+    if (thousandths % 1000 == 0) *out++ = '.';
+    return out;
+}
+
+// The program text, written through a pointer: millions of short lines.
+class Output {
+public:
+    Output(std::string& text, std::size_t estimate) : text_(text) {
+        text_.resize(estimate);
+        p_ = text_.data();
+    }
+
+    // A place for at most n bytes; Commit with the end of what was written there.
+    char* Room(std::size_t n) {
+        if (static_cast<std::size_t>(text_.data() + text_.size() - p_) < n) {
+            const std::size_t used = static_cast<std::size_t>(p_ - text_.data());
+            text_.resize(std::max(text_.size() * 2, used + n));
+            p_ = text_.data() + used;
+        }
+        return p_;
+    }
+    void Commit(char* end) {
+        p_ = end;
+        ++lines_;
+    }
+    void Line(std::string_view a, std::string_view b = {}, std::string_view c = {}) {
+        char* p = Room(a.size() + b.size() + c.size() + 1);
+        for (std::string_view part : {a, b, c}) {
+            if (part.empty()) continue;
+            std::memcpy(p, part.data(), part.size());
+            p += part.size();
+        }
+        *p++ = '\n';
+        Commit(p);
+    }
+    std::size_t Finish() {
+        text_.resize(static_cast<std::size_t>(p_ - text_.data()));
+        return lines_;
+    }
+
+private:
+    std::string& text_;
+    char* p_ = nullptr;
+    std::size_t lines_ = 0;
 };
 
 NcResult Failure(std::string message) {
@@ -85,9 +182,38 @@ NcResult Failure(std::string message) {
     return result;
 }
 
+NcResult Cancelled() {
+    NcResult result = Failure(Message(Msg::Cancelled));
+    result.cancelled = true;
+    return result;
+}
+
+// The points that the program visits: line 0, then every point line after it, a separator
+// making the line after it the first point of the next contour; the end of the text ends the
+// last contour. visit(lineNumber, line, point, startsContour) is called for each; a line that
+// does not read stops the walk with its message.
+template <typename Visit>
+std::optional<std::string> WalkPoints(std::string_view text, Visit&& visit) {
+    LineWalk lines(text);
+    std::string_view line;
+    if (!lines.Next(line)) return NcEmptyTextMessage();
+    bool startsContour = false;
+    for (;;) {
+        const std::optional<NcPoint> point = ParseCoordinate(line);
+        if (!point) return NcUnreadableLineMessage(lines.Number(), line);
+        if (!visit(lines.Number(), line, *point, startsContour, lines.Offset())) return std::nullopt;
+        if (!lines.Next(line)) break;
+        startsContour = line.empty();
+        // A separator followed by the end of the text ends the last contour, as the final
+        // separator does; followed by another separator, that one is an unreadable point.
+        if (startsContour && !lines.Next(line)) break;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
-std::optional<NcPoint> ParsePointLine(std::string_view line) {
+std::optional<NcPoint> ParseCoordinate(std::string_view line) {
     double values[2] = {0.0, 0.0};
     std::size_t pieces = 0;
     std::size_t start = 0;
@@ -111,50 +237,9 @@ std::optional<NcPoint> ParsePointLine(std::string_view line) {
     return NcPoint{values[0], values[1]};
 }
 
-std::optional<double> ParseCoordinate(std::string_view line, int n) {
-    if (n != 1 && n != 2) return std::nullopt;
-    const std::optional<NcPoint> point = ParsePointLine(line);
-    if (!point) return std::nullopt;
-    return n == 1 ? point->x : point->y;
-}
-
-double RoundToThousandths(double value) {
-    char buffer[48];
-    char* end = value == 0.0 ? nullptr : ShortFixedText(value, buffer, buffer + sizeof buffer - 1);
-    if (end) {
-        char* point = std::find(buffer, end, '.');
-        if (end - point > 4) {
-            // Half away from zero on the decimal text, as the "0.###" form rounds.
-            const bool up = point[4] >= '5';
-            end = point + 4;
-            if (up) {
-                std::ptrdiff_t i = end - buffer - 1;
-                while (i >= 0 && (buffer[i] == '9' || buffer[i] == '.')) {
-                    if (buffer[i] == '9') buffer[i] = '0';
-                    --i;
-                }
-                if (i >= 0 && buffer[i] >= '0' && buffer[i] <= '8') {
-                    ++buffer[i];
-                } else {
-                    // Carry out of the leading digit: 9.9996 becomes 10.000.
-                    char* first = buffer + i + 1;
-                    std::copy_backward(first, end, end + 1);
-                    *first = '1';
-                    ++end;
-                }
-            }
-        }
-        double rounded = 0.0;
-        if (std::from_chars(buffer, end, rounded).ec == std::errc()) return rounded;
-    }
-    const std::optional<double> back = TryStrToFloat(FormatFixed3(value));
-    return back ? *back : value;
-}
-
 std::string FormatNcCoordinate(double value) {
-    std::string text;
-    AppendCoordinate(text, value);
-    return text;
+    char buffer[kMaxCoordinateText + 1];
+    return std::string(buffer, WriteCoordinate(buffer, value));
 }
 
 std::string NcEmptyTextMessage() {
@@ -162,140 +247,220 @@ std::string NcEmptyTextMessage() {
 }
 
 std::string NcUnreadableLineMessage(std::size_t lineNumber, std::string_view lineText) {
-    return Message(Msg::CoordinateLineUnreadable, lineNumber, ShownLine(lineText));
+    return Message(Msg::CoordinateLineUnreadable, lineNumber, ShownText(lineText, kShownLineBytes));
 }
 
-NcResult MakeNcProgram(const std::vector<std::string_view>& lines, const NcOptions& options) {
-    if (lines.empty()) return Failure(NcEmptyTextMessage());
+std::string NcOutOfReachMessage(std::size_t lineNumber, std::string_view lineText) {
+    return Message(Msg::CoordinateOutOfReach, lineNumber, ShownText(lineText, kShownLineBytes));
+}
 
-    // Read everything first: a bad line must not leave half a program behind.
-    const std::optional<NcPoint> firstRead = ParsePointLine(lines[0]);
-    if (!firstRead) return Failure(NcUnreadableLineMessage(1, lines[0]));
+std::string NcCentredOutOfReachMessage(std::size_t lineNumber, std::string_view lineText) {
+    return Message(Msg::CentredCoordinateOutOfReach, lineNumber,
+                   ShownText(lineText, kShownLineBytes));
+}
 
-    const std::size_t count = lines.size();
-    std::vector<Visit> visits;
-    visits.reserve(count);
-    for (std::size_t i = 1; i + 1 < count; ++i) {
-        bool startsContour = false;
-        if (lines[i].empty()) {
-            // The next line is the first point of the next contour; another separator, or the
-            // final one when this separator stands second to last, is not a point.
-            startsContour = true;
-            ++i;
-        }
-        const std::optional<NcPoint> point = ParsePointLine(lines[i]);
-        if (!point) return Failure(NcUnreadableLineMessage(i + 1, lines[i]));
-        visits.push_back(Visit{*point, i, startsContour});
-    }
+NcResult MakeNcProgramFromText(std::string_view text, const NcOptions& options,
+                               const Progress& progress) {
+    const uint64_t work = uint64_t{2} * text.size();
+    const bool centred = options.center.has_value();
 
-    NcResult result;
-    NcPoint first = *firstRead;
-    if (options.center) {
-        // Line 0 is left out: it comes back as the closing point of the first contour.
-        result.maxX = 0.0;
-        result.maxY = 0.0;
-    } else {
-        result.maxX = first.x;
-        result.maxY = first.y;
-    }
-    for (const Visit& visit : visits) {
-        if (result.maxX < visit.point.x) result.maxX = visit.point.x;
-        if (result.maxY < visit.point.y) result.maxY = visit.point.y;
-    }
+    // First pass: read and check every line, find the maxima. The points are kept in order; a
+    // NaN marks the start of every contour after the first.
+    constexpr double kContourMark = std::numeric_limits<double>::quiet_NaN();
+    std::vector<NcPoint> visits;
+    visits.reserve(text.size() / 14 + 16);
+    NcPoint first;
+    NcPoint low{0, 0};
+    NcPoint high{0, 0};
+    double maxX = 0.0;
+    double maxY = 0.0;
+    std::size_t sinceProgress = 0;
+    bool stopped = false;
+    std::string outOfReach;
+    const std::optional<std::string> unreadable = WalkPoints(
+        text, [&](std::size_t number, std::string_view line, const NcPoint& p, bool startsContour,
+                  std::size_t offset) {
+            if (!WithinReach(p.x) || !WithinReach(p.y)) {
+                outOfReach = NcOutOfReachMessage(number, line);
+                return false;
+            }
+            if (number == 1) {
+                first = p;
+                low = high = p;
+                // With centring line 0 is left out: it comes back as the closing point of the
+                // first contour.
+                if (!centred) {
+                    maxX = p.x;
+                    maxY = p.y;
+                }
+                return true;
+            }
+            if (maxX < p.x) maxX = p.x;
+            if (maxY < p.y) maxY = p.y;
+            low.x = std::min(low.x, p.x);
+            low.y = std::min(low.y, p.y);
+            high.x = std::max(high.x, p.x);
+            high.y = std::max(high.y, p.y);
+            if (startsContour) visits.push_back(NcPoint{kContourMark, 0.0});
+            visits.push_back(p);
+            if (++sinceProgress == kProgressLines) {
+                sinceProgress = 0;
+                if (progress && !progress(offset, work)) {
+                    stopped = true;
+                    return false;
+                }
+            }
+            return true;
+        });
+    if (unreadable) return Failure(*unreadable);
+    if (!outOfReach.empty()) return Failure(std::move(outOfReach));
+    if (stopped) return Cancelled();
 
-    if (options.center) {
+    double offsetX = 0.0;
+    double offsetY = 0.0;
+    double originToX = 0.0;
+    double originToY = 0.0;
+    if (centred) {
         const NcCentring& c = *options.center;
-        const double offsetX = (static_cast<double>(c.workX) - result.maxX) * 0.5;
-        const double offsetY = (static_cast<double>(c.workY) - result.maxY) * 0.5;
-        auto shift = [&](NcPoint p) {
-            return NcPoint{RoundToThousandths((offsetX + p.x) + static_cast<double>(c.originToX)),
-                           RoundToThousandths((offsetY + p.y) + static_cast<double>(c.originToY))};
-        };
-        first = shift(first);
-        if (!std::isfinite(first.x) || !std::isfinite(first.y))
-            return Failure(NcUnreadableLineMessage(1, lines[0]));
-        for (Visit& visit : visits) {
-            visit.point = shift(visit.point);
-            if (!std::isfinite(visit.point.x) || !std::isfinite(visit.point.y))
-                return Failure(NcUnreadableLineMessage(visit.line + 1, lines[visit.line]));
+        offsetX = (static_cast<double>(c.workX) - maxX) * 0.5;
+        offsetY = (static_cast<double>(c.workY) - maxY) * 0.5;
+        originToX = static_cast<double>(c.originToX);
+        originToY = static_cast<double>(c.originToY);
+    }
+    // The sums grow with the coordinate, so the extremes decide whether every point stays in
+    // reach; only then is the offending line looked for.
+    const auto centre = [&](double v, double offset, double originTo) {
+        return (offset + v) + originTo;
+    };
+    if (centred && !(WithinReach(centre(low.x, offsetX, originToX)) &&
+                     WithinReach(centre(high.x, offsetX, originToX)) &&
+                     WithinReach(centre(low.y, offsetY, originToY)) &&
+                     WithinReach(centre(high.y, offsetY, originToY)))) {
+        std::string message;
+        WalkPoints(text, [&](std::size_t number, std::string_view line, const NcPoint& p, bool,
+                             std::size_t) {
+            if (WithinReach(centre(p.x, offsetX, originToX)) &&
+                WithinReach(centre(p.y, offsetY, originToY)))
+                return true;
+            message = NcCentredOutOfReachMessage(number, line);
+            return false;
+        });
+        return Failure(std::move(message));
+    }
+
+    // Second pass: write. Centred coordinates are held in thousandths, as their "0.###" text
+    // gives them back; comparing those is comparing what the program shows.
+    NcResult result;
+    result.maxX = maxX;
+    result.maxY = maxY;
+    Output out(result.text, visits.size() * 20 + 256);
+    out.Line("%");
+    out.Line(options.progNo);
+    out.Line("G92X0Y0Z", options.zMoveDistance, ".");
+    const std::string plunge = "G01Z-0.1F" + options.moveSpeed;
+    constexpr std::size_t kLineRoom = 2 * kMaxCoordinateText + 16;
+
+    if (centred) {
+        const auto thousandths = [](double v) { return Thousandths(v).value_or(0); };
+        int64_t previousX = thousandths(centre(first.x, offsetX, originToX));
+        int64_t previousY = thousandths(centre(first.y, offsetY, originToY));
+        char* p = out.Room(kLineRoom);
+        std::memcpy(p, "G90G17G00X", 10);
+        p = WriteCentred(p + 10, previousX);
+        *p++ = 'Y';
+        p = WriteCentred(p, previousY);
+        *p++ = '\n';
+        out.Commit(p);
+        out.Line("S", options.roundSpeed, "M03");
+        out.Line("Z3.M08");
+        out.Line(plunge);
+        bool startsContour = false;
+        for (std::size_t i = 0; i < visits.size(); ++i) {
+            const NcPoint& point = visits[i];
+            if (std::isnan(point.x)) {
+                out.Line("G00Z3.");
+                startsContour = true;
+                continue;
+            }
+            const int64_t x = thousandths(centre(point.x, offsetX, originToX));
+            const int64_t y = thousandths(centre(point.y, offsetY, originToY));
+            const bool writeX = !options.changedOnly || x != previousX;
+            const bool writeY = !options.changedOnly || y != previousY;
+            if (writeX || writeY) {
+                p = out.Room(kLineRoom);
+                if (writeX) {
+                    *p++ = 'X';
+                    p = WriteCentred(p, x);
+                }
+                if (writeY) {
+                    *p++ = 'Y';
+                    p = WriteCentred(p, y);
+                }
+                *p++ = '\n';
+                out.Commit(p);
+            }
+            if (startsContour) {
+                out.Line(plunge);
+                startsContour = false;
+            }
+            previousX = x;
+            previousY = y;
+            if (progress && (i + 1) % kProgressLines == 0 &&
+                !progress(text.size() + text.size() * (i + 1) / visits.size(), work)) {
+                return Cancelled();
+            }
+        }
+    } else {
+        NcPoint previous = first;
+        char* p = out.Room(kLineRoom);
+        std::memcpy(p, "G90G17G00X", 10);
+        p = WriteCoordinate(p + 10, first.x);
+        *p++ = 'Y';
+        p = WriteCoordinate(p, first.y);
+        *p++ = '\n';
+        out.Commit(p);
+        out.Line("S", options.roundSpeed, "M03");
+        out.Line("Z3.M08");
+        out.Line(plunge);
+        bool startsContour = false;
+        for (std::size_t i = 0; i < visits.size(); ++i) {
+            const NcPoint& point = visits[i];
+            if (std::isnan(point.x)) {
+                out.Line("G00Z3.");
+                startsContour = true;
+                continue;
+            }
+            const bool writeX = !options.changedOnly || point.x != previous.x;
+            const bool writeY = !options.changedOnly || point.y != previous.y;
+            if (writeX || writeY) {
+                p = out.Room(kLineRoom);
+                if (writeX) {
+                    *p++ = 'X';
+                    p = WriteCoordinate(p, point.x);
+                }
+                if (writeY) {
+                    *p++ = 'Y';
+                    p = WriteCoordinate(p, point.y);
+                }
+                *p++ = '\n';
+                out.Commit(p);
+            }
+            if (startsContour) {
+                out.Line(plunge);
+                startsContour = false;
+            }
+            previous = point;
+            if (progress && (i + 1) % kProgressLines == 0 &&
+                !progress(text.size() + text.size() * (i + 1) / visits.size(), work)) {
+                return Cancelled();
+            }
         }
     }
 
-    std::string& out = result.text;
-    out.reserve(256 + count * 24);
-    std::size_t lineCount = 0;
-    auto endLine = [&] {
-        out += '\n';
-        ++lineCount;
-    };
-    auto plunge = [&] {
-        out += "G01Z-0.1F";
-        out += options.moveSpeed;
-        endLine();
-    };
-    auto bothAxes = [&](NcPoint p) {
-        out += 'X';
-        AppendCoordinate(out, p.x);
-        out += 'Y';
-        AppendCoordinate(out, p.y);
-        endLine();
-    };
-
-    out += '%';
-    endLine();
-    out += options.progNo;
-    endLine();
-    out += "G92X0Y0Z";
-    out += options.zMoveDistance;
-    out += '.';
-    endLine();
-    out += "G90G17G00";
-    bothAxes(first);
-    out += 'S';
-    out += options.roundSpeed;
-    out += "M03";
-    endLine();
-    out += "Z3.M08";
-    endLine();
-    plunge();
-
-    NcPoint previous = first;
-    for (const Visit& visit : visits) {
-        if (visit.startsContour) {
-            out += "G00Z3.";
-            endLine();
-        }
-        const NcPoint p = visit.point;
-        const bool xChanged = p.x != previous.x;
-        const bool yChanged = p.y != previous.y;
-        if (!options.changedOnly || (xChanged && yChanged)) {
-            bothAxes(p);
-        } else if (xChanged) {
-            out += 'X';
-            AppendCoordinate(out, p.x);
-            endLine();
-        } else if (yChanged) {
-            out += 'Y';
-            AppendCoordinate(out, p.y);
-            endLine();
-        }
-        if (visit.startsContour) plunge();
-        previous = p;
-    }
-
-    out += "G00Z";
-    out += options.zMoveDistance;
-    out += '.';
-    endLine();
-    out += "M09\nM05\nX0Y0\nM30\n%\n";
-    lineCount += 5;
-
-    result.lineCount = lineCount;
+    out.Line("G00Z", options.zMoveDistance, ".");
+    for (const char* line : {"M09", "M05", "X0Y0", "M30", "%"}) out.Line(line);
+    result.lineCount = out.Finish();
     return result;
-}
-
-NcResult MakeNcProgramFromText(std::string_view coordinateText, const NcOptions& options) {
-    return MakeNcProgram(SplitLines(coordinateText), options);
 }
 
 }  // namespace tracemill

@@ -6,7 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "platform/progress.h"
 
 namespace tracemill {
 
@@ -29,8 +30,9 @@ struct NcOptions {
 };
 
 struct NcResult {
-    int status = 0;      // 0 success; 1 the coordinate text cannot be read (see error)
+    int status = 0;      // 0 success; 1 the coordinate text cannot be made into a program
     std::string error;   // the message for the user when status is 1
+    bool cancelled = false;  // status 1 because the progress function asked to stop
     std::string text;    // the program, every line ended by '\n'; empty on failure
     std::size_t lineCount = 0;
     // Largest raw X and Y (before any shift); with centring never below 0. Meaningless on failure:
@@ -44,33 +46,34 @@ struct NcPoint {
     double y = 0.0;
 };
 
-// Reads the X and Y of one point line: pieces end at each blank, each piece is trimmed of
-// characters up to 0x20 and must be a finite number; text after the last blank is not read,
-// except that a line with a single blank takes Y from the text after it ("10 20" as well as
-// "10 20 "). Further blank-ended pieces must be numbers too but are not used. nullopt when the
-// line does not hold two numbers.
-std::optional<NcPoint> ParsePointLine(std::string_view line);
+// The largest coordinate magnitude a program may carry: beyond any machine's travel, and the
+// limit below which every coordinate is written in plain decimals.
+inline constexpr double kNcCoordinateLimit = 1e9;
 
-// One coordinate of a point line: n = 1 for X, n = 2 for Y; nullopt for any other n or when the
-// line cannot be read.
-std::optional<double> ParseCoordinate(std::string_view line, int n);
+// Reads the X and Y of one point line (without its line end): pieces end at each blank, each
+// piece is trimmed of characters up to 0x20 and must be a finite number; text after the last
+// blank is not read, except that a line with a single blank takes Y from the text after it
+// ("10 20" as well as "10 20 "). Further blank-ended pieces must be numbers too but are not
+// used. nullopt when the line does not hold two numbers.
+std::optional<NcPoint> ParseCoordinate(std::string_view line);
 
-// The coordinate form of an NC word: the general number form, with "." appended when it has
-// none (10 -> "10.", 32.5 -> "32.5").
+// The coordinate form of an NC word: the general number form in fixed notation, with "."
+// appended when it has none (10 -> "10.", 32.5 -> "32.5", 1E-5 -> "0.00001").
 std::string FormatNcCoordinate(double value);
 
-// A centred coordinate as its "0.###" text gives it back: rounded to thousandths, a half away
-// from zero, so that comparing points agrees with what the program shows.
-double RoundToThousandths(double value);
-
-// The messages of a coordinate text that cannot be read.
+// The messages of a coordinate text that cannot be made into a program. Line numbers count
+// from 1; the line is quoted as read.
 std::string NcEmptyTextMessage();
 std::string NcUnreadableLineMessage(std::size_t lineNumber, std::string_view lineText);
+std::string NcOutOfReachMessage(std::size_t lineNumber, std::string_view lineText);
+std::string NcCentredOutOfReachMessage(std::size_t lineNumber, std::string_view lineText);
 
-// Builds the program from the lines of the coordinate text. Every line is read and checked
-// before anything is written, so a failure leaves no partial program behind.
-NcResult MakeNcProgram(const std::vector<std::string_view>& lines, const NcOptions& options);
-// The same over a whole page text, split by the page's line rules.
-NcResult MakeNcProgramFromText(std::string_view coordinateText, const NcOptions& options);
+// Builds the program from a coordinate text: lines end with LF, CR LF or CR; a byte-order mark
+// at the start is skipped; the end of the text ends the last contour as a separator does. Every
+// line is read and checked before anything is written, so a failure leaves no partial program
+// behind. progress, when given, sees the work in bytes of the text, twice over (reading, then
+// writing).
+NcResult MakeNcProgramFromText(std::string_view coordinateText, const NcOptions& options,
+                               const Progress& progress = {});
 
 }  // namespace tracemill

@@ -27,7 +27,7 @@ ContourReadResult ReadContours(std::string_view coordinateText) {
             current.clear();
             continue;
         }
-        const std::optional<NcPoint> point = ParsePointLine(lines[i]);
+        const std::optional<NcPoint> point = ParseCoordinate(lines[i]);
         if (!point) {
             result.contours.clear();
             result.error = NcUnreadableLineMessage(i + 1, lines[i]);

@@ -59,6 +59,13 @@ constexpr MessageRow kMessages[] = {
 
     {Msg::CoordinateTextEmpty, "座標ﾃｷｽﾄが空です"},
     {Msg::CoordinateLineUnreadable, "座標ﾃｷｽﾄの %s 行目を読めません: \"%s\""},
+    {Msg::CoordinateOutOfReach,
+     "座標ﾃｷｽﾄの %s 行目の座標は加工できる範囲を超えています (±1000000000 未満): \"%s\""},
+    {Msg::CentredCoordinateOutOfReach,
+     "ﾜｰｸ領域のｾﾝﾀｰへ移すと座標ﾃｷｽﾄの %s 行目の座標が加工できる範囲を超えます "
+     "(±1000000000 未満): \"%s\""},
+
+    {Msg::Cancelled, "中止しました"},
 
     {Msg::OptionNeedsValue, "値がありません"},
     {Msg::UnknownArgument, "'%s' は不明な引数です"},

@@ -64,6 +64,11 @@ enum class Msg {
     // The NC program generator.
     CoordinateTextEmpty,
     CoordinateLineUnreadable,  // line number, the line
+    CoordinateOutOfReach,      // line number, the line
+    CentredCoordinateOutOfReach,  // line number, the line
+
+    // Long runs.
+    Cancelled,
 
     // Usage errors of the command line (the option is shown before the text).
     OptionNeedsValue,

@@ -270,6 +270,13 @@ std::string FormatGeneral(double value) {
     return out;
 }
 
+std::string FormatGeneralFixedNotation(double value) {
+    if (!std::isfinite(value)) return NonFinite(value);
+    Decimal d = ToDecimal(value);
+    if (!RoundDigits(d, 15)) return "0";
+    return FixedText(d);
+}
+
 std::string FormatFixed3(double value) {
     if (!std::isfinite(value)) return NonFinite(value);
     Decimal d = ToDecimal(value);
@@ -281,6 +288,197 @@ std::string FormatFixed3(double value) {
     // Digits before the point plus three decimals.
     if (!RoundDigits(d, d.exponent + 3)) return "0";
     return FixedText(d);
+}
+
+// ---- exact decimal arithmetic ------------------------------------------------------------
+//
+// The two forms above round twice: first to the 18 significant digits of the runtime's exact
+// conversion (ties to even), then half away from zero at the 15th digit and, for "0.###", at the
+// third decimal. The same steps in integer arithmetic: a double is mantissa x 2^-shift, and
+// mantissa x 10^n fits in 128 bits for the n needed below 1E15.
+
+namespace {
+
+__extension__ typedef unsigned __int128 Wide;
+
+constexpr uint64_t kPow10[20] = {1ull,
+                                 10ull,
+                                 100ull,
+                                 1000ull,
+                                 10000ull,
+                                 100000ull,
+                                 1000000ull,
+                                 10000000ull,
+                                 100000000ull,
+                                 1000000000ull,
+                                 10000000000ull,
+                                 100000000000ull,
+                                 1000000000000ull,
+                                 10000000000000ull,
+                                 100000000000000ull,
+                                 1000000000000000ull,
+                                 10000000000000000ull,
+                                 100000000000000000ull,
+                                 1000000000000000000ull,
+                                 10000000000000000000ull};
+
+constexpr std::array<Wide, 22> kWidePow10 = [] {
+    std::array<Wide, 22> table{};
+    Wide p = 1;
+    for (Wide& entry : table) {
+        entry = p;
+        p *= 10;
+    }
+    return table;
+}();
+
+// The number of digits before the point of a magnitude in [1E-4, 1E15): k with
+// 10^(k-1) <= m < 10^k, so 0 for [0.1, 1) and -3 for [1E-4, 1E-3). Powers of ten from 1 up are
+// exact doubles; the doubles nearest 0.1, 0.01, 0.001 lie just above those values with no double
+// between, so comparing with them is exact too.
+int LeadingDigitPlace(double m) {
+    if (m >= 1.0) {
+        int k = 1;
+        while (k < 16 && m >= static_cast<double>(kPow10[k])) ++k;
+        return k;
+    }
+    if (m >= 0.1) return 0;
+    if (m >= 0.01) return -1;
+    if (m >= 0.001) return -2;
+    return -3;
+}
+
+// m x 10^(18 - lead) rounded to an integer with ties to even: the 18 significant digits of the
+// exact conversion. m in [1E-4, 1E15), lead its LeadingDigitPlace.
+uint64_t EighteenDigits(double m, int lead) {
+    uint64_t bits;
+    std::memcpy(&bits, &m, sizeof bits);
+    const uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    const int shift = 1075 - static_cast<int>(bits >> 52);  // m = mantissa x 2^-shift, 3..66
+    const Wide product = Wide{mantissa} * kWidePow10[static_cast<std::size_t>(18 - lead)];
+    const uint64_t whole = static_cast<uint64_t>(product >> shift);  // below 10^18
+    const Wide rest = product - (Wide{whole} << shift);
+    const Wide half = Wide{1} << (shift - 1);
+    return whole + ((rest > half || (rest == half && (whole & 1))) ? 1 : 0);
+}
+
+// The 15 significant digits of m as FormatGeneral keeps them; m x 10^(15 - lead) rounded.
+uint64_t FifteenDigits(double m, int lead) {
+    const uint64_t eighteen = EighteenDigits(m, lead);
+    return eighteen / 1000 + (eighteen % 1000 >= 500 ? 1 : 0);
+}
+
+// The digits of v, exactly `count` of them (leading zeros included), two at a time.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+char* PutDigits(char* out, uint64_t v, int count) {
+    char* const end = out + count;
+    char* p = end;
+    while (p - out >= 2) {
+        const std::size_t pair = static_cast<std::size_t>(v % 100) * 2;
+        v /= 100;
+        p -= 2;
+        p[0] = kDigitPairs[pair];
+        p[1] = kDigitPairs[pair + 1];
+    }
+    if (p != out) *out = static_cast<char>('0' + v % 10);
+    return end;
+}
+
+int DigitCount(uint64_t v) {
+    int count = 1;
+    while (count < 20 && v >= kPow10[count]) ++count;
+    return count;
+}
+
+// digits x 10^-decimals in fixed notation; digits > 0 without a trailing zero when decimals > 0.
+char* PutScaled(char* out, uint64_t digits, int decimals) {
+    const int count = DigitCount(digits);
+    if (decimals <= 0) {
+        out = PutDigits(out, digits, count);
+        for (int i = 0; i < -decimals; ++i) *out++ = '0';
+        return out;
+    }
+    if (count > decimals) {
+        const uint64_t scale = kPow10[decimals];
+        out = PutDigits(out, digits / scale, count - decimals);
+        *out++ = '.';
+        return PutDigits(out, digits % scale, decimals);
+    }
+    *out++ = '0';
+    *out++ = '.';
+    for (int i = count; i < decimals; ++i) *out++ = '0';
+    return PutDigits(out, digits, count);
+}
+
+}  // namespace
+
+std::optional<DecimalDigits> GeneralDigits(double value) {
+    const double m = std::fabs(value);
+    if (m == 0) return DecimalDigits{0, 0, false};
+    if (!(m >= 1e-4 && m < 1e15)) return std::nullopt;
+    const int lead = LeadingDigitPlace(m);
+    const uint64_t digits = FifteenDigits(m, lead);
+    const int decimals = 15 - lead;
+    // Rounded up to 10^15 itself: the general form writes that in its exponent form.
+    if (decimals == 0 && digits >= kPow10[15]) return std::nullopt;
+    return DecimalDigits{digits, decimals, value < 0};
+}
+
+std::optional<int64_t> Thousandths(double value) {
+    const double m = std::fabs(value);
+    if (!(m < 1e15)) return std::nullopt;  // also NaN
+    if (m < 1e-4) return 0;                 // rounds to "0" at any stage
+    const int lead = LeadingDigitPlace(m);
+    const uint64_t fifteen = FifteenDigits(m, lead);
+    const int decimals = 15 - lead;  // of fifteen; 0..18
+    uint64_t q;
+    if (decimals > 3) {
+        const uint64_t scale = kPow10[decimals - 3];
+        q = fifteen / scale + (fifteen % scale >= scale / 2 ? 1 : 0);
+    } else {
+        q = fifteen * kPow10[3 - decimals];
+    }
+    const int64_t magnitude = static_cast<int64_t>(q);
+    return value < 0 ? -magnitude : magnitude;
+}
+
+char* WriteDecimal(char* out, const DecimalDigits& value) {
+    uint64_t digits = value.digits;
+    int decimals = value.decimals;
+    while (decimals > 0 && digits % 10 == 0 && digits != 0) {
+        digits /= 10;
+        --decimals;
+    }
+    if (digits == 0) {
+        *out++ = '0';
+        return out;
+    }
+    if (value.negative) *out++ = '-';
+    return PutScaled(out, digits, decimals);
+}
+
+char* WriteThousandths(char* out, int64_t thousandths) {
+    if (thousandths == 0) {
+        *out++ = '0';
+        return out;
+    }
+    uint64_t digits;
+    if (thousandths < 0) {
+        *out++ = '-';
+        digits = 0 - static_cast<uint64_t>(thousandths);
+    } else {
+        digits = static_cast<uint64_t>(thousandths);
+    }
+    int decimals = 3;
+    while (decimals > 0 && digits % 10 == 0) {
+        digits /= 10;
+        --decimals;
+    }
+    return PutScaled(out, digits, decimals);
 }
 
 }  // namespace tracemill

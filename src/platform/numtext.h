@@ -1,6 +1,7 @@
 // Number texts as the program reads and writes them. All texts are UTF-8.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -38,5 +39,34 @@ std::string FormatGeneral(double value);
 // The pattern "0.###": at least one digit before the point, at most three decimals rounded
 // half away from zero, trailing zeros and a bare point dropped, never "-0".
 std::string FormatFixed3(double value);
+
+// The general form's digits in fixed notation whatever the magnitude: 1E-5 is "0.00001" (G-code
+// has no exponent form). Values the general form writes in fixed notation are unchanged.
+std::string FormatGeneralFixedNotation(double value);
+
+// Exact decimal arithmetic behind the two forms, for writers that must not allocate.
+// |value| = digits x 10^-decimals.
+struct DecimalDigits {
+    uint64_t digits = 0;
+    int decimals = 0;
+    bool negative = false;
+};
+
+// The digits the general form keeps, rounded exactly as FormatGeneral rounds (trailing zeros
+// not yet dropped), for 0 and magnitudes in [1E-4, 1E15); nullopt otherwise.
+std::optional<DecimalDigits> GeneralDigits(double value);
+
+// value in thousandths, rounded exactly as FormatFixed3 rounds: FormatFixed3(value) is the text
+// of the result / 1000. nullopt for magnitudes of 1E15 and more and for non-finite values.
+std::optional<int64_t> Thousandths(double value);
+
+// Room for any text the two writers below produce.
+inline constexpr std::size_t kDecimalTextSize = 48;
+
+// Fixed notation of a decimal, trailing zeros and a bare point dropped, '-' for a negative value
+// other than zero. Writes at out, no terminator, returns the end.
+char* WriteDecimal(char* out, const DecimalDigits& value);
+// The "0.###" text of thousandths / 1000 (never "-0").
+char* WriteThousandths(char* out, int64_t thousandths);
 
 }  // namespace tracemill

@@ -1,5 +1,6 @@
 #include "nc/nc_program.h"
 
+#include "platform/messages.h"
 #include "platform/numtext.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,112 @@ INSTANTIATE_TEST_SUITE_P(
                       GoldenCase{"CentredChanged", "two_contours_centred_changed.nc", true, true}),
     [](const ::testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
 
+// Files come with any line ends and sometimes a byte-order mark; a text may stop without its
+// final separator or its final line end. All of these give the program of the plain text.
+struct LineEndCase {
+    const char* name;
+    std::string text;
+};
+
+void PrintTo(const LineEndCase& c, std::ostream* os) { *os << c.name; }
+
+class NcLineEndTest : public ::testing::TestWithParam<LineEndCase> {};
+
+TEST_P(NcLineEndTest, SameProgramAsThePlainText) {
+    const std::string plain = ReadDataFile("two_contours.txt");
+    for (bool changedOnly : {false, true}) {
+        const NcResult expected = MakeNcProgramFromText(plain, Options(changedOnly));
+        const NcResult result = MakeNcProgramFromText(GetParam().text, Options(changedOnly));
+        ASSERT_EQ(result.status, 0) << result.error;
+        EXPECT_EQ(ProgramLines(result.text), ProgramLines(expected.text));
+        EXPECT_EQ(result.lineCount, expected.lineCount);
+        EXPECT_EQ(result.maxX, 60.0);
+        EXPECT_EQ(result.maxY, 40.0);
+    }
+}
+
+std::string WithLineEnd(const std::string& end) {
+    std::string text;
+    for (const char* line : {"10 20 ", "30 20 ", "30 40 ", "10 20 ", "", "50 20 ", "60 20 ",
+                             "60 32.5 ", "50 20 ", ""}) {
+        text += line + end;
+    }
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, NcLineEndTest,
+    ::testing::Values(
+        LineEndCase{"Lf", WithLineEnd("\n")},
+        LineEndCase{"CrLf", WithLineEnd("\r\n")},
+        LineEndCase{"Cr", WithLineEnd("\r")},
+        LineEndCase{"Mixed", "10 20 \r\n30 20 \r30 40 \n10 20 \r\n\r50 20 \n60 20 \r\n60 32.5 \r"
+                             "50 20 \n\r\n"},
+        LineEndCase{"ByteOrderMark", "\xEF\xBB\xBF" + WithLineEnd("\n")},
+        LineEndCase{"ByteOrderMarkCrLf", "\xEF\xBB\xBF" + WithLineEnd("\r\n")},
+        LineEndCase{"NoFinalSeparator", "10 20 \n30 20 \n30 40 \n10 20 \n\n50 20 \n60 20 \n"
+                                        "60 32.5 \n50 20 \n"},
+        LineEndCase{"NoFinalLineEnd", "10 20 \n30 20 \n30 40 \n10 20 \n\n50 20 \n60 20 \n"
+                                      "60 32.5 \n50 20 "},
+        LineEndCase{"CrNoFinalSeparator", "10 20 \r30 20 \r30 40 \r10 20 \r\r50 20 \r60 20 \r"
+                                          "60 32.5 \r50 20 \r"}),
+    [](const ::testing::TestParamInfo<LineEndCase>& info) { return std::string(info.param.name); });
+
+// The tracer writes outline fractions of 1/65536 in the general form, which uses its exponent
+// below 0.0001; a controller cannot read that, so the program has the same value in decimals.
+TEST(NcProgramTest, SmallCoordinatesInFixedNotation) {
+    const NcResult result = MakeNcProgramFromText(
+        "1.52587890625E-5 -0.00005 \n0.0001 1e-7 \n1.52587890625E-5 -0.00005 \n\n", Options(false));
+    ASSERT_EQ(result.status, 0) << result.error;
+    const std::vector<std::string> lines = ProgramLines(result.text);
+    EXPECT_EQ(lines[3], "G90G17G00X0.0000152587890625Y-0.00005");
+    EXPECT_EQ(lines[7], "X0.0001Y0.0000001");
+    EXPECT_EQ(lines[8], "X0.0000152587890625Y-0.00005");
+    for (const std::string& line : lines) EXPECT_EQ(line.find_first_of("Ee"), std::string::npos) << line;
+}
+
+TEST(NcProgramTest, LargestCoordinatesWithinReach) {
+    const NcResult result = MakeNcProgramFromText(
+        "999999999.999 -999999999.9999999 \n0 0 \n999999999.999 -999999999.9999999 \n\n",
+        Options(false));
+    ASSERT_EQ(result.status, 0) << result.error;
+    // Below the limit, written as the general form rounds it to 15 digits.
+    EXPECT_EQ(ProgramLines(result.text)[3], "G90G17G00X999999999.999Y-1000000000.");
+}
+
+// The loop reports how far it is and stops when asked to; a stopped run leaves nothing.
+TEST(NcProgramTest, ProgressIsReportedAndCanStopTheRun) {
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += std::to_string(i % 300) + " " + std::to_string(i % 7) + " \n";
+    text += "\n";
+    for (bool centred : {false, true}) {
+        const std::optional<NcCentring> center =
+            centred ? std::optional<NcCentring>(NcCentring{}) : std::nullopt;
+        std::vector<std::pair<uint64_t, uint64_t>> calls;
+        const NcResult done = MakeNcProgramFromText(text, Options(true, center), [&](uint64_t d, uint64_t t) {
+            calls.emplace_back(d, t);
+            return true;
+        });
+        ASSERT_EQ(done.status, 0) << done.error;
+        ASSERT_GE(calls.size(), 4u);
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            EXPECT_EQ(calls[i].second, 2 * text.size());
+            EXPECT_LE(calls[i].first, calls[i].second);
+            if (i > 0) EXPECT_GT(calls[i].first, calls[i - 1].first);
+        }
+        for (std::size_t stopAt : {std::size_t{0}, calls.size() - 1}) {
+            std::size_t call = 0;
+            const NcResult stopped = MakeNcProgramFromText(text, Options(true, center), [&](uint64_t, uint64_t) {
+                return call++ < stopAt;
+            });
+            EXPECT_EQ(stopped.status, 1);
+            EXPECT_TRUE(stopped.cancelled);
+            EXPECT_EQ(stopped.error, Message(Msg::Cancelled));
+            EXPECT_TRUE(stopped.text.empty());
+        }
+    }
+}
+
 TEST(NcProgramTest, ContourCountGivesLiftsAndPlunges) {
     for (int contours = 1; contours <= 4; ++contours) {
         std::string text;
@@ -135,13 +242,16 @@ TEST(NcProgramTest, CoordinateForm) {
         const char* text;
     } cases[] = {
         {10.0, "10."},    {32.5, "32.5"},   {-3.0, "-3."},        {0.0, "0."},
-        {12.3456, "12.3456"}, {-0.25, "-0.25"}, {1e20, "1E20."},  {123456789.0, "123456789."},
+        {12.3456, "12.3456"}, {-0.25, "-0.25"}, {123456789.0, "123456789."},
+        // G-code has no exponent form.
+        {0.00001, "0.00001"}, {-1.52587890625e-5, "-0.0000152587890625"}, {1e20, "100000000000000000000."},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatNcCoordinate(c.value), c.text) << c.value;
 }
 
-// The coordinate form takes a shortcut for short values; it must agree with the general form
-// everywhere, including long fractions, outline fractions of 1/65536 and the range edges.
+// The coordinate form is written from integers; it must agree with the general form everywhere
+// (in fixed notation where that form would use its exponent), including long fractions,
+// outline fractions of 1/65536 and the range edges.
 TEST(NcProgramTest, CoordinateFormAgreesWithGeneralForm) {
     std::vector<double> values = {0.1 + 0.2, 1.0 / 3.0, 2.0 / 3.0, 0.001, 0.00099999999999999,
                                   1e14, 99999999999999.9, 99999999999999.98, 999999999999999.9,
@@ -159,6 +269,7 @@ TEST(NcProgramTest, CoordinateFormAgreesWithGeneralForm) {
     for (double v : values) {
         for (double value : {v, -v}) {
             std::string expected = FormatGeneral(value);
+            if (expected.find('E') != std::string::npos) expected = FormatGeneralFixedNotation(value);
             if (expected.find('.') == std::string::npos) expected += '.';
             ASSERT_EQ(FormatNcCoordinate(value), expected) << std::hexfloat << value;
         }
@@ -166,31 +277,18 @@ TEST(NcProgramTest, CoordinateFormAgreesWithGeneralForm) {
     EXPECT_EQ(FormatNcCoordinate(-0.0), "0.");
 }
 
-// The centring round trip also has a shortcut; it must give what the "0.###" text reads back as,
-// carries and halves included.
-TEST(NcProgramTest, RoundToThousandthsAgreesWithTheTextRoundTrip) {
-    std::vector<double> values = {1.0005, 1.0004999, 2.0015, 9.9995, 9.9996, 99.9999, 999.99951,
-                                  0.0015, 0.0005, 0.0004, 0.001, 195.0, 207.34375, 0.1 + 0.2,
-                                  12345678901.2345, 99999999999999.9, 1e14, 1e-3, 0.00099999};
-    std::mt19937_64 random(99);
-    std::uniform_int_distribution<int64_t> fixed(-(int64_t{1} << 30), int64_t{1} << 30);
-    std::uniform_int_distribution<int> offset(-5000, 5000);
-    std::uniform_int_distribution<int64_t> tenThousandths(-100000000, 100000000);
-    std::uniform_real_distribution<double> real(-3000.0, 3000.0);
-    for (int i = 0; i < 20000; ++i) {
-        values.push_back(static_cast<double>(fixed(random)) / 65536.0 + offset(random) * 0.5);
-        values.push_back(static_cast<double>(tenThousandths(random)) / 10000.0);
-        values.push_back(real(random));
-    }
-    for (double v : values) {
-        for (double value : {v, -v}) {
-            const std::optional<double> expected = TryStrToFloat(FormatFixed3(value));
-            ASSERT_TRUE(expected);
-            ASSERT_EQ(RoundToThousandths(value), *expected) << std::hexfloat << value;
-        }
-    }
-    EXPECT_EQ(RoundToThousandths(9.9996), 10.0);
-    EXPECT_EQ(RoundToThousandths(-999.9995), -1000.0);
+// Centred values are rounded to thousandths; a carry out of the leading digit (9.9996 to 10,
+// 99.99999 to 100) once formed a pointer before the rounding buffer.
+TEST(NcProgramTest, CentredRoundingCarriesIntoANewLeadingDigit) {
+    // Work area 0 x 0: every point moves by minus half the maxima, so 19.9992 lands on 9.9996
+    // and 199.99998 on 99.99999.
+    const NcResult result = MakeNcProgramFromText("0 0 \n19.9992 199.99998 \n0 0 \n\n",
+                                                  Options(false, NcCentring{0, 0, 0, 0}));
+    ASSERT_EQ(result.status, 0) << result.error;
+    const std::vector<std::string> lines = ProgramLines(result.text);
+    EXPECT_EQ(lines[3], "G90G17G00X-10.Y-100.");
+    EXPECT_EQ(lines[7], "X10.Y100.");
+    EXPECT_EQ(lines[8], "X-10.Y-100.");
 }
 
 TEST(NcProgramTest, NegativeCoordinatesPassThroughWithoutCentring) {
@@ -310,26 +408,30 @@ struct ParseCase {
     double y;
 };
 
-class ParsePointLineTest : public ::testing::TestWithParam<ParseCase> {};
+class ParseCoordinateTest : public ::testing::TestWithParam<ParseCase> {};
 
-TEST_P(ParsePointLineTest, ReadsOrRefuses) {
+TEST_P(ParseCoordinateTest, ReadsOrRefuses) {
     const ParseCase& c = GetParam();
-    const std::optional<NcPoint> point = ParsePointLine(c.line);
+    const std::optional<NcPoint> point = ParseCoordinate(c.line);
     ASSERT_EQ(point.has_value(), c.ok);
     if (c.ok) {
         EXPECT_EQ(point->x, c.x);
         EXPECT_EQ(point->y, c.y);
-        EXPECT_EQ(ParseCoordinate(c.line, 1), c.x);
-        EXPECT_EQ(ParseCoordinate(c.line, 2), c.y);
-    } else {
-        EXPECT_FALSE(ParseCoordinate(c.line, 1));
+        EXPECT_EQ(std::signbit(point->x), std::signbit(c.x));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Lines, ParsePointLineTest,
+    Lines, ParseCoordinateTest,
     ::testing::Values(ParseCase{"AsWritten", "10 20 ", true, 10, 20},
                       ParseCase{"Fractions", "-3.5 0.125 ", true, -3.5, 0.125},
+                      ParseCase{"NegativeZero", "-0 0 ", true, -0.0, 0},
+                      ParseCase{"PlusSign", "+1.5 2 ", true, 1.5, 2},
+                      ParseCase{"ExponentForm", "1.52587890625E-5 1e3 ", true, 1.52587890625e-5, 1000},
+                      ParseCase{"PointOnly", "5. .5 ", true, 5, 0.5},
+                      ParseCase{"NineteenDigits", "1234567890.123456789 0 ", true, 1234567890.123456789, 0},
+                      ParseCase{"BeyondTheFastDigits", "0.1000000000000000055511151231257827 0 ", true, 0.1, 0},
+                      ParseCase{"TwentyTwoDecimals", "0.0000000000000000000001 0 ", true, 1e-22, 0},
                       ParseCase{"NoBlankAfterY", "10 20", true, 10, 20},
                       ParseCase{"ControlCharsTrimmed", "\t10\t 20\t ", true, 10, 20},
                       ParseCase{"MoreNumbersIgnored", "10 20 30 ", true, 10, 20},
@@ -348,32 +450,46 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"Overflow", "1e999 0 ", false, 0, 0},
                       ParseCase{"NotANumber", "nan 0 ", false, 0, 0},
                       ParseCase{"Infinity", "0 inf ", false, 0, 0},
-                      ParseCase{"CommaDecimal", "1,5 2 ", false, 0, 0}),
+                      ParseCase{"CommaDecimal", "1,5 2 ", false, 0, 0},
+                      ParseCase{"TwoPoints", "1.2.3 2 ", false, 0, 0},
+                      ParseCase{"SignOnly", "- 2 ", false, 0, 0},
+                      ParseCase{"PointAlone", ". 2 ", false, 0, 0},
+                      ParseCase{"TwoSigns", "--1 2 ", false, 0, 0}),
     [](const ::testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
 
-TEST(ParseCoordinateTest, OnlyFirstAndSecondNumberExist) {
-    EXPECT_FALSE(ParseCoordinate("10 20 30 ", 0));
-    EXPECT_FALSE(ParseCoordinate("10 20 30 ", 3));
-}
+enum class Fault { Empty, Unreadable, OutOfReach };
 
 struct ErrorCase {
     const char* name;
-    const char* text;
-    std::size_t lineNumber;  // 0: the empty-text message
-    const char* lineText;
+    std::string text;
+    Fault fault;
+    std::size_t lineNumber;
+    std::string lineText;
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
+std::string ExpectedMessage(Fault fault, std::size_t lineNumber, std::string_view lineText) {
+    switch (fault) {
+        case Fault::Empty: return NcEmptyTextMessage();
+        case Fault::Unreadable: return NcUnreadableLineMessage(lineNumber, lineText);
+        case Fault::OutOfReach: return NcOutOfReachMessage(lineNumber, lineText);
+    }
+    return {};
+}
 
 class NcErrorTest : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(NcErrorTest, RefusedWithMessageAndNoProgram) {
     const ErrorCase& c = GetParam();
     for (bool centred : {false, true}) {
+        SCOPED_TRACE(centred ? "centred" : "not centred");
         const std::optional<NcCentring> center =
             centred ? std::optional<NcCentring>(NcCentring{}) : std::nullopt;
         const NcResult result = MakeNcProgramFromText(c.text, Options(true, center));
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.error, c.lineNumber == 0 ? NcEmptyTextMessage()
-                                                  : NcUnreadableLineMessage(c.lineNumber, c.lineText));
+        EXPECT_EQ(result.error, ExpectedMessage(c.fault, c.lineNumber, c.lineText));
+        EXPECT_FALSE(result.cancelled);
         EXPECT_TRUE(result.text.empty());
         EXPECT_EQ(result.lineCount, 0u);
     }
@@ -382,19 +498,71 @@ TEST_P(NcErrorTest, RefusedWithMessageAndNoProgram) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, NcErrorTest,
     ::testing::Values(
-        ErrorCase{"EmptyText", "", 0, ""},
-        ErrorCase{"SeparatorFirst", "\n10 20 \n10 20 \n\n", 1, ""},
-        ErrorCase{"TwoSeparators", "10 20 \n30 20 \n\n\n30 40 \n\n", 4, ""},
+        ErrorCase{"EmptyText", "", Fault::Empty, 0, ""},
+        ErrorCase{"OnlyByteOrderMark", "\xEF\xBB\xBF", Fault::Empty, 0, ""},
+        ErrorCase{"SeparatorFirst", "\n10 20 \n10 20 \n\n", Fault::Unreadable, 1, ""},
+        ErrorCase{"TwoSeparators", "10 20 \n30 20 \n\n\n30 40 \n\n", Fault::Unreadable, 4, ""},
         // The separator second to last makes the final separator the next contour's first point.
-        ErrorCase{"SeparatorSecondToLast", "10 20 \n30 20 \n\n\n", 4, ""},
-        ErrorCase{"UnreadableNumber", "10 20 \n1.5x 3 \n10 20 \n\n", 2, "1.5x 3 "},
-        ErrorCase{"UnreadableFirstLine", " 10 20 \n10 20 \n\n", 1, " 10 20 "},
-        ErrorCase{"TwoBlanksInARow", "10 20 \n10  20 \n\n", 2, "10  20 "},
-        ErrorCase{"FewerThanTwoNumbers", "10 20 \n30 \n10 20 \n\n", 2, "30 "},
-        ErrorCase{"LineOfBlanks", "10 20 \n   \n10 20 \n\n", 2, "   "},
-        ErrorCase{"BadFirstPointOfLaterContour", "1 1 \n2 2 \n\nx 3 \n\n", 4, "x 3 "},
-        ErrorCase{"CrLfLinesCountedOnce", "1 1\r\n2 2\r\n\r\n3 q\r\n\r\n", 4, "3 q"}),
+        ErrorCase{"SeparatorSecondToLast", "10 20 \n30 20 \n\n\n", Fault::Unreadable, 4, ""},
+        ErrorCase{"UnreadableNumber", "10 20 \n1.5x 3 \n10 20 \n\n", Fault::Unreadable, 2, "1.5x 3 "},
+        ErrorCase{"UnreadableFirstLine", " 10 20 \n10 20 \n\n", Fault::Unreadable, 1, " 10 20 "},
+        ErrorCase{"TwoBlanksInARow", "10 20 \n10  20 \n\n", Fault::Unreadable, 2, "10  20 "},
+        ErrorCase{"FewerThanTwoNumbers", "10 20 \n30 \n10 20 \n\n", Fault::Unreadable, 2, "30 "},
+        ErrorCase{"LineOfBlanks", "10 20 \n   \n10 20 \n\n", Fault::Unreadable, 2, "   "},
+        ErrorCase{"BadFirstPointOfLaterContour", "1 1 \n2 2 \n\nx 3 \n\n", Fault::Unreadable, 4, "x 3 "},
+        ErrorCase{"CrLfLinesCountedOnce", "1 1\r\n2 2\r\n\r\n3 q\r\n\r\n", Fault::Unreadable, 4, "3 q"},
+        ErrorCase{"CrLinesCounted", "1 1\r2 2\r\r3 q\r\r", Fault::Unreadable, 4, "3 q"},
+        // The last line is read like any other, with or without the final separator.
+        ErrorCase{"GarbageLastLine", "10 20 \n30 20 \n10 20 \n\nzz", Fault::Unreadable, 5, "zz"},
+        ErrorCase{"GarbageLastLineOfContour", "10 20 \n30 20 \nzz\n", Fault::Unreadable, 3, "zz"},
+        ErrorCase{"ByteOrderMarkInsideAPiece", "10 20 \n\xEF\xBB\xBF" "30 20 \n\n",
+                  Fault::Unreadable, 2, "\xEF\xBB\xBF" "30 20 "},
+        // Read fine, but beyond any machine's travel (and, centred, beyond any sum).
+        ErrorCase{"CoordinateOfE9", "10 20 \n1e9 20 \n10 20 \n\n", Fault::OutOfReach, 2, "1e9 20 "},
+        ErrorCase{"NegativeCoordinateOfE9", "10 20 \n10 -1000000000 \n10 20 \n\n",
+                  Fault::OutOfReach, 2, "10 -1000000000 "},
+        ErrorCase{"FirstLineOutOfReach", "1e15 20 \n10 20 \n\n", Fault::OutOfReach, 1, "1e15 20 "},
+        ErrorCase{"LargestDoubles", "0 0 \n-1.7e308 0 \n1.7e308 0 \n0 0 \n\n", Fault::OutOfReach,
+                  2, "-1.7e308 0 "}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
+
+struct CentredReachCase {
+    const char* name;
+    NcCentring centring;
+    std::size_t lineNumber;  // 0: within reach
+};
+
+void PrintTo(const CentredReachCase& c, std::ostream* os) { *os << c.name; }
+
+class NcCentredReachTest : public ::testing::TestWithParam<CentredReachCase> {};
+
+// Coordinates that are fine in themselves can be moved out of reach by the work area and the
+// origin adjustment; the message names the first line that goes too far.
+TEST_P(NcCentredReachTest, RefusedAtTheFirstLineMovedTooFar) {
+    const CentredReachCase& c = GetParam();
+    const std::vector<std::string> lines = {"0 0 ", "10 -5 ", "2000 0 ", "0 0 ", ""};
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    const NcResult result = MakeNcProgramFromText(text, Options(true, c.centring));
+    if (c.lineNumber == 0) {
+        EXPECT_EQ(result.status, 0) << result.error;
+        return;
+    }
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.error, NcCentredOutOfReachMessage(c.lineNumber, lines[c.lineNumber - 1]));
+    EXPECT_TRUE(result.text.empty());
+}
+
+// Maximum X is 2000, so X moves by (workX - 2000) / 2 + originToX.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NcCentredReachTest,
+    ::testing::Values(
+        CentredReachCase{"WithinReach", NcCentring{450, 150, 999998000, -999999000}, 0},
+        CentredReachCase{"LargestPointTooFar", NcCentring{450, 150, 999999000, 0}, 3},
+        CentredReachCase{"FirstLineTooFar", NcCentring{450, 150, -999999300, 0}, 1},
+        CentredReachCase{"YTooFar", NcCentring{450, 150, 0, -1000000072}, 2},
+        CentredReachCase{"LargestWorkArea", NcCentring{2147483647, 150, 0, 0}, 1}),
+    [](const ::testing::TestParamInfo<CentredReachCase>& info) { return std::string(info.param.name); });
 
 TEST(NcErrorTest, MessageNamesLineAndText) {
     EXPECT_EQ(NcUnreadableLineMessage(12, "1.5x 3 "), "座標ﾃｷｽﾄの 12 行目を読めません: \"1.5x 3 \"");
@@ -410,6 +578,15 @@ TEST(NcErrorTest, LongLineIsCutAtACharacterBoundary) {
     std::string shown = "1 ";
     for (int i = 0; i < 19; ++i) shown += "あ";
     EXPECT_EQ(result.error, "座標ﾃｷｽﾄの 2 行目を読めません: \"" + shown + "...\"");
+}
+
+// A hand-edited or hostile text must not reach the terminal or the message box with its control
+// characters working.
+TEST(NcErrorTest, QuotedLineShowsControlCharactersEscaped) {
+    const std::string line = std::string("1 \x1B[2J\x07", 7) + std::string(1, '\0') + "\xFF 2 ";
+    const NcResult result = MakeNcProgramFromText("0 0 \n" + line + "\n0 0 \n\n", Options(true));
+    ASSERT_EQ(result.status, 1);
+    EXPECT_EQ(result.error, "座標ﾃｷｽﾄの 2 行目を読めません: \"1 \\x1B[2J\\x07\\x00\\xFF 2 \"");
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace tracemill {
 namespace {
@@ -240,6 +243,127 @@ TEST(FormatFixed3RoundTripTest, ThousandthsReadBackAsThemselves) {
         ASSERT_TRUE(back.has_value()) << FormatFixed3(v);
         EXPECT_EQ(*back, v) << FormatFixed3(v);
     }
+}
+
+// ---- exact decimal arithmetic -----------------------------------------------------------
+
+std::string Fixed3Of(int64_t thousandths) {
+    char buffer[kDecimalTextSize];
+    return std::string(buffer, WriteThousandths(buffer, thousandths));
+}
+
+std::string GeneralOf(const DecimalDigits& digits) {
+    char buffer[kDecimalTextSize];
+    return std::string(buffer, WriteDecimal(buffer, digits));
+}
+
+// Values where the two roundings of the text forms decide: halves at the third decimal and at
+// the fifteenth digit, just off them by a few units in the last place, decimal texts whose 16th
+// to 19th digits carry a half into the 15th, binary fractions whose exact expansion ends in a
+// tie at the 18th digit, and every magnitude from 1E-4 to 1E15.
+std::vector<double> HardValues() {
+    std::vector<double> values = {0.0, 1e-4, 0.0004, 0.00049999999999999, 0.0005, 0.000999, 0.001,
+                                  0.1, 0.01, 1.0005, 2.0015, 9.9995, 9.9996, 99.99999, 99.9995,
+                                  999999999.9995, 1.0 / 3.0, 0.1 + 0.2, 1 + std::ldexp(1.0, -18),
+                                  1 + 3 * std::ldexp(1.0, -18), 999999999999999.4,
+                                  999999999999999.5, 99999999999999.95, 1e14, 1e15 - 1};
+    auto fromText = [&](const std::string& text) {
+        double v = 0;
+        std::from_chars(text.data(), text.data() + text.size(), v);
+        values.push_back(v);
+    };
+    std::mt19937_64 random(2024);
+    for (int lead = 0; lead <= 14; ++lead) {
+        std::uniform_int_distribution<uint64_t> whole(0, lead == 0 ? 0 : (uint64_t{1} << 62) - 1);
+        for (int i = 0; i < 300; ++i) {
+            std::string integer = lead == 0 ? "0" : std::to_string(whole(random));
+            integer = integer.substr(0, static_cast<std::size_t>(lead));
+            const std::string three = std::to_string(1000 + random() % 1000).substr(1);
+            for (const char* tail : {"5", "4999999999999999", "49999999999995", "5000000000000001",
+                                     "4999999", "49999999999999999999", "0000000000005"}) {
+                fromText(integer + "." + three + tail);
+            }
+            // A half at the fifteenth significant digit, wherever that falls.
+            std::string fifteen = integer + std::to_string(random() % 10000000000000000ull);
+            fifteen = fifteen.substr(0, 15) + "5";
+            fromText(fifteen.substr(0, static_cast<std::size_t>(lead)) + "." +
+                     fifteen.substr(static_cast<std::size_t>(lead)));
+        }
+    }
+    std::uniform_real_distribution<double> unit(1.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-4, 14);
+    for (int i = 0; i < 100000; ++i) {
+        const double v = unit(random) * std::pow(10.0, exponent(random));
+        values.push_back(v);
+        const double half = (std::floor(v * 1000) + 0.5) / 1000;
+        values.push_back(half);
+        values.push_back(std::nextafter(half, 0.0));
+        values.push_back(std::nextafter(half, 1e300));
+        values.push_back(static_cast<double>(random() >> 16) / 65536.0);
+    }
+    const std::size_t count = values.size();
+    for (std::size_t i = 0; i < count; ++i) values.push_back(-values[i]);
+    return values;
+}
+
+TEST(ExactDecimalTest, ThousandthsRoundAsTheFixed3Form) {
+    for (double v : HardValues()) {
+        const std::optional<int64_t> thousandths = Thousandths(v);
+        ASSERT_TRUE(thousandths) << std::hexfloat << v;
+        ASSERT_EQ(Fixed3Of(*thousandths), FormatFixed3(v)) << std::hexfloat << v;
+    }
+}
+
+TEST(ExactDecimalTest, GeneralDigitsRoundAsTheGeneralForm) {
+    for (double v : HardValues()) {
+        const std::optional<DecimalDigits> digits = GeneralDigits(v);
+        const std::string expected = FormatGeneral(v);
+        if (!digits) {
+            // Only where the general form leaves fixed notation.
+            ASSERT_NE(expected.find('E'), std::string::npos) << std::hexfloat << v;
+            continue;
+        }
+        ASSERT_EQ(GeneralOf(*digits), expected) << std::hexfloat << v;
+    }
+}
+
+struct RangeCase {
+    const char* name;
+    double value;
+    bool thousandths;  // Thousandths gives a value
+    bool general;      // GeneralDigits gives digits
+};
+
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
+
+class ExactDecimalRangeTest : public testing::TestWithParam<RangeCase> {};
+
+TEST_P(ExactDecimalRangeTest, CoversItsRangeOnly) {
+    const RangeCase& c = GetParam();
+    EXPECT_EQ(Thousandths(c.value).has_value(), c.thousandths);
+    EXPECT_EQ(GeneralDigits(c.value).has_value(), c.general);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExactDecimalRangeTest,
+    testing::Values(RangeCase{"Zero", 0.0, true, true},
+                    RangeCase{"Tiny", 1e-300, true, false},
+                    RangeCase{"BelowFixedNotation", 0.00009, true, false},
+                    RangeCase{"LargestBelow1E15", 999999999999999.0, true, true},
+                    RangeCase{"RoundsUpTo1E15", 999999999999999.9, true, false},
+                    RangeCase{"AtE15", 1e15, false, false},
+                    RangeCase{"Infinity", std::numeric_limits<double>::infinity(), false, false},
+                    RangeCase{"NotANumber", std::numeric_limits<double>::quiet_NaN(), false,
+                              false}),
+    [](const testing::TestParamInfo<RangeCase>& info) { return std::string(info.param.name); });
+
+TEST(FormatGeneralFixedNotationTest, NeverUsesTheExponentForm) {
+    EXPECT_EQ(FormatGeneralFixedNotation(0.00001), "0.00001");
+    EXPECT_EQ(FormatGeneralFixedNotation(-1.52587890625e-5), "-0.0000152587890625");
+    EXPECT_EQ(FormatGeneralFixedNotation(1e-20), "0.00000000000000000001");
+    EXPECT_EQ(FormatGeneralFixedNotation(1e15), "1000000000000000");
+    EXPECT_EQ(FormatGeneralFixedNotation(12.25), "12.25");
+    EXPECT_EQ(FormatGeneralFixedNotation(-0.0), "0");
 }
 
 }  // namespace

@@ -1,0 +1,195 @@
+// The window's make-data and its text pages, timed as a user meets them, on the offscreen
+// platform. Prints figures; it checks nothing.
+//
+//   build/bench/tracemill_window_bench [--text FILE] [--font FAMILY] [--size PX]
+//                                      [--div N[,N...]] [--runs R] [--no-batch]
+//
+// For each division count: the make-data command from the click to both text pages filled and
+// painted (minimum and median of R runs) and the process's peak memory so far; then, in the
+// pages of the last run, switching to the page, Page Down, Ctrl+End and typing a character;
+// and the command line doing the same work with both texts written to files, for comparison.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+#include "app/main_form.h"
+#include "app/memo_edit.h"
+#include "app/memo_lines.h"
+#include "app/startup.h"
+#include "settings/config_form.h"
+
+using namespace tracemill;
+
+namespace {
+
+struct Args {
+    QString textFile = QStringLiteral(TRACEMILL_BENCH_DATA "/mixed1000.txt");
+    QString family = QStringLiteral("IPAGothic");
+    int pixels = 64;
+    std::vector<int> divisions{5, 100};
+    int runs = 3;
+    bool batch = true;
+};
+
+long PeakMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+double Ms(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
+
+struct Figures {
+    double min = 0;
+    double median = 0;
+};
+
+Figures Summarise(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return {times.front(), times[times.size() / 2]};
+}
+
+// Brings a page to the front and paints the window as the screen would show it.
+void ShowPage(TMainForm& form, QWidget* page) {
+    form.MainPageControl->setCurrentWidget(page);
+    form.repaint();
+}
+
+double TimeKey(MemoEdit* memo, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    QElapsedTimer timer;
+    timer.start();
+    QTest::keyClick(memo, key, modifiers);
+    memo->viewport()->repaint();
+    return Ms(timer);
+}
+
+void PageFigures(TMainForm& form, QWidget* page, MemoEdit* memo, const char* name) {
+    ShowPage(form, form.FontTabSheet);
+    QElapsedTimer timer;
+    timer.start();
+    ShowPage(form, page);
+    const double show = Ms(timer);
+    memo->setFocus();
+    const double pageDown = TimeKey(memo, Qt::Key_PageDown);
+    const double end = TimeKey(memo, Qt::Key_End, Qt::ControlModifier);
+    const double type = TimeKey(memo, Qt::Key_5);
+    const double undo = TimeKey(memo, Qt::Key_Z, Qt::ControlModifier);
+    std::printf("  %-4s page, %9zu lines: switch to it %6.1f ms, Page Down %5.1f ms, Ctrl+End %5.1f ms, "
+                "typing %5.1f ms (undone %5.1f ms)\n",
+                name, MemoLines(memo).Count(), show, pageDown, end, type, undo);
+}
+
+Figures BatchRun(const Args& args, const QString& text, int divisions, const QTemporaryDir& dir) {
+    std::vector<double> times;
+    for (int run = 0; run < args.runs; ++run) {
+        QProcess process;
+        process.setProgram(QStringLiteral(TRACEMILL_EXE));
+        process.setArguments({"--text", text, "--font", args.family, "--size", QString::number(args.pixels),
+                              "--curve", "spline", "--div", QString::number(divisions), "--txt",
+                              dir.filePath("batch.txt"), "--nc", dir.filePath("batch.nc")});
+        QElapsedTimer timer;
+        timer.start();
+        process.start();
+        process.waitForFinished(-1);
+        times.push_back(Ms(timer));
+        if (process.exitCode() != 0) {
+            std::printf("  command line failed: %s\n", process.readAllStandardError().constData());
+            return {};
+        }
+    }
+    return Summarise(times);
+}
+
+Args ParseArgs(const QStringList& list) {
+    Args args;
+    for (int i = 1; i < list.size(); ++i) {
+        const QString& a = list[i];
+        const QString value = i + 1 < list.size() ? list[i + 1] : QString();
+        if (a == "--text") args.textFile = value, ++i;
+        else if (a == "--font") args.family = value, ++i;
+        else if (a == "--size") args.pixels = value.toInt(), ++i;
+        else if (a == "--runs") args.runs = std::max(1, value.toInt()), ++i;
+        else if (a == "--no-batch") args.batch = false;
+        else if (a == "--div") {
+            args.divisions.clear();
+            for (const QString& n : value.split(',')) args.divisions.push_back(n.toInt());
+            ++i;
+        }
+    }
+    return args;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    TracemillApplication app(argc, argv);
+    SetUpApplication(app);
+    const Args args = ParseArgs(app.arguments());
+    QFile file(args.textFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(args.textFile));
+        return 1;
+    }
+    const QString text = QString::fromUtf8(file.readAll()).trimmed();
+    QTemporaryDir dir;
+    Windows windows;
+    if (!CreateWindows(windows, dir.filePath("tracemill.ini").toStdString())) return 1;
+    TMainForm& form = *windows.mainForm;
+    TConfigForm& config = *windows.configForm;
+    QFont font(args.family);
+    font.setPixelSize(args.pixels);
+    form.FontImageFont = font;
+    form.StringEdit->setText(text);
+    config.TxtCurveSplineRadioButton->setChecked(true);
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form)) return 1;
+
+    std::printf("Window make-data, %s (%lld characters), %s %d px, spline mode; %d runs each\n",
+                qPrintable(QFileInfo(args.textFile).fileName()), static_cast<long long>(text.size()),
+                qPrintable(args.family), args.pixels, args.runs);
+    std::printf("  before any run: peak %ld MB\n", PeakMb());
+    for (int divisions : args.divisions) {
+        config.TxtSplineDivNumJvEdit->setText(QString::number(divisions));
+        std::vector<double> times;
+        for (int run = 0; run < args.runs; ++run) {
+            ShowPage(form, form.FontTabSheet);
+            QElapsedTimer timer;
+            timer.start();
+            QTest::mouseClick(form.OutputToolButton, Qt::LeftButton);
+            ShowPage(form, form.TxtTabSheet);
+            ShowPage(form, form.NcTabSheet);
+            times.push_back(Ms(timer));
+        }
+        const Figures window = Summarise(times);
+        std::printf("  N=%-4d %9zu coordinate lines, %9zu program lines: make-data %8.1f ms min, %8.1f ms "
+                    "median; peak %ld MB\n",
+                    divisions, MemoLines(form.TxtMemo).Count(), MemoLines(form.NcMemo).Count(), window.min,
+                    window.median, PeakMb());
+        if (args.batch) {
+            const Figures batch = BatchRun(args, text, divisions, dir);
+            if (batch.min > 0)
+                std::printf("         command line, same work, both texts to files: %8.1f ms min, %8.1f ms "
+                            "median; window / command line %.2f\n",
+                            batch.min, batch.median, window.median / batch.median);
+        }
+    }
+    std::printf("Text pages of the last run:\n");
+    PageFigures(form, form.TxtTabSheet, form.TxtMemo, "txt");
+    PageFigures(form, form.NcTabSheet, form.NcMemo, "nc");
+    std::fflush(stdout);
+    return 0;
+}

@@ -7,18 +7,18 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <iterator>
 #include <map>
 #include <memory>
-#include <sstream>
+#include <new>
 #include <string_view>
 
 #include "app/main_form.h"
 #include "app/render.h"
 #include "output/save_file.h"
+#include "platform/file_read.h"
 #include "platform/font_files.h"
 #include "platform/messages.h"
 #include "platform/numtext.h"
@@ -210,29 +210,33 @@ Options ParseArguments(const std::vector<std::string>& args) {
     return o;
 }
 
-std::string ReadWholeFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in || fs::is_directory(path)) throw RunError{Message(Msg::FileNotReadable, path)};
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) throw RunError{Message(Msg::FileNotReadable, path)};
-    return s.str();
+// One open and one read: the name may be a pipe, /dev/stdin or a FIFO, which give their
+// content once. Anything beyond the cap is not read on.
+std::string ReadWholeFile(const fs::path& path, std::size_t maxBytes) {
+    FileReadResult read = ReadFileCapped(path, maxBytes);
+    switch (read.status) {
+    case FileReadResult::Status::Ok: return std::move(read.bytes);
+    case FileReadResult::Status::TooLarge:
+        throw RunError{Message(Msg::FileTooLarge, path, maxBytes >> 20)};
+    case FileReadResult::Status::Missing:
+    case FileReadResult::Status::Unreadable: break;
+    }
+    throw RunError{Message(Msg::FileNotReadable, path)};
 }
 
 BatchSettings LoadBatchSettings(const Options& o) {
     Settings loaded;
-    std::optional<fs::path> file;
+    std::optional<ProfileFile> profile;
     if (o.settingsFile) {
-        ReadWholeFile(*o.settingsFile);  // refuses an unreadable file with its message
-        file = fs::path(*o.settingsFile);
-    } else {
-        file = ExistingSettingsFile(QCoreApplication::applicationFilePath().toStdString());
+        profile = ProfileFile::FromText(ReadWholeFile(*o.settingsFile, kMaxProfileBytes));
+    } else if (const auto file =
+                   ExistingSettingsFile(QCoreApplication::applicationFilePath().toStdString())) {
+        profile = ProfileFile::Load(*file);
     }
-    if (file) {
-        const ProfileFile profile = ProfileFile::Load(*file);
+    if (profile) {
         for (SettingPage page :
              {SettingPage::Font, SettingPage::Outline, SettingPage::Txt, SettingPage::Nc})
-            ReadPage(profile, page, loaded);
+            ReadPage(*profile, page, loaded);
     }
     BatchSettings s = ShownSettings(loaded);
     for (const auto& apply : o.overrides) apply(s);
@@ -285,7 +289,8 @@ int Run(const Options& o) {
     clock.Lap("settings", "");
 
     if (o.ncFrom) {
-        const std::string coordinates = ReadWholeFile(*o.ncFrom);
+        // The tracer's limit on the text it makes is also the most that is read back.
+        const std::string coordinates = ReadWholeFile(*o.ncFrom, TraceOptions().maxTextBytes);
         NcResult result = MakeNcProgramFromText(coordinates, NcOptionsFrom(settings));
         if (result.status != 0) throw RunError{result.error};
         clock.Lap("nc", std::to_string(result.lineCount) + " lines");
@@ -301,11 +306,11 @@ int Run(const Options& o) {
     if (o.fontFile) {
         std::error_code ec;
         if (!fs::is_regular_file(*o.fontFile, ec))
-            throw RunError{Message(Msg::FontFileNotOpened, *o.fontFile)};
+            throw RunError{Message(Msg::FontFileNotOpened, fs::path(*o.fontFile))};
         const int id = QFontDatabase::addApplicationFont(QString::fromStdString(*o.fontFile));
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
         if (id < 0 || families.isEmpty())
-            throw RunError{Message(Msg::FontFileNotOpened, *o.fontFile)};
+            throw RunError{Message(Msg::FontFileNotOpened, fs::path(*o.fontFile))};
         font = QFont(families.value(std::min<int>(o.faceIndex, families.size() - 1)));
     } else {
         font = QFont(QString::fromStdString(o.family.value_or("IPAPGothic")));

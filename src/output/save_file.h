@@ -30,11 +30,9 @@ std::string FileCreateMessage(const std::filesystem::path& path);
 // "job.nc" still gets ".nc"). Only ASCII letters are case-folded; other UTF-8 text passes.
 std::string CompleteExtension(std::string_view chosenPath, std::string_view extension);
 
-// Writes the bytes to the target through a temporary file beside it, flushed to disk and then
-// renamed over the target. Refuses a target that exists but is not a regular file or has no
-// write permission bit (also for the superuser), a missing folder and anything the system
-// refuses; throws FileCreateError then. A symbolic link is kept and the file it points to
-// gets the new content; an existing file keeps its permission bits.
+// Writes the bytes to the target so that a failure leaves it as it was (FileWriter in
+// platform/file_write.h says how: a temporary file renamed over a regular file, directly into a
+// device or pipe, links kept); throws FileCreateError when the target cannot be written.
 void WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 
 // The saved form of a text page: every line (by the page's line rules) followed by CR LF,

@@ -19,6 +19,7 @@ constexpr MessageRow kMessages[] = {
     {Msg::SettingsNotWritable, "%s に書き込めません"},
     {Msg::FileNotCreated, "ファイル %s を作成できません"},
     {Msg::FileNotReadable, "ﾌｧｲﾙ %s を読めません"},
+    {Msg::FileTooLarge, "ﾌｧｲﾙ %s が大きすぎます (%s MB を超えます)"},
     {Msg::StdoutNotWritable, "標準出力に書き込めません"},
     {Msg::OutOfMemory, "ﾒﾓﾘが不足しています"},
 

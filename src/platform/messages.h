@@ -15,6 +15,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/display_text.h"
+
 namespace tracemill {
 
 enum class Msg {
@@ -23,6 +25,7 @@ enum class Msg {
     SettingsNotWritable,     // path
     FileNotCreated,          // path
     FileNotReadable,         // path
+    FileTooLarge,            // path, limit in MB
     StdoutNotWritable,
     OutOfMemory,
 
@@ -101,7 +104,8 @@ namespace message_detail {
 inline std::string Arg(std::string_view text) { return std::string(text); }
 inline std::string Arg(const char* text) { return text ? std::string(text) : std::string(); }
 inline std::string Arg(const std::string& text) { return text; }
-inline std::string Arg(const std::filesystem::path& path) { return path.string(); }
+// A file name may hold anything but '/' and NUL: shown escaped (DisplayText).
+inline std::string Arg(const std::filesystem::path& path) { return DisplayText(path.string()); }
 template <std::integral T>
     requires(!std::is_same_v<T, bool> && !std::is_same_v<T, char>)
 std::string Arg(T value) {

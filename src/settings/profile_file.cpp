@@ -1,14 +1,7 @@
 #include "settings/profile_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <fstream>
-#include <system_error>
-
+#include "platform/file_read.h"
+#include "platform/file_write.h"
 #include "platform/numtext.h"
 
 namespace tracemill {
@@ -81,63 +74,6 @@ std::string EncodeValue(std::string_view value) {
     return v;
 }
 
-bool WriteAll(int fd, const std::string& data) {
-    const char* p = data.data();
-    std::size_t left = data.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-mode_t NewFileMode() {
-    // The process's umask without changing it (umask() can only be read by setting it).
-    mode_t mask = 022;
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("Umask:", 0) == 0) {
-            mask = static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
-            break;
-        }
-    }
-    return 0666 & ~mask;
-}
-
-// Writes beside the target and renames over it, so that a reader sees the old file or the
-// new one, never a part.
-bool WriteReplacing(const fs::path& target, const std::string& data, bool exists) {
-    fs::path dir = target.parent_path();
-    if (dir.empty()) dir = ".";
-    std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) return false;
-    mode_t mode = NewFileMode();
-    struct stat st;
-    if (exists && ::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, data) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) ok = ::rename(tmpl.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(tmpl.c_str());
-    return ok;
-}
-
-// For a writable file in a folder that is not: the only way left, and not atomic.
-bool WriteInPlace(const fs::path& target, const std::string& data) {
-    int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, data) && ::ftruncate(fd, static_cast<off_t>(data.size())) == 0 &&
-              ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    return ok;
-}
-
 }  // namespace
 
 ProfileFile ProfileFile::FromText(std::string_view text) {
@@ -171,25 +107,14 @@ ProfileFile ProfileFile::FromText(std::string_view text) {
 }
 
 std::optional<ProfileFile> ProfileFile::TryLoad(const fs::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return ProfileFile();
-        return std::nullopt;
+    FileReadResult read = ReadFileCapped(path, kMaxProfileBytes);
+    switch (read.status) {
+    case FileReadResult::Status::Ok: return FromText(read.bytes);
+    case FileReadResult::Status::Missing: return ProfileFile();
+    case FileReadResult::Status::Unreadable:
+    case FileReadResult::Status::TooLarge: break;
     }
-    std::string data;
-    char buf[16384];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        data.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return FromText(data);
+    return std::nullopt;
 }
 
 ProfileFile ProfileFile::Load(const fs::path& path) {
@@ -276,23 +201,11 @@ std::string ProfileFile::Text() const {
 }
 
 bool ProfileFile::Save(const fs::path& path) const {
-    const std::string data = Text();
-    std::error_code ec;
-    fs::path target = path;
-    // Replacing a symbolic link would cut it; write to the file it points at.
-    if (fs::is_symlink(path, ec)) {
-        fs::path resolved = fs::weakly_canonical(path, ec);
-        if (!ec) target = resolved;
-    }
-    const bool exists = fs::exists(target, ec);
-    if (exists && fs::is_directory(target, ec)) return false;
-    // A read-only file stays unwritten: renaming over it would ignore its protection.
-    if (exists && ::access(target.c_str(), W_OK) != 0) return false;
-    fs::path dir = target.parent_path();
-    if (dir.empty()) dir = ".";
-    if (::access(dir.c_str(), W_OK | X_OK) == 0) return WriteReplacing(target, data, exists);
-    if (exists) return WriteInPlace(target, data);
-    return false;
+    // A writable file in a folder that is not (the program installed read-only, the file made
+    // writable for its users) is still saved, in place.
+    FileWriteOptions options;
+    options.inPlaceInReadOnlyFolder = true;
+    return WriteFileReplacing(path, Text(), options);
 }
 
 }  // namespace tracemill

@@ -4,6 +4,7 @@
 // its section, a missing section is appended to the file, and every other line is kept.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -13,13 +14,18 @@
 
 namespace tracemill {
 
+// A settings file is a few hundred bytes; anything far larger is not one (/dev/zero, a file
+// named by mistake) and is not read.
+inline constexpr std::size_t kMaxProfileBytes = std::size_t{4} << 20;
+
 class ProfileFile {
 public:
     ProfileFile() = default;
     // An unreadable or missing file gives an empty profile (every read falls back).
     static ProfileFile Load(const std::filesystem::path& path);
     // Like Load, but tells a missing file (an empty profile) from one that exists and cannot be
-    // read (nullopt), so that a writer does not replace lines it never saw.
+    // read (nullopt: no read permission bit, a folder, more than kMaxProfileBytes), so that a
+    // writer does not replace lines it never saw. The file is opened once.
     static std::optional<ProfileFile> TryLoad(const std::filesystem::path& path);
     // Parses a file's text as it would be read from disk.
     static ProfileFile FromText(std::string_view text);
@@ -38,7 +44,8 @@ public:
 
     // The whole file as it would be saved (lines kept with their original line ends).
     std::string Text() const;
-    // Writes the file without ever leaving it half-written; false on failure.
+    // Writes the file without ever leaving it half-written (a writable file in a read-only
+    // folder is the exception: it is overwritten in place); false on failure.
     bool Save(const std::filesystem::path& path) const;
 
 private:

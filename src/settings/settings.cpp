@@ -1,13 +1,16 @@
 #include "settings/settings.h"
 
-#include <unistd.h>
 #include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 #include <system_error>
 #include <type_traits>
 
+#include "platform/display_text.h"
+#include "platform/file_write.h"
 #include "platform/messages.h"
 #include "settings/profile_file.h"
 
@@ -76,7 +79,7 @@ std::string PathText(const fs::path& path) {
 }  // namespace
 
 SettingsWriteError::SettingsWriteError(const fs::path& path)
-    : std::runtime_error(Message(Msg::SettingsNotWritable, PathText(path))) {}
+    : std::runtime_error(Message(Msg::SettingsNotWritable, DisplayText(PathText(path)))) {}
 
 void ReadPage(const ProfileFile& file, SettingPage page, Settings& settings) {
     for (const SettingDef& def : kSettingDefs) {
@@ -125,7 +128,8 @@ namespace {
 
 bool FolderWritable(const fs::path& folder) {
     const fs::path dir = folder.empty() ? fs::path(".") : folder;
-    return ::access(dir.c_str(), W_OK | X_OK) == 0;
+    struct stat info {};
+    return ::stat(dir.c_str(), &info) == 0 && MayWrite(dir, info);
 }
 
 fs::path ConfigHome() {

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <climits>
+#include <new>
 #include <stdexcept>
 
 #include "app/about_box.h"
@@ -28,10 +29,12 @@ namespace {
 class ThrowingObject : public QObject {
 public:
     bool throwStd = true;
+    bool throwBadAlloc = false;
     int handled = 0;
     bool event(QEvent* e) override {
         if (e->type() != QEvent::User) return QObject::event(e);
         ++handled;
+        if (throwBadAlloc) throw std::bad_alloc();
         if (throwStd) throw std::runtime_error("'abc' は整数ではありません");
         throw 42;
     }
@@ -301,11 +304,19 @@ void StartupTest::exceptionEscapingAHandlerIsShownAndTheLoopGoesOn() {
     QCOMPARE(prompts.shown[1].kind, QStringLiteral("exception"));
     QVERIFY(prompts.shown[1].text.isEmpty());
 
+    // Running out of memory is told in the program's words, not the library's class name.
+    object.throwBadAlloc = true;
+    QCoreApplication::postEvent(&object, new QEvent(QEvent::User));
+    QCoreApplication::processEvents();
+    QCOMPARE(prompts.shown.size(), std::size_t{3});
+    QCOMPARE(prompts.shown[2].text, QStringLiteral("ﾒﾓﾘが不足しています"));
+
     // The loop still delivers events afterwards.
+    object.throwBadAlloc = false;
     object.throwStd = true;
     QCoreApplication::postEvent(&object, new QEvent(QEvent::User));
     QCoreApplication::processEvents();
-    QCOMPARE(object.handled, 3);
+    QCOMPARE(object.handled, 4);
 }
 
 void StartupTest::closingTheMainWindowEndsTheRunWithZero() {

@@ -5,6 +5,10 @@
 #   stderr    (optional) the expected standard error, exactly
 #   stdout    (optional) the expected standard output, exactly
 #   expected/ (optional) files that must be in the output folder, byte for byte; no others may be
+#   keep      (optional) names of further files the case leaves in the output folder
+#   prepare   (optional) run with the output folder before the program
+#   stdin     (optional) piped into the program (a pipe, not a file, so it can be read once only)
+#   memory    (optional) the limit of the program's address space, in KiB
 # Usage: run_case.sh TRACEMILL CASE_DIR
 set -u
 exe=$1
@@ -21,8 +25,17 @@ done < "$dir/args"
 
 [ -x "$dir/prepare" ] && "$dir/prepare" "$out"
 
+limit=unlimited
+if [ -f "$dir/memory" ]; then
+  # AddressSanitizer reserves terabytes of address space, so no limit can be set under it.
+  if grep -q __asan_init "$exe"; then echo "not run: a memory limit does not work under AddressSanitizer"; exit 0; fi
+  limit=$(cat "$dir/memory")
+fi
+input=/dev/null
+[ -f "$dir/stdin" ] && input="$dir/stdin"
+
 # Run with no display and no settings file of the user's, in the case folder.
-(cd "$out" && env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME="$out/.config" HOME="$out" \
+cat "$input" | (ulimit -v "$limit" && cd "$out" && env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME="$out/.config" HOME="$out" \
    "$exe" "${args[@]}" >"$out/.stdout" 2>"$out/.stderr")
 status=$?
 

@@ -213,6 +213,37 @@ TEST_F(SaveFileTest, SymbolicLinkStaysAndItsFileGetsTheContent) {
     EXPECT_EQ(Entries(), (std::vector<std::string>{"link.txt", "real.txt"}));
 }
 
+// A folder without write bits takes no save, not even the superuser's: the rule is the one the
+// settings file follows, and a save has no in-place fallback.
+TEST_F(SaveFileTest, ReadOnlyFolderIsRefused) {
+    const fs::path locked = folder_ / "locked";
+    fs::create_directory(locked);
+    Put(locked / "prog.nc", "old\r\n");
+    ::chmod(locked.c_str(), 0555);
+    ExpectRefused(locked / "prog.nc", "new\r\n");
+    ExpectRefused(locked / "new.nc", "new\r\n");
+    ::chmod(locked.c_str(), 0755);
+    EXPECT_EQ(Read(locked / "prog.nc"), "old\r\n");
+    EXPECT_EQ(fs::directory_iterator(locked)->path().filename(), "prog.nc");
+    EXPECT_EQ(std::distance(fs::directory_iterator(locked), fs::directory_iterator()), 1);
+}
+
+// A link made ahead of the file it names: the link stays and the file comes into being.
+TEST_F(SaveFileTest, LinkToAFileNotYetThereStaysALink) {
+    fs::create_symlink("out/prog.nc", folder_ / "prog.nc");
+    fs::create_directory(folder_ / "out");
+    WriteTextFile(folder_ / "prog.nc", "%\nM30\n");
+    EXPECT_TRUE(fs::is_symlink(folder_ / "prog.nc"));
+    EXPECT_EQ(Read(folder_ / "out" / "prog.nc"), "%\r\nM30\r\n");
+}
+
+// A device takes the bytes as they are; there is no folder of its own to put a temporary file in.
+TEST_F(SaveFileTest, DevNullTakesTheSave) {
+    EXPECT_NO_THROW(WriteTextFile("/dev/null", "10 20 \n"));
+    EXPECT_NO_THROW(WriteFileAtomically("/dev/null", "BM"));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
 TEST_F(SaveFileTest, VeryLongFileNameStillWorks) {
     const fs::path target = folder_ / (std::string(250, 'n') + ".nc");
     WriteFileAtomically(target, "x");

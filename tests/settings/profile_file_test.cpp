@@ -13,7 +13,6 @@ namespace tracemill {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::PermissionsBind;
 using testing_support::ReadBytes;
 using testing_support::TempFolder;
 using testing_support::WriteBytes;
@@ -236,6 +235,31 @@ TEST(ProfileSaveTest, SavingThroughALinkUpdatesItsTarget) {
     EXPECT_EQ(ReadBytes(target), "[font]\nWorkX=2\n");
 }
 
+// A link made ahead of the file (settings kept in a dotfiles folder, say) stays a link.
+TEST(ProfileSaveTest, SavingThroughALinkToAFileNotYetThereCreatesIt) {
+    TempFolder dir;
+    fs::create_directory(dir / "dotfiles");
+    const fs::path link = dir / "link.ini";
+    fs::create_symlink("dotfiles/tracemill.ini", link);
+    ProfileFile file = ProfileFile::Load(link);
+    file.WriteString("font", "WorkX", "2");
+    ASSERT_TRUE(file.Save(link));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadBytes(dir / "dotfiles" / "tracemill.ini"), "[font]\r\nWorkX=2\r\n");
+}
+
+// Far more than any settings file: not read (and so not overwritten with only what was read).
+TEST(ProfileSaveTest, OversizedFileIsNotRead) {
+    TempFolder dir;
+    const fs::path path = dir / "a.ini";
+    WriteBytes(path, "[font]\nWorkX=1\n" + std::string(kMaxProfileBytes, ';'));
+    EXPECT_FALSE(ProfileFile::TryLoad(path).has_value());
+    EXPECT_EQ(ProfileFile::Load(path).ReadInteger("font", "WorkX", 450), 450);
+    EXPECT_FALSE(ProfileFile::TryLoad("/dev/zero").has_value());
+    WriteBytes(path, "[font]\nWorkX=1\n" + std::string(kMaxProfileBytes - 16, ';'));
+    EXPECT_EQ(ProfileFile::Load(path).ReadInteger("font", "WorkX", 450), 1) << "up to the cap is read";
+}
+
 TEST(ProfileSaveTest, ReportsWhatCannotBeWritten) {
     TempFolder dir;
     ProfileFile file;
@@ -251,7 +275,6 @@ TEST(ProfileSaveTest, ReadOnlyFileIsNotReplaced) {
     const fs::path path = dir / "a.ini";
     WriteBytes(path, "[font]\nWorkX=1\n");
     ::chmod(path.c_str(), 0444);
-    if (!PermissionsBind(path)) GTEST_SKIP() << "running as root: permission bits do not stop writes";
     ProfileFile file = ProfileFile::Load(path);
     file.WriteString("font", "WorkX", "2");
     EXPECT_FALSE(file.Save(path));
@@ -265,7 +288,6 @@ TEST(ProfileSaveTest, WritableFileInReadOnlyFolderIsWrittenInPlace) {
     const fs::path path = folder / "a.ini";
     WriteBytes(path, "[font]\nWorkX=1000\n");
     ::chmod(folder.c_str(), 0555);
-    if (!PermissionsBind(folder)) GTEST_SKIP() << "running as root: permission bits do not stop writes";
     ProfileFile file = ProfileFile::Load(path);
     file.WriteString("font", "WorkX", "2");
     EXPECT_TRUE(file.Save(path));

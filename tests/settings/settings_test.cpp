@@ -16,7 +16,6 @@ namespace tracemill {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::PermissionsBind;
 using testing_support::ReadBytes;
 using testing_support::ScopedEnv;
 using testing_support::TempFolder;
@@ -293,7 +292,6 @@ TEST(WriteSettingsTest, ReadOnlyFileRaisesAndStaysAsItWas) {
     const fs::path path = dir / "tracemill.ini";
     WriteBytes(path, "[font]\r\nWorkX=600\r\n");
     ::chmod(path.c_str(), 0444);
-    if (!PermissionsBind(path)) GTEST_SKIP() << "running as root: permission bits do not stop writes";
     EXPECT_THROW(WriteSettings(path, Settings()), SettingsWriteError);
     EXPECT_EQ(ReadBytes(path), "[font]\r\nWorkX=600\r\n");
 }
@@ -303,8 +301,6 @@ TEST(WriteSettingsTest, UnreadableFileIsNotOverwritten) {
     const fs::path path = dir / "tracemill.ini";
     WriteBytes(path, "[mine]\nKeep=1\n");
     ::chmod(path.c_str(), 0200);
-    if (::access(path.c_str(), R_OK) == 0)
-        GTEST_SKIP() << "running as root: permission bits do not stop reads";
     EXPECT_THROW(WriteSettings(path, Settings()), SettingsWriteError);
     ::chmod(path.c_str(), 0600);
     EXPECT_EQ(ReadBytes(path), "[mine]\nKeep=1\n");
@@ -324,7 +320,6 @@ TEST(SettingsFilePathTest, ReadOnlyFolderFallsBackToTheConfigFolder) {
     const fs::path bin = dir / "bin";
     fs::create_directory(bin);
     ::chmod(bin.c_str(), 0555);
-    if (!PermissionsBind(bin)) GTEST_SKIP() << "running as root: permission bits do not stop writes";
 
     {
         ScopedEnv xdg("XDG_CONFIG_HOME", (dir / "config").c_str());

@@ -50,11 +50,6 @@ inline std::string ReadBytes(const std::filesystem::path& path) {
     return s.str();
 }
 
-// Root writes through any permission bits, so a chmod cannot make a folder unwritable there.
-inline bool PermissionsBind(const std::filesystem::path& read_only_folder) {
-    return ::access(read_only_folder.c_str(), W_OK) != 0;
-}
-
 // Sets or clears an environment variable for the life of the object.
 class ScopedEnv {
 public:

@@ -1,0 +1,341 @@
+#include "platform/file_write.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <mutex>
+#include <optional>
+
+namespace tracemill {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kBufferSize = 64 * 1024;
+
+// ---- temporary files the signal handler removes --------------------------------------------
+
+// A fixed table, so that the handler reads it without locks or allocation. A slot is claimed by
+// one writer; its path counts only while the state says so, which the writer sets after the
+// path is complete and clears before it reuses the slot.
+enum SlotState : int { kFree = 0, kClaimed = 1, kPublished = 2 };
+struct TemporarySlot {
+    std::atomic<int> state{kFree};
+    char path[PATH_MAX];
+};
+constexpr int kSlotCount = 16;
+TemporarySlot slots[kSlotCount];
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slots");
+
+int ClaimSlot() {
+    for (int i = 0; i < kSlotCount; ++i) {
+        int expected = kFree;
+        if (slots[i].state.compare_exchange_strong(expected, kClaimed)) return i;
+    }
+    return -1;  // more saves at once than slots: those go without the clean-up on signals
+}
+
+void Publish(int slot, const fs::path& path) {
+    if (slot < 0) return;
+    const std::string& text = path.native();
+    if (text.size() >= PATH_MAX) return;
+    std::memcpy(slots[slot].path, text.c_str(), text.size() + 1);
+    slots[slot].state.store(kPublished, std::memory_order_release);
+}
+
+void Unpublish(int slot) {
+    if (slot >= 0) slots[slot].state.store(kClaimed, std::memory_order_release);
+}
+
+void ReleaseSlot(int slot) {
+    if (slot >= 0) slots[slot].state.store(kFree, std::memory_order_release);
+}
+
+constexpr int kCleanupSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+extern "C" void RemoveTemporariesAndDie(int signal) {
+    const int savedErrno = errno;
+    for (TemporarySlot& slot : slots) {
+        if (slot.state.load(std::memory_order_acquire) == kPublished) ::unlink(slot.path);
+    }
+    // The signal's own default action ends the process, so that the parent sees the signal as
+    // the cause; it is blocked while this handler runs and delivered as the handler returns.
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+    errno = savedErrno;
+}
+
+// Only a signal that would end the process is taken over: one the program ignores or handles
+// itself stays so (it may end the write in an orderly way, which removes the file anyway).
+// Asked at every write, so that a disposition reset since (a fork, a test) is seen.
+void InstallCleanupHandlers() {
+    static std::mutex mutex;
+    const std::lock_guard<std::mutex> lock(mutex);
+    for (int signal : kCleanupSignals) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) != 0) continue;
+        if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
+        struct sigaction action {};
+        action.sa_handler = RemoveTemporariesAndDie;
+        sigfillset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+// ---- paths ---------------------------------------------------------------------------------
+
+// Unique within the process by the counter, between processes by the pid; O_EXCL settles the
+// rest. The file name part is shortened so that a long target name still leaves room.
+std::string TemporaryName(const std::string& fileName, unsigned attempt) {
+    static std::atomic<unsigned> counter{0};
+    constexpr std::size_t kKeep = 180;
+    std::string name = ".";
+    name += fileName.size() > kKeep ? fileName.substr(0, kKeep) : fileName;
+    name += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+            std::to_string(attempt);
+    return name;
+}
+
+// The file a name stands for when it is a symbolic link, followed link by link so that a link
+// to a file that does not exist yet gives that file's name (renaming over the link itself
+// would replace it with a plain file). nullopt when the chain cannot be followed.
+std::optional<fs::path> FollowLinks(const fs::path& target) {
+    fs::path path = target;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0) {
+            if (errno == ENOENT) return path;
+            return std::nullopt;
+        }
+        if (!S_ISLNK(info.st_mode)) return path;
+        std::string link(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
+        if (length < 0 || static_cast<std::size_t>(length) >= link.size()) return std::nullopt;
+        link.resize(static_cast<std::size_t>(length));
+        const fs::path next(link);
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    errno = ELOOP;
+    return std::nullopt;
+}
+
+// /dev/stdout, /dev/stderr, /dev/fd/N and /proc/self/fd/N name a descriptor the process
+// already has; writing to it keeps what the shell set up (a pipe, or a file opened to append).
+std::optional<int> InheritedDescriptor(const fs::path& target) {
+    const std::string& text = target.native();
+    if (text == "/dev/stdout") return 1;
+    if (text == "/dev/stderr") return 2;
+    for (std::string_view prefix : {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/")}) {
+        if (text.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string digits = text.substr(prefix.size());
+        if (digits.empty() || digits.size() > 6 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        return std::stoi(digits);
+    }
+    return std::nullopt;
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool MayWrite(const fs::path& path, const struct stat& info) {
+    const int mode = S_ISDIR(info.st_mode) ? W_OK | X_OK : W_OK;
+    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 && ::access(path.c_str(), mode) == 0;
+}
+
+bool MayRead(const fs::path& path, const struct stat& info) {
+    return (info.st_mode & (S_IRUSR | S_IRGRP | S_IROTH)) != 0 && ::access(path.c_str(), R_OK) == 0;
+}
+
+FileWriter::~FileWriter() { Discard(); }
+
+bool FileWriter::Open(const fs::path& target, FileWriteOptions options) {
+    Discard();
+    failed_ = false;
+    written_ = 0;
+    buffer_.clear();
+    if (target.empty()) return false;
+
+    if (const std::optional<int> fd = InheritedDescriptor(target)) {
+        struct stat info {};
+        if (::fstat(*fd, &info) != 0 || S_ISDIR(info.st_mode)) return false;
+        const int flags = ::fcntl(*fd, F_GETFL);
+        if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) return false;
+        fd_ = *fd;
+        ownsFd_ = false;
+        way_ = Way::Direct;
+        target_ = target;
+        return true;
+    }
+
+    // A device or a pipe is written where it is; the kernel follows every link on the way,
+    // including the /proc ones that name a pipe.
+    struct stat info {};
+    const bool exists = ::stat(target.c_str(), &info) == 0;
+    if (!exists && errno != ENOENT) return false;
+    if (exists && (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode))) {
+        if (!MayWrite(target, info)) return false;
+        const int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) return false;
+        fd_ = fd;
+        ownsFd_ = true;
+        way_ = Way::Direct;
+        target_ = target;
+        return true;
+    }
+    if (exists && (!S_ISREG(info.st_mode) || !MayWrite(target, info))) return false;
+
+    const std::optional<fs::path> real = FollowLinks(target);
+    if (!real) return false;
+    const std::string fileName = real->filename().string();
+    if (fileName.empty() || fileName == "." || fileName == "..") return false;
+    fs::path folder = real->parent_path();
+    if (folder.empty()) folder = ".";
+    struct stat folderInfo {};
+    if (::stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode)) return false;
+
+    if (!MayWrite(folder, folderInfo)) {
+        if (!exists || !options.inPlaceInReadOnlyFolder) return false;
+        const int fd = ::open(real->c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) return false;
+        fd_ = fd;
+        ownsFd_ = true;
+        way_ = Way::InPlace;
+        target_ = *real;
+        return true;
+    }
+
+    InstallCleanupHandlers();
+    slot_ = ClaimSlot();
+    for (unsigned attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        fs::path candidate = folder / TemporaryName(fileName, attempt);
+        // Registered before it exists, so that no moment is left in which the file is there
+        // and the handler does not know it.
+        Publish(slot_, candidate);
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            fd_ = fd;
+            temporary_ = std::move(candidate);
+            break;
+        }
+        Unpublish(slot_);
+        if (errno != EEXIST) break;
+    }
+    if (fd_ < 0) {
+        ReleaseSlot(slot_);
+        slot_ = -1;
+        return false;
+    }
+    ownsFd_ = true;
+    way_ = Way::Replace;
+    target_ = *real;
+    if (exists) {
+        // Owner first: a change of owner clears the set-id bits that the mode then restores.
+        if (::geteuid() == 0) {
+            // Keep the owner when the superuser saves over someone else's file; best effort.
+            [[maybe_unused]] const int ignored = ::fchown(fd_, info.st_uid, info.st_gid);
+        }
+        ::fchmod(fd_, info.st_mode & 07777);
+    }
+    return true;
+}
+
+bool FileWriter::Flush() {
+    if (failed_ || buffer_.empty()) return !failed_;
+    if (!WriteAll(fd_, buffer_.data(), buffer_.size())) failed_ = true;
+    written_ += buffer_.size();
+    buffer_.clear();
+    return !failed_;
+}
+
+bool FileWriter::Write(std::string_view bytes) {
+    if (way_ == Way::None || failed_) return false;
+    if (buffer_.size() + bytes.size() <= kBufferSize) {
+        if (buffer_.capacity() < kBufferSize) buffer_.reserve(kBufferSize);
+        buffer_.append(bytes);
+        return true;
+    }
+    if (!Flush()) return false;
+    if (bytes.size() >= kBufferSize) {
+        if (!WriteAll(fd_, bytes.data(), bytes.size())) failed_ = true;
+        written_ += bytes.size();
+        return !failed_;
+    }
+    buffer_.append(bytes);
+    return true;
+}
+
+bool FileWriter::Commit() {
+    if (way_ == Way::None) return false;
+    bool ok = Flush();
+    switch (way_) {
+    case Way::Replace:
+        ok = ok && ::fsync(fd_) == 0;
+        ok = ::close(fd_) == 0 && ok;
+        fd_ = -1;
+        ok = ok && ::rename(temporary_.c_str(), target_.c_str()) == 0;
+        if (ok) {
+            temporary_.clear();
+            // Make the rename itself durable; the new content is complete either way.
+            fs::path folder = target_.parent_path();
+            if (folder.empty()) folder = ".";
+            const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (folderFd >= 0) {
+                ::fsync(folderFd);
+                ::close(folderFd);
+            }
+        }
+        break;
+    case Way::InPlace:
+        ok = ok && ::ftruncate(fd_, static_cast<off_t>(written_)) == 0 && ::fsync(fd_) == 0;
+        ok = ::close(fd_) == 0 && ok;
+        fd_ = -1;
+        break;
+    case Way::Direct:
+        if (ownsFd_) ok = ::close(fd_) == 0 && ok;
+        fd_ = -1;
+        break;
+    case Way::None:
+        break;
+    }
+    Discard();
+    return ok;
+}
+
+void FileWriter::Discard() {
+    if (fd_ >= 0 && ownsFd_) ::close(fd_);
+    fd_ = -1;
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    temporary_.clear();
+    ReleaseSlot(slot_);
+    slot_ = -1;
+    way_ = Way::None;
+    buffer_.clear();
+}
+
+bool WriteFileReplacing(const fs::path& target, std::string_view bytes, FileWriteOptions options) {
+    FileWriter writer;
+    return writer.Open(target, options) && writer.Write(bytes) && writer.Commit();
+}
+
+}  // namespace tracemill

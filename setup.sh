@@ -11,7 +11,7 @@ packages=(build-essential cmake ninja-build pkg-config ccache clang-14 libclang-
           qt6-base-dev qt6-svg-dev qt6-translations-l10n libqscintilla2-qt6-dev libgl-dev
           libfreetype-dev libfontconfig-dev fontconfig libharfbuzz-dev libdxflib-dev
           libgtest-dev libgmock-dev libbenchmark-dev desktop-file-utils xvfb xauth
-          fonts-ipafont-gothic fonts-dejavu-core fonts-cantarell fonts-wqy-microhei)
+          fonts-ipafont-gothic fonts-dejavu-core fonts-dejavu-extra fonts-cantarell fonts-wqy-microhei)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -2,77 +2,29 @@
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QFontDialog>
-#include <QComboBox>
-#include <QDialogButtonBox>
-#include <QHBoxLayout>
-#include <QLabel>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMessageBox>
-#include <QPixmap>
-#include <QVBoxLayout>
 
-#include "app/render.h"
-#include "settings/colors.h"
+#include "app/font_dialog.h"
 
 namespace tracemill {
 namespace {
 
 QString AppTitle() { return QApplication::applicationName(); }
 
-// Qt's font dialog has no colour; this one adds the sixteen classic text colours below it.
-class FontColorDialog : public QDialog {
+// The file list writes its dates in the desktop's language; these are in the program's.
+class DatesInProgramLanguage : public QIdentityProxyModel {
 public:
-    FontColorDialog(QWidget* parent, const QFont& initial, const QColor& initialColor)
-        : QDialog(parent) {
-        setWindowTitle(QStringLiteral("フォント"));
-        fonts_ = new QFontDialog(initial, this);
-        fonts_->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
-        fonts_->setWindowFlags(Qt::Widget);
-        fonts_->setCurrentFont(initial);
-
-        colors_ = new QComboBox(this);
-        colors_->setIconSize(QSize(24, 12));
-        int selected = -1;
-        for (std::size_t i = 0; i < 16; ++i) {
-            const NamedColor& named = kPickerColors[i];
-            const QColor color = ToQColor(named.value);
-            QPixmap swatch(24, 12);
-            swatch.fill(color);
-            colors_->addItem(QIcon(swatch), QString::fromUtf8(named.name), color);
-            if (color.rgb() == initialColor.rgb()) selected = static_cast<int>(i);
-        }
-        if (selected < 0) {
-            // A window-text colour of the desktop's own that is none of the sixteen.
-            QPixmap swatch(24, 12);
-            swatch.fill(initialColor);
-            colors_->insertItem(0, QIcon(swatch), QStringLiteral("Custom"), initialColor);
-            selected = 0;
-        }
-        colors_->setCurrentIndex(selected);
-        auto* colorLabel = new QLabel(QStringLiteral("色(&C):"), this);
-        colorLabel->setBuddy(colors_);
-
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
-        auto* colorRow = new QHBoxLayout;
-        colorRow->addWidget(colorLabel);
-        colorRow->addWidget(colors_);
-        colorRow->addStretch(1);
-        auto* layout = new QVBoxLayout(this);
-        layout->addWidget(fonts_);
-        layout->addLayout(colorRow);
-        layout->addWidget(buttons);
+    using QIdentityProxyModel::QIdentityProxyModel;
+    static constexpr int kDateColumn = 3;
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::DisplayRole && index.column() == kDateColumn)
+            if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel()))
+                return QLocale().toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+        return QIdentityProxyModel::data(index, role);
     }
-
-    FontChoice Choice() const {
-        return FontChoice{fonts_->currentFont(), colors_->currentData().value<QColor>()};
-    }
-
-private:
-    QFontDialog* fonts_;
-    QComboBox* colors_;
 };
 
 class QtPrompts : public Prompts {
@@ -107,6 +59,10 @@ public:
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setNameFilter(filter);
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        // A desktop's own dialog speaks the desktop's language; Qt's is translated with the
+        // rest of the program.
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setProxyModel(new DatesInProgramLanguage(&dialog));
         if (!proposed.isEmpty()) dialog.selectFile(proposed);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
         return dialog.selectedFiles().first();

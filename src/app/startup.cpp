@@ -3,6 +3,9 @@
 #include <QFileInfo>
 #include <QEvent>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include "app/about_box.h"
 #include "app/exception_box.h"
@@ -22,6 +25,24 @@ public:
         if (event->type() == QEvent::Close)
             QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         return QObject::eventFilter(watched, event);
+    }
+};
+
+// Qt's Japanese texts. Qt 6 gave the file dialog's type names ("Folder", "File"...) a class
+// of their own, which the installed translations do not know yet; the dialog's own entries
+// for the same words stand in for them.
+class QtJapanese : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    QString translate(const char* context, const char* source, const char* disambiguation,
+                      int n) const override {
+        const QString own = QTranslator::translate(context, source, disambiguation, n);
+        if (!own.isEmpty() || qstrcmp(context, "QAbstractFileIconProvider") != 0) return own;
+        for (const char* standIn : {"QFileDialog", "QFileSystemModel", "QFileIconProvider"}) {
+            const QString text = QTranslator::translate(standIn, source, disambiguation, n);
+            if (!text.isEmpty()) return text;
+        }
+        return own;
     }
 };
 
@@ -54,6 +75,20 @@ void SetUpApplication(QApplication& app) {
     QFont font(QStringLiteral("IPAPGothic"));
     font.setPixelSize(12);
     app.setFont(font);
+    InstallJapaneseTranslations(app);
+}
+
+bool InstallJapaneseTranslations(QApplication& app) {
+    const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    // Numbers and dates that Qt's dialogs write follow the same language as their words.
+    QLocale::setDefault(japanese);
+    auto* translator = new QtJapanese(&app);
+    if (!translator->load(japanese, QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
 }
 
 Windows::Windows() = default;

@@ -25,8 +25,12 @@ public:
 // first letter upper case and every other letter lower case ("tracemill" -> "Tracemill").
 QString ApplicationTitle(const QString& executablePath);
 
-// Window font and application name, before any window exists.
+// Window font, application name and Qt's own Japanese texts, before any window exists.
 void SetUpApplication(QApplication& app);
+
+// Qt's stock dialogs and buttons in Japanese, whatever language the desktop uses. False when
+// the translations are not installed; the stock texts then stay as Qt ships them.
+bool InstallJapaneseTranslations(QApplication& app);
 
 // The three windows, alive from start-up to exit, reachable program-wide through Current().
 struct Windows {

@@ -19,7 +19,7 @@ void RunControl::Report(double fraction) {
     fraction_.store(static_cast<int64_t>(std::clamp(fraction, 0.0, 1.0) * 1e6), std::memory_order_relaxed);
 }
 
-std::function<bool(uint64_t, uint64_t)> RunControl::Part(double from, double to) {
+Progress RunControl::Part(double from, double to) {
     return [this, from, to](uint64_t done, uint64_t total) {
         const double part = total == 0 ? 1.0 : std::min(1.0, static_cast<double>(done) / static_cast<double>(total));
         Report(from + (to - from) * part);
@@ -50,7 +50,12 @@ public:
         setMinimumWidth(300);
     }
 
-    void Update() { bar_->setValue(static_cast<int>(control_.Fraction() * 1000)); }
+    // Until the work reports, the bar only shows that it is busy.
+    void Update() {
+        const int value = static_cast<int>(control_.Fraction() * 1000);
+        bar_->setRange(0, value > 0 ? 1000 : 0);
+        bar_->setValue(value);
+    }
 
     void reject() override {
         // The box stays until the work has noticed; the button cannot be pressed twice.

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/progress.h"
+
 class QWidget;
 
 namespace tracemill {
@@ -22,10 +24,10 @@ public:
     // How far the whole run has come, from 0 to 1.
     void Report(double fraction);
     double Fraction() const { return fraction_.load(std::memory_order_relaxed) / 1e6; }
-    // A progress function for one part of the run, covering [from, to] of the whole: it reports
-    // done / total scaled into that span and answers false once a stop was asked for. It has the
-    // shape the core's long loops take.
-    std::function<bool(uint64_t done, uint64_t total)> Part(double from, double to);
+    // The progress function of the core's long loops for one part of the run, covering
+    // [from, to] of the whole: it reports done / total scaled into that span and answers false
+    // once a stop was asked for.
+    Progress Part(double from, double to);
 
 private:
     std::atomic<bool> stop_{false};

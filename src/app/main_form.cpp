@@ -20,10 +20,12 @@
 #include <stdexcept>
 
 #include "app/about_box.h"
+#include "app/background_run.h"
 #include "app/exception_box.h"
 #include "app/icons.h"
 #include "app/memo_edit.h"
 #include "app/memo_lines.h"
+#include "app/memo_text.h"
 #include "app/paint_box.h"
 #include "app/prompts.h"
 #include "app/render.h"
@@ -281,6 +283,45 @@ void TMainForm::ShowSystemError(const QString& text) {
     CurrentPrompts().SystemError(this, text);
 }
 
+// The two long stages in three steps each: reading the window's values (on this thread), the
+// work itself (on any thread, touching nothing of the window) and showing the results (on this
+// thread again). The stages on their own run the three in a row; the make-data command runs the
+// work of both on a worker thread.
+
+struct TMainForm::TraceJob {
+    std::string text;
+    std::unique_ptr<GlyphSource> glyphs;
+    TraceOptions options;
+    QSize imageSize;
+    QColor background;
+    QColor lineColor;
+    int lineWidth = 1;
+
+    TraceResult result;
+    QImage outline;
+    MemoText page;
+
+    void Run() {
+        result = TraceString(text, *glyphs, options);
+        outline = NewImage(imageSize.width(), imageSize.height());
+        FillImage(outline, background);
+        DrawPenSteps(outline, result.pen, lineColor, lineWidth);
+        result.pen = {};
+        page = MemoText(std::move(result.text));
+    }
+};
+
+struct TMainForm::NcJob {
+    NcOptions options;
+    NcResult result;
+    MemoText page;
+
+    void Run(std::string_view coordinates, const Progress& progress) {
+        result = tracemill::MakeNcProgramFromText(coordinates, options, progress);
+        if (result.status == 0) page = MemoText(std::move(result.text));
+    }
+};
+
 // ---- commands --------------------------------------------------------------------------
 
 void TMainForm::OutputToolButtonClick() {
@@ -288,9 +329,45 @@ void TMainForm::OutputToolButtonClick() {
         CurrentPrompts().Message(this, ShownMessage(Msg::NoString));
         return;
     }
+    if (running_) return;
+    // What the window showed before, for a run that the user stops.
+    const std::optional<QImage> fontImageBefore = FontImage;
+    const std::optional<QImage> outlineImageBefore = OutlineImage;
     if (MakeFontImage() != 0) return;
-    if (TraceOutlines() != 0) return;
-    if (MakeNcProgram() != 0) return;
+    TraceJob trace;
+    if (PrepareTrace(trace) != 0) return;
+    // Every input is read before the work starts, the program's settings too. One that cannot
+    // be read ends the command where the program's stage reads it: after the trace is shown.
+    NcJob nc;
+    std::exception_ptr ncUnreadable;
+    try {
+        PrepareNc(nc);
+    } catch (...) {
+        ncUnreadable = std::current_exception();
+    }
+
+    running_ = true;
+    struct Done {
+        bool& running;
+        ~Done() { running = false; }
+    } done{running_};
+    const bool completed = RunInBackground(
+        this, {QStringLiteral("ﾃﾞｰﾀ作成中..."), ProgressBoxDelayMs}, [&](RunControl& control) {
+            trace.Run();
+            control.Report(0.4);
+            if (control.StopAsked() || trace.result.status != 0 || ncUnreadable) return;
+            nc.Run(trace.page.Text(), control.Part(0.4, 1.0));
+        });
+    if (!completed) {
+        FontImage = fontImageBefore;
+        OutlineImage = outlineImageBefore;
+        FontPaintBox->update();
+        CurrentPrompts().Message(this, ShownMessage(Msg::Cancelled));
+        return;
+    }
+    if (ApplyTrace(trace) != 0) return;
+    if (ncUnreadable) std::rethrow_exception(ncUnreadable);
+    if (ApplyNc(nc) != 0) return;
     MainPageControlChange();
 }
 
@@ -338,59 +415,68 @@ int TMainForm::MakeFontImage() {
     return 0;
 }
 
-int TMainForm::TraceOutlines() {
+int TMainForm::PrepareTrace(TraceJob& job) {
     // The two images come into being together: a run that stops below still leaves an outline
     // image, so the save commands agree that there is data.
     if (!OutlineImage) OutlineImage = NewImage(FontPaintBox->width(), FontPaintBox->height());
     // Curve mode and division count first: a count that cannot be read or used stops the
     // stage before anything has been cleared or drawn.
-    TraceOptions options;
-    options.mode = Config().LiveTxtCurveMode();
-    if (options.mode == CurveMode::MultiPoint) options.divisions = Config().LiveTxtSplineDivNum();
-    if (const std::string refused = CheckTraceOptions(options); !refused.empty()) {
+    job.options.mode = Config().LiveTxtCurveMode();
+    if (job.options.mode == CurveMode::MultiPoint) job.options.divisions = Config().LiveTxtSplineDivNum();
+    if (const std::string refused = CheckTraceOptions(job.options); !refused.empty()) {
         CurrentPrompts().Message(this, QString::fromStdString(refused));
         return 1;
     }
-    const QString text = StringEdit->text();
-    const QColor background = ToQColor(Config().LiveOutlineBmpBgColor());
-    const QColor lineColor = ToQColor(Config().LiveOutlineBmpLineColor());
-
-    MemoLines(TxtMemo).Clear();
-    OutlineImage = NewImage(FontPaintBox->width(), FontPaintBox->height());
-    FillImage(*OutlineImage, background);
-    const int lineWidth = Config().LiveOutlineBmpLineWidth();
-    options.imageHeight = OutlineImage->height();
+    job.text = StringEdit->text().toStdString();
+    job.background = ToQColor(Config().LiveOutlineBmpBgColor());
+    job.lineColor = ToQColor(Config().LiveOutlineBmpLineColor());
+    job.imageSize = FontPaintBox->size();
+    job.options.imageHeight = job.imageSize.height();
+    // The stage clears the page and fills the image before it reads the line width and opens
+    // the font; a failure there leaves them so.
+    auto clearedAndFilled = [&] {
+        MemoLines(TxtMemo).Clear();
+        OutlineImage = NewImage(job.imageSize.width(), job.imageSize.height());
+        FillImage(*OutlineImage, job.background);
+    };
+    try {
+        job.lineWidth = Config().LiveOutlineBmpLineWidth();
+    } catch (...) {
+        clearedAndFilled();
+        throw;
+    }
 
     // The outlines come from the face the font image is drawn with; a family the system lacks
     // is drawn with a substitute, and the substitute's outlines are traced.
     std::string error;
-    std::unique_ptr<GlyphSource> glyphs =
-        OpenGlyphSource(ToFontRequest(FontImageFont), /*requireExact=*/false, &error);
-    if (!glyphs) {
+    job.glyphs = OpenGlyphSource(ToFontRequest(FontImageFont), /*requireExact=*/false, &error);
+    if (!job.glyphs) {
+        clearedAndFilled();
         ShowSystemError(QString::fromStdString(error));
         return 1;
     }
-    OriginX = 0;
-    OriginY = 0;
-    TraceResult result = TraceString(text.toStdString(), *glyphs, options);
+    return 0;
+}
+
+int TMainForm::ApplyTrace(TraceJob& job) {
     // What was traced before a failure stays, as it would line by line.
-    MemoLines(TxtMemo).SetText(std::move(result.text));
-    DrawPenSteps(*OutlineImage, result.pen, lineColor, lineWidth);
-    OriginX = result.originX;
-    OriginY = result.originY;
-    if (result.status != 0) {
-        if (result.sourceError)
-            ShowSystemError(QString::fromStdString(result.error));
+    TxtMemo->SetContent(std::move(job.page));
+    OutlineImage = std::move(job.outline);
+    OriginX = job.result.originX;
+    OriginY = job.result.originY;
+    if (job.result.status != 0) {
+        if (job.result.sourceError)
+            ShowSystemError(QString::fromStdString(job.result.error));
         else
-            CurrentPrompts().Message(this, QString::fromStdString(result.error));
+            CurrentPrompts().Message(this, QString::fromStdString(job.result.error));
         return 1;
     }
     OutlinePaintBox->update();
     return 0;
 }
 
-int TMainForm::MakeNcProgram() {
-    NcOptions options;
+void TMainForm::PrepareNc(NcJob& job) const {
+    NcOptions& options = job.options;
     options.progNo = Config().LiveNcProgNo();
     options.zMoveDistance = Config().LiveNcZMoveDistanceText();
     options.moveSpeed = Config().LiveNcMoveSpeedText();
@@ -401,8 +487,10 @@ int TMainForm::MakeNcProgram() {
     if (Config().LiveNcCenterWork())
         options.center = NcCentring{Config().LiveFontWorkX(), Config().LiveFontWorkY(),
                                     Config().LiveNcOriginToX(), Config().LiveNcOriginToY()};
-    NcResult result = tracemill::MakeNcProgramFromText(MemoLines(TxtMemo).Text(), options);
-    if (result.status != 0) {
+}
+
+int TMainForm::ApplyNc(NcJob& job) {
+    if (job.result.status != 0) {
         // An empty coordinate text has no program. A program left on the page from an earlier
         // run would be saved as if it belonged to this one, so the page is emptied; an
         // unreadable text keeps the page as it was, for the user to compare and mend.
@@ -411,13 +499,27 @@ int TMainForm::MakeNcProgram() {
             MaxX = 0.0;
             MaxY = 0.0;
         }
-        CurrentPrompts().Message(this, QString::fromStdString(result.error));
+        CurrentPrompts().Message(this, QString::fromStdString(job.result.error));
         return 1;
     }
-    MemoLines(NcMemo).SetText(std::move(result.text));
-    MaxX = result.maxX;
-    MaxY = result.maxY;
+    NcMemo->SetContent(std::move(job.page));
+    MaxX = job.result.maxX;
+    MaxY = job.result.maxY;
     return 0;
+}
+
+int TMainForm::TraceOutlines() {
+    TraceJob job;
+    if (PrepareTrace(job) != 0) return 1;
+    job.Run();
+    return ApplyTrace(job);
+}
+
+int TMainForm::MakeNcProgram() {
+    NcJob job;
+    PrepareNc(job);
+    job.Run(MemoLines(TxtMemo).Text(), {});
+    return ApplyNc(job);
 }
 
 // ---- previews and summaries ------------------------------------------------------------

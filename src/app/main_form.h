@@ -112,6 +112,9 @@ public:
     double MaxX = 0.0;
     double MaxY = 0.0;
 
+    // A make-data run that lasts longer than this shows its progress box.
+    int ProgressBoxDelayMs = 500;
+
     QString StatusText() const;
     // The remembered path of the save dialog, as last chosen (without an added extension).
     const QString& SavePath() const { return savePath_; }
@@ -130,6 +133,12 @@ private:
     void RelayoutNow();
     void SetStatusText(const QString& text);
     void EnsureImages();
+    struct TraceJob;
+    struct NcJob;
+    int PrepareTrace(TraceJob& job);
+    int ApplyTrace(TraceJob& job);
+    void PrepareNc(NcJob& job) const;
+    int ApplyNc(NcJob& job);
     // The save commands differ only in what they need, offer and write.
     template <class Write>
     void SaveCommand(bool haveData, const QString& filter, const char* extension, Write write);
@@ -139,6 +148,7 @@ private:
     int areaWidth_ = 450;
     int areaHeight_ = 150;
     bool shownBefore_ = false;
+    bool running_ = false;  // a make-data run is under way
 
     TConfigForm* config_ = nullptr;
     QString savePath_;  // the save dialog's remembered path

@@ -83,7 +83,8 @@ void BackgroundRunTest::stopAskedByTheButtonOrEsc() {
     connect(&user, &QTimer::timeout, [&] {
         QDialog* box = ShownBox(&window);
         if (!box) return;
-        barValue = box->findChild<QProgressBar*>()->value();
+        const QProgressBar* bar = box->findChild<QProgressBar*>();
+        barValue = bar->maximum() > 0 ? bar->value() : -1;
         if (barValue <= 250) return;
         busy = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor;
         user.stop();

@@ -67,6 +67,7 @@ private slots:
     void unreadableWorkAreaLeavesTheProgramPageAlone();
     void unreadableCoordinateTextLeavesTheProgramPageAlone();
     void emptyCoordinateTextLeavesNoProgram();
+    void stoppedRunLeavesEveryPageAsItWas();
     void exitClosesTheWindow();
 
     void renderedTextStartsAtTheTopLeftAndIsCut();
@@ -390,6 +391,50 @@ void MainFormTest::emptyCoordinateTextLeavesNoProgram() {
     QCOMPARE(form_->NcMemo->toPlainText(), QString());
     QCOMPARE(form_->MaxX, 0.0);
     QCOMPARE(form_->MaxY, 0.0);
+}
+
+void MainFormTest::stoppedRunLeavesEveryPageAsItWas() {
+    form_->StringEdit->setText(QStringLiteral("A"));
+    form_->OutputToolButton->click();
+    QVERIFY(!QApplication::overrideCursor());
+    const QString txt = form_->TxtMemo->toPlainText();
+    const QString nc = form_->NcMemo->toPlainText();
+    const QImage font = *form_->FontImage;
+    const QImage outline = *form_->OutlineImage;
+    const double maxX = form_->MaxX;
+    const QString status = form_->StatusText();
+
+    // A run of two million lines, stopped by Esc in its progress box as soon as that shows.
+    QString text;
+    for (int i = 0; i < 300; ++i) text += QStringLiteral("文字列ABCDEFG");
+    form_->StringEdit->setText(text);
+    config_->TxtCurveSplineRadioButton->setChecked(true);
+    config_->TxtSplineDivNumJvEdit->setText(QStringLiteral("100"));
+    form_->ProgressBoxDelayMs = 0;
+    bool busy = false;
+    bool pressed = false;
+    QTimer user;
+    connect(&user, &QTimer::timeout, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box || !box->isVisible()) return;
+        busy = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor;
+        user.stop();
+        QTest::keyClick(box, Qt::Key_Escape);
+        pressed = true;
+    });
+    user.start(1);
+    prompts_->shown.clear();
+    form_->OutputToolButton->click();
+    QVERIFY(pressed && busy);
+    QCOMPARE(prompts_->shown.size(), std::size_t{1});
+    QCOMPARE(prompts_->shown[0].text, QStringLiteral("中止しました"));
+    QCOMPARE(form_->TxtMemo->toPlainText(), txt);
+    QCOMPARE(form_->NcMemo->toPlainText(), nc);
+    QCOMPARE(*form_->FontImage, font);
+    QCOMPARE(*form_->OutlineImage, outline);
+    QCOMPARE(form_->MaxX, maxX);
+    QCOMPARE(form_->StatusText(), status);
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 void MainFormTest::exitClosesTheWindow() {

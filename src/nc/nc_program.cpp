@@ -1,5 +1,6 @@
 #include "nc/nc_program.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -17,38 +18,6 @@ constexpr std::size_t kShownLineBytes = 60;
 // Lines between two calls of the progress function.
 constexpr std::size_t kProgressLines = 16384;
 
-// The lines of a coordinate text: LF, CR LF and CR each end a line (files come from every kind
-// of system), a final line end does not start another line, and a UTF-8 byte-order mark at the
-// start is not part of the first line.
-class LineWalk {
-public:
-    explicit LineWalk(std::string_view text)
-        : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {
-        if (text.size() >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0) p_ += 3;
-    }
-
-    bool Next(std::string_view& line) {
-        if (p_ == end_) return false;
-        const char* q = p_;
-        while (q != end_ && *q != '\n' && *q != '\r') ++q;
-        line = std::string_view(p_, static_cast<std::size_t>(q - p_));
-        if (q != end_) q += (*q == '\r' && q + 1 != end_ && q[1] == '\n') ? 2 : 1;
-        p_ = q;
-        ++number_;
-        return true;
-    }
-
-    // Of the line Next gave last, counted from 1.
-    std::size_t Number() const { return number_; }
-    std::size_t Offset() const { return static_cast<std::size_t>(p_ - begin_); }
-
-private:
-    const char* begin_;
-    const char* p_;
-    const char* end_;
-    std::size_t number_ = 0;
-};
-
 std::string_view TrimControl(std::string_view text) {
     std::size_t begin = 0;
     std::size_t end = text.size();
@@ -61,14 +30,41 @@ constexpr double kPow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// One blank-ended piece of a point line. The tracer writes plain decimals of a few digits: those
-// are read here directly, exactly as the text-to-floating-point conversion reads them (a whole
-// number of at most 2^53 and a power of ten up to 10^22 are both exact, so one division rounds
-// correctly). Everything else is left to that conversion, which decides.
-std::optional<double> ReadPiece(std::string_view piece) {
-    piece = TrimControl(piece);
-    const char* p = piece.data();
-    const char* const end = p + piece.size();
+constexpr uint64_t kPow10Int[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// Appends the run of digits at p to mantissa (mantissa x 10 + digit each) and adds their number
+// to count; returns the end of the run. Eight bytes at a time where the text has them.
+inline const char* AppendDigits(const char* p, const char* end, uint64_t& mantissa, int& count) {
+    while (end - p >= 8) {
+        uint64_t bytes;
+        std::memcpy(&bytes, p, sizeof bytes);
+        // The top bit of a byte's lane is set where the byte is not '0'..'9'; lanes before the
+        // first such byte are digits, so no carry or borrow reaches that lane.
+        const uint64_t other =
+            ((bytes + 0x4646464646464646) | (bytes - 0x3030303030303030)) & 0x8080808080808080;
+        const int digits = other ? std::countr_zero(other) / 8 : 8;
+        if (digits == 0) return p;
+        // The digits as the high lanes of eight (the first character in the lowest), zeros
+        // before them, then combined in pairs, fours and eights.
+        if (digits < 8) bytes <<= 8 * (8 - digits);
+        bytes = ((bytes & 0x0F0F0F0F0F0F0F0F) * 2561) >> 8;
+        bytes = ((bytes & 0x00FF00FF00FF00FF) * 6553601) >> 16;
+        const uint64_t run = ((bytes & 0x0000FFFF0000FFFF) * 42949672960001) >> 32;
+        mantissa = mantissa * kPow10Int[digits] + run;
+        count += digits;
+        p += digits;
+        if (digits < 8) return p;
+    }
+    for (; p != end && static_cast<unsigned>(*p) - '0' < 10; ++p, ++count)
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    return p;
+}
+
+// A plain decimal as the tracer writes it ([-]digits[.digits], at most 19 digits), read from p
+// exactly as the text-to-floating-point conversion reads it: a whole number of at most 2^53 and
+// a power of ten up to 10^19 are both exact, so one division rounds correctly. Returns the end
+// of the number, or nullptr for anything else.
+inline const char* PlainNumber(const char* p, const char* end, double& value) {
     bool negative = false;
     if (p != end && *p == '-') {
         negative = true;
@@ -76,34 +72,95 @@ std::optional<double> ReadPiece(std::string_view piece) {
     }
     uint64_t mantissa = 0;
     int digits = 0;
+    p = AppendDigits(p, end, mantissa, digits);
     int decimals = 0;
-    bool point = false;
-    bool plain = p != end;
-    for (; p != end; ++p) {
-        const unsigned digit = static_cast<unsigned>(*p) - '0';
-        if (digit < 10) {
-            mantissa = mantissa * 10 + digit;
-            decimals += point;
-            if (++digits > 19) {
-                plain = false;
-                break;
-            }
-        } else if (*p == '.' && !point) {
-            point = true;
-        } else {
-            plain = false;
-            break;
-        }
+    if (p != end && *p == '.') {
+        p = AppendDigits(p + 1, end, mantissa, decimals);
+        digits += decimals;
     }
-    if (plain && digits > 0 && mantissa <= (uint64_t{1} << 53) && decimals <= 22) {
-        const double magnitude = static_cast<double>(mantissa) / kPow10[decimals];
-        return negative ? -magnitude : magnitude;
-    }
-    const std::optional<double> value = TryStrToFloat(piece);
-    // An overflowing or "nan" piece would reach the program as a word no controller can read.
-    if (!value || !std::isfinite(*value)) return std::nullopt;
-    return value;
+    if (digits == 0 || digits > 19 || mantissa > (uint64_t{1} << 53)) return nullptr;
+    const double magnitude = decimals == 0 ? static_cast<double>(mantissa)
+                                           : static_cast<double>(mantissa) / kPow10[decimals];
+    value = negative ? -magnitude : magnitude;
+    return p;
 }
+
+// One blank-ended piece of a point line: a plain decimal is read directly, everything else is
+// left to the text-to-floating-point conversion, which decides.
+std::optional<double> ReadPiece(std::string_view piece) {
+    piece = TrimControl(piece);
+    const char* const end = piece.data() + piece.size();
+    double value = 0.0;
+    if (!piece.empty() && PlainNumber(piece.data(), end, value) == end) return value;
+    const std::optional<double> read = TryStrToFloat(piece);
+    // An overflowing or "nan" piece would reach the program as a word no controller can read.
+    if (!read || !std::isfinite(*read)) return std::nullopt;
+    return read;
+}
+
+// The lines of a coordinate text: LF, CR LF and CR each end a line (files come from every kind
+// of system), a final line end does not start another line, and a UTF-8 byte-order mark at the
+// start is not part of the first line.
+class LineWalk {
+public:
+    explicit LineWalk(std::string_view text)
+        : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {
+        if (text.size() >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0) p_ += 3;
+    }
+
+    bool AtEnd() const { return p_ == end_; }
+
+    // Reads the next line as a point line; false when it does not read (Line() holds it).
+    bool NextPoint(NcPoint& point) {
+        // Most lines are "X Y " with plain numbers: read straight from the text.
+        const char* const start = p_;
+        const char* q = PlainNumber(p_, end_, point.x);
+        if (q && q != end_ && *q == ' ') q = PlainNumber(q + 1, end_, point.y);
+        else q = nullptr;
+        if (q && q != end_ && *q == ' ' && (q + 1 == end_ || q[1] == '\n' || q[1] == '\r')) {
+            line_ = std::string_view(start, static_cast<std::size_t>(q + 1 - start));
+            p_ = q + 1;
+            SkipLineEnd();
+            return true;
+        }
+        NextLine();
+        const std::optional<NcPoint> read = ParseCoordinate(line_);
+        if (!read) return false;
+        point = *read;
+        return true;
+    }
+
+    // Passes over an empty line at the current position; false when there is none.
+    bool SkipSeparator() {
+        if (p_ == end_ || (*p_ != '\n' && *p_ != '\r')) return false;
+        NextLine();
+        return true;
+    }
+
+    // The line read last, without its line end, and its number counted from 1.
+    std::string_view Line() const { return line_; }
+    std::size_t Number() const { return number_; }
+    std::size_t Offset() const { return static_cast<std::size_t>(p_ - begin_); }
+
+private:
+    void NextLine() {
+        const char* q = p_;
+        while (q != end_ && *q != '\n' && *q != '\r') ++q;
+        line_ = std::string_view(p_, static_cast<std::size_t>(q - p_));
+        p_ = q;
+        SkipLineEnd();
+    }
+    void SkipLineEnd() {
+        if (p_ != end_) p_ += (*p_ == '\r' && p_ + 1 != end_ && p_[1] == '\n') ? 2 : 1;
+        ++number_;
+    }
+
+    const char* begin_;
+    const char* p_;
+    const char* end_;
+    std::string_view line_;
+    std::size_t number_ = 0;
+};
 
 bool WithinReach(double v) { return std::fabs(v) < kNcCoordinateLimit; }
 
@@ -133,25 +190,24 @@ char* WriteCentred(char* out, int64_t thousandths) {
     return out;
 }
 
-// The program text, written through a pointer: millions of short lines.
+// The program text, written through a pointer into a small buffer that is appended to the text
+// whole: millions of short lines, and no page of the text touched before it is written.
 class Output {
 public:
-    Output(std::string& text, std::size_t estimate) : text_(text) {
-        text_.resize(estimate);
-        p_ = text_.data();
+    Output(std::string& text, std::size_t expected) : text_(text), buffer_(kChunk) {
+        text_.reserve(expected);
     }
 
     // A place for at most n bytes; Commit with the end of what was written there.
     char* Room(std::size_t n) {
-        if (static_cast<std::size_t>(text_.data() + text_.size() - p_) < n) {
-            const std::size_t used = static_cast<std::size_t>(p_ - text_.data());
-            text_.resize(std::max(text_.size() * 2, used + n));
-            p_ = text_.data() + used;
+        if (buffer_.size() - used_ < n) {
+            Flush();
+            if (buffer_.size() < n) buffer_.resize(n);
         }
-        return p_;
+        return buffer_.data() + used_;
     }
     void Commit(char* end) {
-        p_ = end;
+        used_ = static_cast<std::size_t>(end - buffer_.data());
         ++lines_;
     }
     void Line(std::string_view a, std::string_view b = {}, std::string_view c = {}) {
@@ -165,13 +221,21 @@ public:
         Commit(p);
     }
     std::size_t Finish() {
-        text_.resize(static_cast<std::size_t>(p_ - text_.data()));
+        Flush();
         return lines_;
     }
 
 private:
+    static constexpr std::size_t kChunk = 64 * 1024;
+
+    void Flush() {
+        text_.append(buffer_.data(), used_);
+        used_ = 0;
+    }
+
     std::string& text_;
-    char* p_ = nullptr;
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
     std::size_t lines_ = 0;
 };
 
@@ -195,18 +259,18 @@ NcResult Cancelled() {
 template <typename Visit>
 std::optional<std::string> WalkPoints(std::string_view text, Visit&& visit) {
     LineWalk lines(text);
-    std::string_view line;
-    if (!lines.Next(line)) return NcEmptyTextMessage();
+    if (lines.AtEnd()) return NcEmptyTextMessage();
     bool startsContour = false;
     for (;;) {
-        const std::optional<NcPoint> point = ParseCoordinate(line);
-        if (!point) return NcUnreadableLineMessage(lines.Number(), line);
-        if (!visit(lines.Number(), line, *point, startsContour, lines.Offset())) return std::nullopt;
-        if (!lines.Next(line)) break;
-        startsContour = line.empty();
+        NcPoint point;
+        if (!lines.NextPoint(point)) return NcUnreadableLineMessage(lines.Number(), lines.Line());
+        if (!visit(lines.Number(), lines.Line(), point, startsContour, lines.Offset()))
+            return std::nullopt;
+        if (lines.AtEnd()) break;
         // A separator followed by the end of the text ends the last contour, as the final
         // separator does; followed by another separator, that one is an unreadable point.
-        if (startsContour && !lines.Next(line)) break;
+        startsContour = lines.SkipSeparator();
+        if (startsContour && lines.AtEnd()) break;
     }
     return std::nullopt;
 }
@@ -259,21 +323,92 @@ std::string NcCentredOutOfReachMessage(std::size_t lineNumber, std::string_view 
                    ShownText(lineText, kShownLineBytes));
 }
 
+namespace {
+
+// Writes the program once the text has been read and checked. Coordinates are turned into what
+// is compared and written by convertX and convertY, written by write; the point lines are read
+// from the text a second time (keeping them would take more memory than reading them again).
+template <typename ConvertX, typename ConvertY, typename Write>
+bool WriteProgram(std::string_view text, const NcOptions& options, const Progress& progress,
+                  Output& out, ConvertX convertX, ConvertY convertY, Write write) {
+    constexpr std::size_t kLineRoom = 2 * kMaxCoordinateText + 16;
+    const uint64_t work = uint64_t{2} * text.size();
+    out.Line("%");
+    out.Line(options.progNo);
+    out.Line("G92X0Y0Z", options.zMoveDistance, ".");
+    const std::string plunge = "G01Z-0.1F" + options.moveSpeed;
+    bool first = true;
+    decltype(convertX(0.0)) previousX{};
+    decltype(convertY(0.0)) previousY{};
+    std::size_t sinceProgress = 0;
+    bool stopped = false;
+    WalkPoints(text, [&](std::size_t, std::string_view, const NcPoint& point, bool startsContour,
+                         std::size_t offset) {
+        const auto x = convertX(point.x);
+        const auto y = convertY(point.y);
+        if (first) {
+            // The header moves over the first point with both axes in either mode.
+            char* p = out.Room(kLineRoom);
+            std::memcpy(p, "G90G17G00X", 10);
+            p = write(p + 10, x);
+            *p++ = 'Y';
+            p = write(p, y);
+            *p++ = '\n';
+            out.Commit(p);
+            out.Line("S", options.roundSpeed, "M03");
+            out.Line("Z3.M08");
+            out.Line(plunge);
+            first = false;
+        } else {
+            if (startsContour) out.Line("G00Z3.");
+            const bool writeX = !options.changedOnly || x != previousX;
+            const bool writeY = !options.changedOnly || y != previousY;
+            if (writeX || writeY) {
+                char* p = out.Room(kLineRoom);
+                if (writeX) {
+                    *p++ = 'X';
+                    p = write(p, x);
+                }
+                if (writeY) {
+                    *p++ = 'Y';
+                    p = write(p, y);
+                }
+                *p++ = '\n';
+                out.Commit(p);
+            }
+            if (startsContour) out.Line(plunge);
+        }
+        previousX = x;
+        previousY = y;
+        if (++sinceProgress == kProgressLines) {
+            sinceProgress = 0;
+            if (progress && !progress(text.size() + offset, work)) {
+                stopped = true;
+                return false;
+            }
+        }
+        return true;
+    });
+    if (stopped) return false;
+    out.Line("G00Z", options.zMoveDistance, ".");
+    for (const char* line : {"M09", "M05", "X0Y0", "M30", "%"}) out.Line(line);
+    return true;
+}
+
+}  // namespace
+
 NcResult MakeNcProgramFromText(std::string_view text, const NcOptions& options,
                                const Progress& progress) {
     const uint64_t work = uint64_t{2} * text.size();
     const bool centred = options.center.has_value();
 
-    // First pass: read and check every line, find the maxima. The points are kept in order; a
-    // NaN marks the start of every contour after the first.
-    constexpr double kContourMark = std::numeric_limits<double>::quiet_NaN();
-    std::vector<NcPoint> visits;
-    visits.reserve(text.size() / 14 + 16);
-    NcPoint first;
+    // First pass: read and check every line, find the maxima and the extent.
     NcPoint low{0, 0};
     NcPoint high{0, 0};
     double maxX = 0.0;
     double maxY = 0.0;
+    std::size_t points = 0;
+    std::size_t contours = 1;
     std::size_t sinceProgress = 0;
     bool stopped = false;
     std::string outOfReach;
@@ -284,8 +419,8 @@ NcResult MakeNcProgramFromText(std::string_view text, const NcOptions& options,
                 outOfReach = NcOutOfReachMessage(number, line);
                 return false;
             }
+            ++points;
             if (number == 1) {
-                first = p;
                 low = high = p;
                 // With centring line 0 is left out: it comes back as the closing point of the
                 // first contour.
@@ -295,14 +430,13 @@ NcResult MakeNcProgramFromText(std::string_view text, const NcOptions& options,
                 }
                 return true;
             }
+            contours += startsContour;
             if (maxX < p.x) maxX = p.x;
             if (maxY < p.y) maxY = p.y;
             low.x = std::min(low.x, p.x);
             low.y = std::min(low.y, p.y);
             high.x = std::max(high.x, p.x);
             high.y = std::max(high.y, p.y);
-            if (startsContour) visits.push_back(NcPoint{kContourMark, 0.0});
-            visits.push_back(p);
             if (++sinceProgress == kProgressLines) {
                 sinceProgress = 0;
                 if (progress && !progress(offset, work)) {
@@ -316,149 +450,47 @@ NcResult MakeNcProgramFromText(std::string_view text, const NcOptions& options,
     if (!outOfReach.empty()) return Failure(std::move(outOfReach));
     if (stopped) return Cancelled();
 
-    double offsetX = 0.0;
-    double offsetY = 0.0;
-    double originToX = 0.0;
-    double originToY = 0.0;
-    if (centred) {
-        const NcCentring& c = *options.center;
-        offsetX = (static_cast<double>(c.workX) - maxX) * 0.5;
-        offsetY = (static_cast<double>(c.workY) - maxY) * 0.5;
-        originToX = static_cast<double>(c.originToX);
-        originToY = static_cast<double>(c.originToY);
-    }
-    // The sums grow with the coordinate, so the extremes decide whether every point stays in
-    // reach; only then is the offending line looked for.
-    const auto centre = [&](double v, double offset, double originTo) {
-        return (offset + v) + originTo;
-    };
-    if (centred && !(WithinReach(centre(low.x, offsetX, originToX)) &&
-                     WithinReach(centre(high.x, offsetX, originToX)) &&
-                     WithinReach(centre(low.y, offsetY, originToY)) &&
-                     WithinReach(centre(high.y, offsetY, originToY)))) {
-        std::string message;
-        WalkPoints(text, [&](std::size_t number, std::string_view line, const NcPoint& p, bool,
-                             std::size_t) {
-            if (WithinReach(centre(p.x, offsetX, originToX)) &&
-                WithinReach(centre(p.y, offsetY, originToY)))
-                return true;
-            message = NcCentredOutOfReachMessage(number, line);
-            return false;
-        });
-        return Failure(std::move(message));
-    }
-
-    // Second pass: write. Centred coordinates are held in thousandths, as their "0.###" text
-    // gives them back; comparing those is comparing what the program shows.
     NcResult result;
     result.maxX = maxX;
     result.maxY = maxY;
-    Output out(result.text, visits.size() * 20 + 256);
-    out.Line("%");
-    out.Line(options.progNo);
-    out.Line("G92X0Y0Z", options.zMoveDistance, ".");
-    const std::string plunge = "G01Z-0.1F" + options.moveSpeed;
-    constexpr std::size_t kLineRoom = 2 * kMaxCoordinateText + 16;
-
+    // A program line is about as long as its point line; centring may lengthen the numbers.
+    Output out(result.text, text.size() + points * 4 +
+                                contours * (24 + options.moveSpeed.size()) + 256 +
+                                options.progNo.size() + options.roundSpeed.size() +
+                                2 * options.zMoveDistance.size());
+    bool written;
     if (centred) {
-        const auto thousandths = [](double v) { return Thousandths(v).value_or(0); };
-        int64_t previousX = thousandths(centre(first.x, offsetX, originToX));
-        int64_t previousY = thousandths(centre(first.y, offsetY, originToY));
-        char* p = out.Room(kLineRoom);
-        std::memcpy(p, "G90G17G00X", 10);
-        p = WriteCentred(p + 10, previousX);
-        *p++ = 'Y';
-        p = WriteCentred(p, previousY);
-        *p++ = '\n';
-        out.Commit(p);
-        out.Line("S", options.roundSpeed, "M03");
-        out.Line("Z3.M08");
-        out.Line(plunge);
-        bool startsContour = false;
-        for (std::size_t i = 0; i < visits.size(); ++i) {
-            const NcPoint& point = visits[i];
-            if (std::isnan(point.x)) {
-                out.Line("G00Z3.");
-                startsContour = true;
-                continue;
-            }
-            const int64_t x = thousandths(centre(point.x, offsetX, originToX));
-            const int64_t y = thousandths(centre(point.y, offsetY, originToY));
-            const bool writeX = !options.changedOnly || x != previousX;
-            const bool writeY = !options.changedOnly || y != previousY;
-            if (writeX || writeY) {
-                p = out.Room(kLineRoom);
-                if (writeX) {
-                    *p++ = 'X';
-                    p = WriteCentred(p, x);
-                }
-                if (writeY) {
-                    *p++ = 'Y';
-                    p = WriteCentred(p, y);
-                }
-                *p++ = '\n';
-                out.Commit(p);
-            }
-            if (startsContour) {
-                out.Line(plunge);
-                startsContour = false;
-            }
-            previousX = x;
-            previousY = y;
-            if (progress && (i + 1) % kProgressLines == 0 &&
-                !progress(text.size() + text.size() * (i + 1) / visits.size(), work)) {
-                return Cancelled();
-            }
+        const NcCentring& c = *options.center;
+        const double offsetX = (static_cast<double>(c.workX) - maxX) * 0.5;
+        const double offsetY = (static_cast<double>(c.workY) - maxY) * 0.5;
+        const double originToX = static_cast<double>(c.originToX);
+        const double originToY = static_cast<double>(c.originToY);
+        const auto centreX = [=](double v) { return (offsetX + v) + originToX; };
+        const auto centreY = [=](double v) { return (offsetY + v) + originToY; };
+        // The sums grow with the coordinate, so the extremes decide whether every point stays
+        // in reach; only then is the offending line looked for.
+        if (!(WithinReach(centreX(low.x)) && WithinReach(centreX(high.x)) &&
+              WithinReach(centreY(low.y)) && WithinReach(centreY(high.y)))) {
+            std::string message;
+            WalkPoints(text, [&](std::size_t number, std::string_view line, const NcPoint& p,
+                                 bool, std::size_t) {
+                if (WithinReach(centreX(p.x)) && WithinReach(centreY(p.y))) return true;
+                message = NcCentredOutOfReachMessage(number, line);
+                return false;
+            });
+            return Failure(std::move(message));
         }
+        // Centred coordinates are held in thousandths, as their "0.###" text gives them back;
+        // comparing those is comparing what the program shows.
+        written = WriteProgram(
+            text, options, progress, out,
+            [&](double v) { return Thousandths(centreX(v)).value_or(0); },
+            [&](double v) { return Thousandths(centreY(v)).value_or(0); }, WriteCentred);
     } else {
-        NcPoint previous = first;
-        char* p = out.Room(kLineRoom);
-        std::memcpy(p, "G90G17G00X", 10);
-        p = WriteCoordinate(p + 10, first.x);
-        *p++ = 'Y';
-        p = WriteCoordinate(p, first.y);
-        *p++ = '\n';
-        out.Commit(p);
-        out.Line("S", options.roundSpeed, "M03");
-        out.Line("Z3.M08");
-        out.Line(plunge);
-        bool startsContour = false;
-        for (std::size_t i = 0; i < visits.size(); ++i) {
-            const NcPoint& point = visits[i];
-            if (std::isnan(point.x)) {
-                out.Line("G00Z3.");
-                startsContour = true;
-                continue;
-            }
-            const bool writeX = !options.changedOnly || point.x != previous.x;
-            const bool writeY = !options.changedOnly || point.y != previous.y;
-            if (writeX || writeY) {
-                p = out.Room(kLineRoom);
-                if (writeX) {
-                    *p++ = 'X';
-                    p = WriteCoordinate(p, point.x);
-                }
-                if (writeY) {
-                    *p++ = 'Y';
-                    p = WriteCoordinate(p, point.y);
-                }
-                *p++ = '\n';
-                out.Commit(p);
-            }
-            if (startsContour) {
-                out.Line(plunge);
-                startsContour = false;
-            }
-            previous = point;
-            if (progress && (i + 1) % kProgressLines == 0 &&
-                !progress(text.size() + text.size() * (i + 1) / visits.size(), work)) {
-                return Cancelled();
-            }
-        }
+        const auto same = [](double v) { return v; };
+        written = WriteProgram(text, options, progress, out, same, same, WriteCoordinate);
     }
-
-    out.Line("G00Z", options.zMoveDistance, ".");
-    for (const char* line : {"M09", "M05", "X0Y0", "M30", "%"}) out.Line(line);
+    if (!written) return Cancelled();
     result.lineCount = out.Finish();
     return result;
 }

@@ -332,27 +332,25 @@ constexpr std::array<Wide, 22> kWidePow10 = [] {
     return table;
 }();
 
-// The number of digits before the point of a magnitude in [1E-4, 1E15): k with
-// 10^(k-1) <= m < 10^k, so 0 for [0.1, 1) and -3 for [1E-4, 1E-3). Powers of ten from 1 up are
-// exact doubles; the doubles nearest 0.1, 0.01, 0.001 lie just above those values with no double
-// between, so comparing with them is exact too.
-int LeadingDigitPlace(double m) {
-    if (m >= 1.0) {
-        int k = 1;
-        while (k < 16 && m >= static_cast<double>(kPow10[k])) ++k;
-        return k;
-    }
-    if (m >= 0.1) return 0;
-    if (m >= 0.01) return -1;
-    if (m >= 0.001) return -2;
-    return -3;
+// Doubles nearest 10^(i-4), i = 0..19: 1E-4 to 1E15.
+constexpr double kPow10Double[20] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,
+                                     1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// The number of digits before the point of a magnitude m in [1E-4, 1E15) (bits its pattern):
+// k with 10^(k-1) <= m < 10^k, so 0 for [0.1, 1) and -3 for [1E-4, 1E-3). The binary exponent
+// leaves two candidates; one comparison decides. Powers of ten from 1 up are exact doubles; the
+// doubles nearest 0.1 to 0.0001 lie just above those values with no double between, so
+// comparing with them is exact too.
+int LeadingDigitPlace(double m, uint64_t bits) {
+    const int binary = static_cast<int>(bits >> 52) - 1023;  // m in [2^binary, 2^(binary+1))
+    int k = ((binary * 78913) >> 18) + 1;  // floor(binary x log10 2) + 1
+    if (m >= kPow10Double[k + 4]) ++k;
+    return k;
 }
 
 // m x 10^(18 - lead) rounded to an integer with ties to even: the 18 significant digits of the
-// exact conversion. m in [1E-4, 1E15), lead its LeadingDigitPlace.
-uint64_t EighteenDigits(double m, int lead) {
-    uint64_t bits;
-    std::memcpy(&bits, &m, sizeof bits);
+// exact conversion. m in [1E-4, 1E15), bits its pattern, lead its LeadingDigitPlace.
+uint64_t EighteenDigits(uint64_t bits, int lead) {
     const uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
     const int shift = 1075 - static_cast<int>(bits >> 52);  // m = mantissa x 2^-shift, 3..66
     const Wide product = Wide{mantissa} * kWidePow10[static_cast<std::size_t>(18 - lead)];
@@ -362,56 +360,67 @@ uint64_t EighteenDigits(double m, int lead) {
     return whole + ((rest > half || (rest == half && (whole & 1))) ? 1 : 0);
 }
 
-// The 15 significant digits of m as FormatGeneral keeps them; m x 10^(15 - lead) rounded.
-uint64_t FifteenDigits(double m, int lead) {
-    const uint64_t eighteen = EighteenDigits(m, lead);
-    return eighteen / 1000 + (eighteen % 1000 >= 500 ? 1 : 0);
+// The 15 significant digits of m as FormatGeneral keeps them: m x 10^(15 - lead), the 18 digits
+// rounded half up at the fifteenth.
+uint64_t FifteenDigits(uint64_t bits, int lead) { return (EighteenDigits(bits, lead) + 500) / 1000; }
+
+template <uint64_t Scale>
+uint64_t HalfUp(uint64_t n) {
+    return (n + Scale / 2) / Scale;
 }
 
-// The digits of v, exactly `count` of them (leading zeros included), two at a time.
+// n x 10^-places rounded half up, with a constant divisor for each count of places (0..15).
+uint64_t DropPlacesHalfUp(uint64_t n, int places) {
+    switch (places) {
+    case 0: return n;
+    case 1: return HalfUp<kPow10[1]>(n);
+    case 2: return HalfUp<kPow10[2]>(n);
+    case 3: return HalfUp<kPow10[3]>(n);
+    case 4: return HalfUp<kPow10[4]>(n);
+    case 5: return HalfUp<kPow10[5]>(n);
+    case 6: return HalfUp<kPow10[6]>(n);
+    case 7: return HalfUp<kPow10[7]>(n);
+    case 8: return HalfUp<kPow10[8]>(n);
+    case 9: return HalfUp<kPow10[9]>(n);
+    case 10: return HalfUp<kPow10[10]>(n);
+    case 11: return HalfUp<kPow10[11]>(n);
+    case 12: return HalfUp<kPow10[12]>(n);
+    case 13: return HalfUp<kPow10[13]>(n);
+    case 14: return HalfUp<kPow10[14]>(n);
+    default: return HalfUp<kPow10[15]>(n);
+    }
+}
+
 constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-char* PutDigits(char* out, uint64_t v, int count) {
-    char* const end = out + count;
-    char* p = end;
-    while (p - out >= 2) {
+// Writes the decimal digits of v (at least one) so that they end at end; returns their start.
+char* DigitsBefore(char* end, uint64_t v) {
+    while (v >= 100) {
         const std::size_t pair = static_cast<std::size_t>(v % 100) * 2;
         v /= 100;
-        p -= 2;
-        p[0] = kDigitPairs[pair];
-        p[1] = kDigitPairs[pair + 1];
+        end -= 2;
+        end[0] = kDigitPairs[pair];
+        end[1] = kDigitPairs[pair + 1];
     }
-    if (p != out) *out = static_cast<char>('0' + v % 10);
+    if (v >= 10) {
+        end -= 2;
+        end[0] = kDigitPairs[v * 2];
+        end[1] = kDigitPairs[v * 2 + 1];
+    } else {
+        *--end = static_cast<char>('0' + v);
+    }
     return end;
 }
 
-int DigitCount(uint64_t v) {
+// The decimal digits of v at out; returns their end.
+char* PutUnsigned(char* out, uint64_t v) {
     int count = 1;
     while (count < 20 && v >= kPow10[count]) ++count;
-    return count;
-}
-
-// digits x 10^-decimals in fixed notation; digits > 0 without a trailing zero when decimals > 0.
-char* PutScaled(char* out, uint64_t digits, int decimals) {
-    const int count = DigitCount(digits);
-    if (decimals <= 0) {
-        out = PutDigits(out, digits, count);
-        for (int i = 0; i < -decimals; ++i) *out++ = '0';
-        return out;
-    }
-    if (count > decimals) {
-        const uint64_t scale = kPow10[decimals];
-        out = PutDigits(out, digits / scale, count - decimals);
-        *out++ = '.';
-        return PutDigits(out, digits % scale, decimals);
-    }
-    *out++ = '0';
-    *out++ = '.';
-    for (int i = count; i < decimals; ++i) *out++ = '0';
-    return PutDigits(out, digits, count);
+    DigitsBefore(out + count, v);
+    return out + count;
 }
 
 }  // namespace
@@ -420,8 +429,10 @@ std::optional<DecimalDigits> GeneralDigits(double value) {
     const double m = std::fabs(value);
     if (m == 0) return DecimalDigits{0, 0, false};
     if (!(m >= 1e-4 && m < 1e15)) return std::nullopt;
-    const int lead = LeadingDigitPlace(m);
-    const uint64_t digits = FifteenDigits(m, lead);
+    uint64_t bits;
+    std::memcpy(&bits, &m, sizeof bits);
+    const int lead = LeadingDigitPlace(m, bits);
+    const uint64_t digits = FifteenDigits(bits, lead);
     const int decimals = 15 - lead;
     // Rounded up to 10^15 itself: the general form writes that in its exponent form.
     if (decimals == 0 && digits >= kPow10[15]) return std::nullopt;
@@ -432,16 +443,24 @@ std::optional<int64_t> Thousandths(double value) {
     const double m = std::fabs(value);
     if (!(m < 1e15)) return std::nullopt;  // also NaN
     if (m < 1e-4) return 0;                 // rounds to "0" at any stage
-    const int lead = LeadingDigitPlace(m);
-    const uint64_t fifteen = FifteenDigits(m, lead);
-    const int decimals = 15 - lead;  // of fifteen; 0..18
-    uint64_t q;
-    if (decimals > 3) {
-        const uint64_t scale = kPow10[decimals - 3];
-        q = fifteen / scale + (fifteen % scale >= scale / 2 ? 1 : 0);
-    } else {
-        q = fifteen * kPow10[3 - decimals];
+    if (m < 1e9) {
+        // Below 1E9 the fifteenth digit is the sixth decimal or a later one, so the two roundings
+        // of the text can move the value by at most 0.0005 thousandths, and the product below
+        // is off by less than 0.0001: away from a half, rounding the product decides alike.
+        const double product = m * 1000.0;
+        const int64_t whole = static_cast<int64_t>(product);
+        const double fraction = product - static_cast<double>(whole);
+        if (std::fabs(fraction - 0.5) > 1e-3) {
+            const int64_t magnitude = whole + (fraction > 0.5 ? 1 : 0);
+            return value < 0 ? -magnitude : magnitude;
+        }
     }
+    uint64_t bits;
+    std::memcpy(&bits, &m, sizeof bits);
+    const int lead = LeadingDigitPlace(m, bits);
+    const uint64_t fifteen = FifteenDigits(bits, lead);  // with 15 - lead decimals
+    const uint64_t q = lead <= 12 ? DropPlacesHalfUp(fifteen, 12 - lead)
+                                  : fifteen * kPow10[lead - 12];
     const int64_t magnitude = static_cast<int64_t>(q);
     return value < 0 ? -magnitude : magnitude;
 }
@@ -449,36 +468,58 @@ std::optional<int64_t> Thousandths(double value) {
 char* WriteDecimal(char* out, const DecimalDigits& value) {
     uint64_t digits = value.digits;
     int decimals = value.decimals;
-    while (decimals > 0 && digits % 10 == 0 && digits != 0) {
-        digits /= 10;
-        --decimals;
-    }
     if (digits == 0) {
         *out++ = '0';
         return out;
     }
-    if (value.negative) *out++ = '-';
-    return PutScaled(out, digits, decimals);
-}
-
-char* WriteThousandths(char* out, int64_t thousandths) {
-    if (thousandths == 0) {
-        *out++ = '0';
-        return out;
-    }
-    uint64_t digits;
-    if (thousandths < 0) {
-        *out++ = '-';
-        digits = 0 - static_cast<uint64_t>(thousandths);
-    } else {
-        digits = static_cast<uint64_t>(thousandths);
-    }
-    int decimals = 3;
     while (decimals > 0 && digits % 10 == 0) {
         digits /= 10;
         --decimals;
     }
-    return PutScaled(out, digits, decimals);
+    if (value.negative) *out++ = '-';
+    char buffer[24];
+    char* const end = buffer + sizeof buffer;
+    const char* start = DigitsBefore(end, digits);
+    const int count = static_cast<int>(end - start);
+    if (decimals <= 0) {
+        std::memcpy(out, start, static_cast<std::size_t>(count));
+        out += count;
+        for (int i = 0; i < -decimals; ++i) *out++ = '0';
+        return out;
+    }
+    if (count > decimals) {
+        const std::size_t whole = static_cast<std::size_t>(count - decimals);
+        std::memcpy(out, start, whole);
+        out += whole;
+        *out++ = '.';
+        std::memcpy(out, start + whole, static_cast<std::size_t>(decimals));
+        return out + decimals;
+    }
+    *out++ = '0';
+    *out++ = '.';
+    for (int i = count; i < decimals; ++i) *out++ = '0';
+    std::memcpy(out, start, static_cast<std::size_t>(count));
+    return out + count;
+}
+
+char* WriteThousandths(char* out, int64_t thousandths) {
+    uint64_t m = static_cast<uint64_t>(thousandths);
+    if (thousandths < 0) {
+        *out++ = '-';
+        m = 0 - m;
+    }
+    out = PutUnsigned(out, m / 1000);
+    const unsigned fraction = static_cast<unsigned>(m % 1000);
+    if (fraction != 0) {
+        *out++ = '.';
+        *out++ = static_cast<char>('0' + fraction / 100);
+        const unsigned rest = fraction % 100;
+        if (rest != 0) {
+            *out++ = static_cast<char>('0' + rest / 10);
+            if (rest % 10 != 0) *out++ = static_cast<char>('0' + rest % 10);
+        }
+    }
+    return out;
 }
 
 }  // namespace tracemill

@@ -176,7 +176,9 @@ TEST(NcProgramTest, ProgressIsReportedAndCanStopTheRun) {
         for (std::size_t i = 0; i < calls.size(); ++i) {
             EXPECT_EQ(calls[i].second, 2 * text.size());
             EXPECT_LE(calls[i].first, calls[i].second);
-            if (i > 0) EXPECT_GT(calls[i].first, calls[i - 1].first);
+            if (i > 0) {
+                EXPECT_GT(calls[i].first, calls[i - 1].first);
+            }
         }
         for (std::size_t stopAt : {std::size_t{0}, calls.size() - 1}) {
             std::size_t call = 0;
@@ -456,6 +458,61 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"PointAlone", ". 2 ", false, 0, 0},
                       ParseCase{"TwoSigns", "--1 2 ", false, 0, 0}),
     [](const ::testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
+
+// Point lines are read straight from the text when they hold plain decimals, eight digits at a
+// time; every number must come out as the text-to-floating-point conversion reads it, whatever
+// its length, sign, leading zeros or place in the text (the last lines have fewer than eight
+// bytes after them).
+TEST(ParseCoordinateTest, AgreesWithTheNumberConversion) {
+    std::mt19937_64 random(5);
+    auto digits = [&](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += static_cast<char>('0' + random() % 10);
+        return text;
+    };
+    auto number = [&] {
+        std::string text;
+        if (random() % 3 == 0) text += '-';
+        const int shape = static_cast<int>(random() % 8);
+        if (shape == 0) return text + digits(1 + static_cast<int>(random() % 20));
+        if (shape == 1) return text + "." + digits(1 + static_cast<int>(random() % 12));
+        if (shape == 2) return text + digits(1 + static_cast<int>(random() % 4)) + ".";
+        if (shape == 3) return text + "00" + digits(2) + "." + digits(3) + "00";
+        if (shape == 4) return text + digits(1 + static_cast<int>(random() % 9)) + "." + digits(1 + static_cast<int>(random() % 12));
+        if (shape == 5) return text + digits(1) + "." + digits(2) + "e" + std::to_string(random() % 7);
+        return text + digits(1 + static_cast<int>(random() % 4)) + "." + digits(1 + static_cast<int>(random() % 3));
+    };
+    auto read = [](const std::string& text) {
+        const std::optional<double> value = TryStrToFloat(text);
+        EXPECT_TRUE(value) << text;
+        return value.value_or(0);
+    };
+    for (int round = 0; round < 200; ++round) {
+        std::string text;
+        std::vector<std::pair<std::string, std::string>> expected;
+        const int lines = 1 + static_cast<int>(random() % 60);
+        for (int i = 0; i < lines; ++i) {
+            const std::string x = number(), y = number();
+            const NcPoint value{read(x), read(y)};
+            if (std::fabs(value.x) >= 1e9 || std::fabs(value.y) >= 1e9) continue;
+            const std::optional<NcPoint> point = ParseCoordinate(x + " " + y + " ");
+            ASSERT_TRUE(point) << x << " " << y;
+            ASSERT_EQ(point->x, value.x) << x;
+            ASSERT_EQ(point->y, value.y) << y;
+            text += x + " " + y + " \n";
+            expected.emplace_back("X" + FormatNcCoordinate(value.x), "Y" + FormatNcCoordinate(value.y));
+        }
+        if (expected.empty()) continue;
+        if (random() % 2) text.pop_back();  // the last line without its line end
+        const NcResult result = MakeNcProgramFromText(text, Options(false));
+        ASSERT_EQ(result.status, 0) << result.error;
+        const std::vector<std::string> program = ProgramLines(result.text);
+        ASSERT_EQ(program.size(), expected.size() + 12);
+        EXPECT_EQ(program[3], "G90G17G00" + expected[0].first + expected[0].second);
+        for (std::size_t i = 1; i < expected.size(); ++i)
+            ASSERT_EQ(program[6 + i], expected[i].first + expected[i].second) << text;
+    }
+}
 
 enum class Fault { Empty, Unreadable, OutOfReach };
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/large_buffer.h"
 #include "platform/messages.h"
 #include "platform/numtext.h"
 #include "platform/shown_text.h"
@@ -195,7 +196,7 @@ char* WriteCentred(char* out, int64_t thousandths) {
 class Output {
 public:
     Output(std::string& text, std::size_t expected) : text_(text), buffer_(kChunk) {
-        text_.reserve(expected);
+        ReserveLarge(text_, expected);
     }
 
     // A place for at most n bytes; Commit with the end of what was written there.
@@ -325,71 +326,73 @@ std::string NcCentredOutOfReachMessage(std::size_t lineNumber, std::string_view 
 
 namespace {
 
-// Writes the program once the text has been read and checked. Coordinates are turned into what
-// is compared and written by convertX and convertY, written by write; the point lines are read
-// from the text a second time (keeping them would take more memory than reading them again).
+// Marks, in the list of points, the start of every contour after the first.
+constexpr double kContourMark = std::numeric_limits<double>::quiet_NaN();
+
+// Writes the program once the text has been read and checked: points holds the points in
+// order, each contour after the first behind a kContourMark. Coordinates are turned into what
+// is compared and written by convertX and convertY, written by write.
 template <typename ConvertX, typename ConvertY, typename Write>
-bool WriteProgram(std::string_view text, const NcOptions& options, const Progress& progress,
-                  Output& out, ConvertX convertX, ConvertY convertY, Write write) {
+bool WriteProgram(const std::vector<NcPoint>& points, std::size_t textSize,
+                  const NcOptions& options, const Progress& progress, Output& out,
+                  ConvertX convertX, ConvertY convertY, Write write) {
     constexpr std::size_t kLineRoom = 2 * kMaxCoordinateText + 16;
-    const uint64_t work = uint64_t{2} * text.size();
+    const uint64_t work = uint64_t{2} * textSize;
     out.Line("%");
     out.Line(options.progNo);
     out.Line("G92X0Y0Z", options.zMoveDistance, ".");
     const std::string plunge = "G01Z-0.1F" + options.moveSpeed;
-    bool first = true;
-    decltype(convertX(0.0)) previousX{};
-    decltype(convertY(0.0)) previousY{};
-    std::size_t sinceProgress = 0;
-    bool stopped = false;
-    WalkPoints(text, [&](std::size_t, std::string_view, const NcPoint& point, bool startsContour,
-                         std::size_t offset) {
+
+    // The header moves over the first point with both axes in either mode.
+    auto previousX = convertX(points[0].x);
+    auto previousY = convertY(points[0].y);
+    char* p = out.Room(kLineRoom);
+    std::memcpy(p, "G90G17G00X", 10);
+    p = write(p + 10, previousX);
+    *p++ = 'Y';
+    p = write(p, previousY);
+    *p++ = '\n';
+    out.Commit(p);
+    out.Line("S", options.roundSpeed, "M03");
+    out.Line("Z3.M08");
+    out.Line(plunge);
+
+    bool startsContour = false;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const NcPoint& point = points[i];
+        if (std::isnan(point.x)) {
+            out.Line("G00Z3.");
+            startsContour = true;
+            continue;
+        }
         const auto x = convertX(point.x);
         const auto y = convertY(point.y);
-        if (first) {
-            // The header moves over the first point with both axes in either mode.
-            char* p = out.Room(kLineRoom);
-            std::memcpy(p, "G90G17G00X", 10);
-            p = write(p + 10, x);
-            *p++ = 'Y';
-            p = write(p, y);
+        const bool writeX = !options.changedOnly || x != previousX;
+        const bool writeY = !options.changedOnly || y != previousY;
+        if (writeX || writeY) {
+            p = out.Room(kLineRoom);
+            if (writeX) {
+                *p++ = 'X';
+                p = write(p, x);
+            }
+            if (writeY) {
+                *p++ = 'Y';
+                p = write(p, y);
+            }
             *p++ = '\n';
             out.Commit(p);
-            out.Line("S", options.roundSpeed, "M03");
-            out.Line("Z3.M08");
+        }
+        if (startsContour) {
             out.Line(plunge);
-            first = false;
-        } else {
-            if (startsContour) out.Line("G00Z3.");
-            const bool writeX = !options.changedOnly || x != previousX;
-            const bool writeY = !options.changedOnly || y != previousY;
-            if (writeX || writeY) {
-                char* p = out.Room(kLineRoom);
-                if (writeX) {
-                    *p++ = 'X';
-                    p = write(p, x);
-                }
-                if (writeY) {
-                    *p++ = 'Y';
-                    p = write(p, y);
-                }
-                *p++ = '\n';
-                out.Commit(p);
-            }
-            if (startsContour) out.Line(plunge);
+            startsContour = false;
         }
         previousX = x;
         previousY = y;
-        if (++sinceProgress == kProgressLines) {
-            sinceProgress = 0;
-            if (progress && !progress(text.size() + offset, work)) {
-                stopped = true;
-                return false;
-            }
+        if (i % kProgressLines == 0 && progress &&
+            !progress(textSize + textSize * i / points.size(), work)) {
+            return false;
         }
-        return true;
-    });
-    if (stopped) return false;
+    }
     out.Line("G00Z", options.zMoveDistance, ".");
     for (const char* line : {"M09", "M05", "X0Y0", "M30", "%"}) out.Line(line);
     return true;
@@ -402,12 +405,13 @@ NcResult MakeNcProgramFromText(std::string_view text, const NcOptions& options,
     const uint64_t work = uint64_t{2} * text.size();
     const bool centred = options.center.has_value();
 
-    // First pass: read and check every line, find the maxima and the extent.
+    // First pass: read and check every line, keep the points, find the maxima and the extent.
+    std::vector<NcPoint> points;
+    ReserveLarge(points, text.size() / 14 + 16);
     NcPoint low{0, 0};
     NcPoint high{0, 0};
     double maxX = 0.0;
     double maxY = 0.0;
-    std::size_t points = 0;
     std::size_t contours = 1;
     std::size_t sinceProgress = 0;
     bool stopped = false;
@@ -419,8 +423,8 @@ NcResult MakeNcProgramFromText(std::string_view text, const NcOptions& options,
                 outOfReach = NcOutOfReachMessage(number, line);
                 return false;
             }
-            ++points;
             if (number == 1) {
+                points.push_back(p);
                 low = high = p;
                 // With centring line 0 is left out: it comes back as the closing point of the
                 // first contour.
@@ -430,7 +434,11 @@ NcResult MakeNcProgramFromText(std::string_view text, const NcOptions& options,
                 }
                 return true;
             }
-            contours += startsContour;
+            if (startsContour) {
+                points.push_back(NcPoint{kContourMark, 0.0});
+                ++contours;
+            }
+            points.push_back(p);
             if (maxX < p.x) maxX = p.x;
             if (maxY < p.y) maxY = p.y;
             low.x = std::min(low.x, p.x);
@@ -454,7 +462,7 @@ NcResult MakeNcProgramFromText(std::string_view text, const NcOptions& options,
     result.maxX = maxX;
     result.maxY = maxY;
     // A program line is about as long as its point line; centring may lengthen the numbers.
-    Output out(result.text, text.size() + points * 4 +
+    Output out(result.text, text.size() + points.size() * 4 +
                                 contours * (24 + options.moveSpeed.size()) + 256 +
                                 options.progNo.size() + options.roundSpeed.size() +
                                 2 * options.zMoveDistance.size());
@@ -483,12 +491,13 @@ NcResult MakeNcProgramFromText(std::string_view text, const NcOptions& options,
         // Centred coordinates are held in thousandths, as their "0.###" text gives them back;
         // comparing those is comparing what the program shows.
         written = WriteProgram(
-            text, options, progress, out,
+            points, text.size(), options, progress, out,
             [&](double v) { return Thousandths(centreX(v)).value_or(0); },
             [&](double v) { return Thousandths(centreY(v)).value_or(0); }, WriteCentred);
     } else {
         const auto same = [](double v) { return v; };
-        written = WriteProgram(text, options, progress, out, same, same, WriteCoordinate);
+        written = WriteProgram(points, text.size(), options, progress, out, same, same,
+                               WriteCoordinate);
     }
     if (!written) return Cancelled();
     result.lineCount = out.Finish();

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/messages.h"
+#include "platform/large_buffer.h"
 #include "trace/number_writer.h"
 
 namespace tracemill {
@@ -218,8 +219,8 @@ TraceResult TraceLayout(const GlyphLayout& layout, const TraceOptions& options) 
             options.mode == CurveMode::MultiPoint ? 20.0 * (options.divisions + 1.0) + 40 : 40;
         const double estimate =
             std::min(layout.glyphs.size() * linesPerChar * 16, double{256 << 20});
-        result.text.reserve(std::min(options.maxTextBytes, static_cast<std::size_t>(estimate)));
-        result.pen.reserve(result.text.capacity() / 16);
+        ReserveLarge(result.text, std::min(options.maxTextBytes, static_cast<std::size_t>(estimate)));
+        ReserveLarge(result.pen, result.text.capacity() / 16);
 
         for (const LaidGlyph& glyph : layout.glyphs) {
             if (!glyph.outline.empty() &&

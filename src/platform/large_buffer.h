@@ -1,0 +1,24 @@
+// Buffers of tens of megabytes that a run fills once from start to end: the texts of a million
+// lines and their companions.
+#pragma once
+
+#include <cstddef>
+
+namespace tracemill {
+
+// Asks the system to back the untouched pages of [data, data + bytes) with huge pages where it
+// can (transparent huge pages, "madvise" mode): filling 25 MB then takes a dozen page faults
+// instead of six thousand, which matters most on virtual machines where a fault is expensive.
+// Below a few megabytes, or where the system has no such pages, it does nothing. Only a hint:
+// the memory behaves the same either way.
+void PreferHugePages(void* data, std::size_t bytes);
+
+// reserve() on a string or vector that is about to be filled with about n elements, with the
+// hint above for its storage.
+template <class Container>
+void ReserveLarge(Container& container, std::size_t n) {
+    container.reserve(n);
+    PreferHugePages(container.data(), container.capacity() * sizeof(*container.data()));
+}
+
+}  // namespace tracemill

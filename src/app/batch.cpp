@@ -391,6 +391,8 @@ std::string RunStages(const QString& text, const QFont& font, const QColor& text
     options.mode = static_cast<CurveMode>(v.TxtCurveKind);
     options.divisions = v.TxtSplineDivNum;
     options.imageHeight = height;
+    options.imageWidth = width;
+    options.lineWidth = v.OutlineBmpLineWidth;
     results.outlineImage = NewImage(width, height);
     FillImage(results.outlineImage, ToQColor(v.OutlineBmpBgColor));
     results.trace = TraceString(text.toStdString(), glyphs, options);

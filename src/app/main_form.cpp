@@ -441,6 +441,8 @@ int TMainForm::PrepareTrace(TraceJob& job) {
     };
     try {
         job.lineWidth = Config().LiveOutlineBmpLineWidth();
+        job.options.imageWidth = job.imageSize.width();
+        job.options.lineWidth = job.lineWidth;
     } catch (...) {
         clearedAndFilled();
         throw;

@@ -1,6 +1,7 @@
 #include "trace/tracer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -40,45 +41,276 @@ std::string TooLargeMessage(std::size_t limit) {
     return Message(Msg::CoordinateTextTooLarge, limit >> 20);
 }
 
+// Where a walk over one character's records ended.
+enum class WalkEnd { Done, Stopped, Foreign, Damaged };
+
+// The contour walk over one character's native records, shared by the trace and its estimate.
+// The visitor is told of each contour's start, the leading line of every record (the point the
+// record before ended on), each point of a line record, each quadratic segment of a spline
+// record (start A, control B, end E), the end of each record, and the end of each contour with
+// its start and last point. Lead, Segment and RecordEnd return false to stop the walk.
+template <class Visitor>
+WalkEnd Walk(const uint8_t* data, std::size_t size, Visitor& visit, uint16_t& foreignType) {
+    std::size_t pos = 0;
+    while (size - pos >= sizeof(TTPOLYGONHEADER)) {
+        const uint32_t cb = Read32(data + pos);
+        if (Read32(data + pos + 4) != TT_POLYGON_TYPE) break;
+        if (cb < sizeof(TTPOLYGONHEADER) || cb > size - pos) return WalkEnd::Damaged;
+        const Point s = ReadPoint(data + pos + 8);
+        Point p = s;
+        visit.BeginContour(s);
+
+        std::size_t rec = pos + sizeof(TTPOLYGONHEADER);
+        std::size_t remaining = cb - sizeof(TTPOLYGONHEADER);
+        while (remaining > 0) {
+            if (remaining < 4) return WalkEnd::Damaged;
+            const uint16_t type = Read16(data + rec);
+            const uint16_t count = Read16(data + rec + 2);
+            // Every record starts with the point the one before ended on.
+            if (!visit.Lead(p)) return WalkEnd::Stopped;
+            if (type != TT_PRIM_LINE && type != TT_PRIM_QSPLINE) {
+                foreignType = type;
+                return WalkEnd::Foreign;
+            }
+            const std::size_t recordSize = 4 + std::size_t{8} * count;
+            if (recordSize > remaining) return WalkEnd::Damaged;
+            const uint8_t* q = data + rec + 4;
+
+            // A spline record of its end point alone has no control point: a straight step.
+            if (type == TT_PRIM_LINE || count == 1) {
+                for (uint16_t i = 0; i < count; ++i) {
+                    p = ReadPoint(q + 8 * i);
+                    visit.LinePoint(p);
+                }
+            } else {
+                Point a = p;
+                for (uint16_t k = 0; k + 1 < count; ++k) {
+                    const Point b = ReadPoint(q + 8 * k);
+                    const Point next = ReadPoint(q + 8 * (k + 1));
+                    const Point e =
+                        k + 2 == count ? next : Point{(b.x + next.x) / 2, (b.y + next.y) / 2};
+                    if (!visit.Segment(a, b, e)) return WalkEnd::Stopped;
+                    a = e;
+                }
+                p = a;
+            }
+            if (!visit.RecordEnd()) return WalkEnd::Stopped;
+            rec += recordSize;
+            remaining -= recordSize;
+        }
+        visit.EndContour(s, p);
+        pos += cb;
+    }
+    return WalkEnd::Done;
+}
+
+// The quadratic Bezier point at t of the segment A, B, E.
+Point QuadraticAt(const Point& a, const Point& b, const Point& e, double t) {
+    return {a.x + 2 * t * (b.x - a.x) + t * t * (a.x - 2 * b.x + e.x),
+            a.y + 2 * t * (b.y - a.y) + t * t * (a.y - 2 * b.y + e.y)};
+}
+
+enum class Format { General, Fixed3 };
+
+// A point line (origin added): X, a blank, Y, a blank, the line end. Returns its end in buf,
+// which holds at least kLineBufferSize bytes.
+constexpr std::size_t kLineBufferSize = 2 * kNumberBufferSize + 4;
+char* WriteLine(char* out, double x, double y, Format format) {
+    if (format == Format::General) {
+        out = WriteGeneral(out, x);
+        *out++ = ' ';
+        out = WriteGeneral(out, y);
+    } else {
+        out = WriteFixed3(out, x);
+        *out++ = ' ';
+        out = WriteFixed3(out, y);
+    }
+    *out++ = ' ';
+    *out++ = '\n';
+    return out;
+}
+
+// The length of a number in the general form, found without writing it for the values the walk
+// meets: a whole-pixel origin plus a FIXED, so a multiple of 1/65536 whose decimal fraction has
+// as many digits as the lowest set bit of its 16-bit fraction says. Others (an implied midpoint,
+// the exponent form below 0.0001) are written.
+std::size_t GeneralLength(double v) {
+    const double a = std::fabs(v);
+    if (a < 1e9 && (a >= 1e-4 || a == 0)) {
+        const double units = a * 65536;
+        const auto whole = static_cast<uint64_t>(a);
+        const auto fract = static_cast<uint32_t>(units - static_cast<double>(whole) * 65536);
+        if (static_cast<double>(whole) * 65536 + fract == units) {
+            std::size_t digits = 1;
+            for (uint64_t w = whole; w >= 10; w /= 10) ++digits;
+            const std::size_t sign = v < 0 ? 1 : 0;
+            if (fract == 0) return sign + digits;
+            const std::size_t decimals = 16 - static_cast<std::size_t>(std::countr_zero(fract));
+            // Within 15 significant digits nothing is rounded away.
+            if (digits + decimals <= 15) return sign + digits + 1 + decimals;
+        }
+    }
+    char buf[kNumberBufferSize];
+    return static_cast<std::size_t>(WriteGeneral(buf, v) - buf);
+}
+
+// Counts what a trace writes (see EstimateOutlineBuffer).
+class Sizer {
+public:
+    Sizer(const TraceOptions& options, int32_t originX, int32_t originY, TraceSize& size)
+        : options_(options), originX_(originX), originY_(originY), size_(size) {}
+
+    void BeginContour(const Point&) { size_.steps += 1; }
+    bool Lead(const Point& p) {
+        General(p);
+        return true;
+    }
+    void LinePoint(const Point& p) { General(p); }
+    bool Segment(const Point& a, const Point& b, const Point& e) {
+        switch (options_.mode) {
+        case CurveMode::ThreePoint:
+            General(b);
+            General(e);
+            break;
+        case CurveMode::MultiPoint:
+            Samples(a, b, e, options_.divisions);
+            break;
+        default:
+            General(e);
+            break;
+        }
+        return true;
+    }
+    bool RecordEnd() { return true; }
+    void EndContour(const Point& s, const Point& p) {
+        if (s.x != p.x || s.y != p.y) General(s);
+        size_.lines += 1;
+        size_.bytes += 1;
+    }
+
+private:
+    void General(const Point& p) {
+        size_.lines += 1;
+        size_.steps += 1;
+        size_.bytes += static_cast<double>(GeneralLength(originX_ + p.x) +
+                                           GeneralLength(originY_ + p.y) + 3);
+    }
+    // Every sample taken as long as the middle one.
+    void Samples(const Point& a, const Point& b, const Point& e, double n) {
+        const Point middle = QuadraticAt(a, b, e, 0.5);
+        char buf[kLineBufferSize];
+        const auto length = static_cast<double>(
+            WriteLine(buf, originX_ + middle.x, originY_ + middle.y, Format::Fixed3) - buf);
+        size_.lines += n + 1;
+        size_.steps += n + 1;
+        size_.bytes += (n + 1) * length;
+    }
+
+    const TraceOptions& options_;
+    const int32_t originX_;
+    const int32_t originY_;
+    TraceSize& size_;
+};
+
 // Writes points: one line of text and one pen step each, with the running origin added.
 class Emitter {
 public:
     Emitter(const TraceOptions& options, int32_t originX, int32_t originY, TraceResult& result)
-        : options_(options), originX_(originX), originY_(originY), result_(result) {}
+        : options_(options),
+          originX_(originX),
+          originY_(originY),
+          result_(result),
+          clip_(options.imageWidth > 0 && options.imageHeight > 0) {
+        // A line w pixels wide paints up to w/2 beyond its centre line; a pixel more for the
+        // rasteriser's rounding and one to spare. A step is left out only when the box around
+        // its two ends, grown by that much, misses the image, so it could not have painted.
+        const int64_t margin = std::max<int64_t>(options.lineWidth, 1) / 2 + 2;
+        left_ = -margin;
+        top_ = -margin;
+        right_ = int64_t{options.imageWidth} - 1 + margin;
+        bottom_ = int64_t{options.imageHeight} - 1 + margin;
+    }
 
-    enum class Format { General, Fixed3 };
-
-    void Write(const Point& p, Format format) {
-        const double x = originX_ + p.x;
-        const double y = originY_ + p.y;
-        char buf[2 * kNumberBufferSize + 4];
-        char* out = buf;
-        if (format == Format::General) {
-            out = WriteGeneral(out, x);
-            *out++ = ' ';
-            out = WriteGeneral(out, y);
-        } else {
-            out = WriteFixed3(out, x);
-            *out++ = ' ';
-            out = WriteFixed3(out, y);
+    void BeginContour(const Point& s) { MoveTo(s); }
+    bool Lead(const Point& p) {
+        Write(p, Format::General);
+        return true;
+    }
+    void LinePoint(const Point& p) { Write(p, Format::General); }
+    bool Segment(const Point& a, const Point& b, const Point& e) {
+        switch (options_.mode) {
+        case CurveMode::ThreePoint:
+            Write(b, Format::General);
+            Write(e, Format::General);
+            return true;
+        case CurveMode::MultiPoint:
+            return Sample(a, b, e, options_.divisions);
+        default:
+            Write(e, Format::General);
+            return true;
         }
-        *out++ = ' ';
-        *out++ = '\n';
-        result_.text.append(buf, static_cast<std::size_t>(out - buf));
-        ++result_.lineCount;
-        result_.pen.push_back(Pixel(x, y, true));
     }
-
-    void MoveTo(const Point& p) {
-        result_.pen.push_back(Pixel(originX_ + p.x, originY_ + p.y, false));
-    }
-
-    void EmptyLine() {
+    bool RecordEnd() { return result_.text.size() <= options_.maxTextBytes; }
+    void EndContour(const Point& s, const Point& p) {
+        // Exact comparison: a contour whose last point is its start needs no closing line.
+        if (s.x != p.x || s.y != p.y) Write(s, Format::General);
         result_.text += '\n';
         ++result_.lineCount;
     }
 
 private:
+    // N + 1 samples from A to E inclusive, in "0.###".
+    bool Sample(const Point& a, const Point& b, const Point& e, int64_t n) {
+        // Even the shortest lines ("0 0 \n" and more) must fit what is left of the limit.
+        const std::size_t left = options_.maxTextBytes - std::min(options_.maxTextBytes,
+                                                                  result_.text.size());
+        if (static_cast<double>(n + 1) * 5 > static_cast<double>(left)) return false;
+        const double divisor = static_cast<double>(n);
+        for (int64_t j = 0; j <= n; ++j) {
+            Write(QuadraticAt(a, b, e, static_cast<double>(j) / divisor), Format::Fixed3);
+        }
+        return true;
+    }
+
+    void Write(const Point& p, Format format) {
+        const double x = originX_ + p.x;
+        const double y = originY_ + p.y;
+        char buf[kLineBufferSize];
+        result_.text.append(buf, static_cast<std::size_t>(WriteLine(buf, x, y, format) - buf));
+        ++result_.lineCount;
+        Draw(Pixel(x, y, true));
+    }
+
+    void MoveTo(const Point& p) {
+        const PenStep step = Pixel(originX_ + p.x, originY_ + p.y, false);
+        if (!clip_) {
+            result_.pen.push_back(step);
+            return;
+        }
+        penX_ = step.x;
+        penY_ = step.y;
+        moved_ = true;
+    }
+
+    // A line from the pen's position to the step; one that cannot reach the image becomes part
+    // of the move before the next line that can.
+    void Draw(const PenStep& step) {
+        if (!clip_) {
+            result_.pen.push_back(step);
+            return;
+        }
+        if (std::max(penX_, step.x) >= left_ && std::min(penX_, step.x) <= right_ &&
+            std::max(penY_, step.y) >= top_ && std::min(penY_, step.y) <= bottom_) {
+            if (moved_) result_.pen.push_back({penX_, penY_, false});
+            result_.pen.push_back(step);
+            moved_ = false;
+        } else {
+            moved_ = true;
+        }
+        penX_ = step.x;
+        penY_ = step.y;
+    }
+
     // The pixel of the outline image that a point of the text (origin added) is drawn to.
     PenStep Pixel(double x, double y, bool draw) const {
         return {Truncate(x), Truncate(FlipY(y, options_.imageHeight)), draw};
@@ -88,6 +320,12 @@ private:
     const int32_t originX_;
     const int32_t originY_;
     TraceResult& result_;
+    const bool clip_;
+    int64_t left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;
+    // Where the pen stands, and whether a move there is still to be drawn.
+    int32_t penX_ = 0;
+    int32_t penY_ = 0;
+    bool moved_ = true;
 };
 
 bool Fail(TraceResult& result, std::string message) {
@@ -111,95 +349,75 @@ RealPoint PointFxToReals(const POINTFX& p) { return {FixedToDouble(p.x), FixedTo
 
 double FlipY(double y, int32_t imageHeight) { return imageHeight - y; }
 
+namespace {
+
+TraceSize Estimate(const uint8_t* data, std::size_t size, int32_t originX, int32_t originY,
+                   const TraceOptions& options) {
+    TraceSize total;
+    Sizer sizer(options, originX, originY, total);
+    uint16_t foreignType = 0;
+    Walk(data, size, sizer, foreignType);
+    return total;
+}
+
+bool FitsTheLimit(const TraceSize& size, std::size_t written, const TraceOptions& options) {
+    return size.bytes <= static_cast<double>(options.maxTextBytes - std::min(options.maxTextBytes,
+                                                                             written));
+}
+
+// Room for what the estimate says is to come: untouched capacity costs no memory, and a text
+// that outgrows its estimate still grows as strings do. Pen steps are reserved only when none is
+// left out, for only then is their count exact. Growing by at least half keeps a caller that
+// traces glyph by glyph from copying all that came before at every glyph.
+void Reserve(const TraceSize& size, const TraceOptions& options, TraceResult& result) {
+    const double bytes = std::min(size.bytes * 1.125 + 64,
+                                  static_cast<double>(options.maxTextBytes));
+    const std::size_t text = result.text.size() + static_cast<std::size_t>(bytes);
+    if (text > result.text.capacity()) {
+        ReserveLarge(result.text, std::max(text, result.text.capacity() * 3 / 2));
+    }
+    const std::size_t steps = result.pen.size() + static_cast<std::size_t>(size.steps);
+    if (options.imageWidth <= 0 && steps > result.pen.capacity()) {
+        ReserveLarge(result.pen, std::max(steps, result.pen.capacity() * 3 / 2));
+    }
+}
+
+bool Trace(const uint8_t* data, std::size_t size, int32_t originX, int32_t originY,
+           const TraceOptions& options, TraceResult& result) {
+    Emitter emit(options, originX, originY, result);
+    uint16_t foreignType = 0;
+    switch (Walk(data, size, emit, foreignType)) {
+    case WalkEnd::Done:
+        return true;
+    case WalkEnd::Stopped:
+        return Fail(result, TooLargeMessage(options.maxTextBytes));
+    case WalkEnd::Foreign:
+        return Fail(result, Message(Msg::ForeignOutlineRecord, foreignType));
+    case WalkEnd::Damaged:
+        break;
+    }
+    return Fail(result, Message(Msg::DamagedOutline));
+}
+
+}  // namespace
+
+TraceSize EstimateOutlineBuffer(const void* buffer, std::size_t size, int32_t originX,
+                                int32_t originY, const TraceOptions& options) {
+    return Estimate(static_cast<const uint8_t*>(buffer), size, originX, originY, options);
+}
+
 bool TraceOutlineBuffer(const void* buffer, std::size_t size, int32_t originX, int32_t originY,
                         const TraceOptions& options, TraceResult& result) {
     if (std::string refused = CheckTraceOptions(options); !refused.empty()) {
         return Fail(result, std::move(refused));
     }
     const auto* data = static_cast<const uint8_t*>(buffer);
-    Emitter emit(options, originX, originY, result);
-    using Format = Emitter::Format;
-    const bool threePoint = options.mode == CurveMode::ThreePoint;
-    const bool multiPoint = options.mode == CurveMode::MultiPoint;
-    const int64_t n = options.divisions;
-
-    std::size_t pos = 0;
-    while (size - pos >= sizeof(TTPOLYGONHEADER)) {
-        const uint32_t cb = Read32(data + pos);
-        if (Read32(data + pos + 4) != TT_POLYGON_TYPE) break;
-        if (cb < sizeof(TTPOLYGONHEADER) || cb > size - pos) return Fail(result, Message(Msg::DamagedOutline));
-        const Point s = ReadPoint(data + pos + 8);
-        Point p = s;
-        emit.MoveTo(s);
-
-        std::size_t rec = pos + sizeof(TTPOLYGONHEADER);
-        std::size_t remaining = cb - sizeof(TTPOLYGONHEADER);
-        while (remaining > 0) {
-            if (remaining < 4) return Fail(result, Message(Msg::DamagedOutline));
-            const uint16_t type = Read16(data + rec);
-            const uint16_t count = Read16(data + rec + 2);
-            // Every record starts with the point the one before ended on.
-            emit.Write(p, Format::General);
-            if (type != TT_PRIM_LINE && type != TT_PRIM_QSPLINE) {
-                return Fail(result, Message(Msg::ForeignOutlineRecord, type));
-            }
-            const std::size_t recordSize = 4 + std::size_t{8} * count;
-            if (recordSize > remaining) return Fail(result, Message(Msg::DamagedOutline));
-            const uint8_t* q = data + rec + 4;
-
-            if (type == TT_PRIM_LINE) {
-                for (uint16_t i = 0; i < count; ++i) {
-                    p = ReadPoint(q + 8 * i);
-                    emit.Write(p, Format::General);
-                }
-            } else if (count == 1) {
-                // A spline record of its end point alone has no control point: a straight step.
-                p = ReadPoint(q);
-                emit.Write(p, Format::General);
-            } else {
-                Point a = p;
-                for (uint16_t k = 0; k + 1 < count; ++k) {
-                    const Point b = ReadPoint(q + 8 * k);
-                    Point e;
-                    if (k + 2 == count) {
-                        e = ReadPoint(q + 8 * (k + 1));
-                    } else {
-                        const Point next = ReadPoint(q + 8 * (k + 1));
-                        e = {(b.x + next.x) / 2, (b.y + next.y) / 2};
-                    }
-                    if (threePoint) emit.Write(b, Format::General);
-                    p = e;
-                    if (multiPoint) {
-                        const std::size_t least = static_cast<std::size_t>(n + 1) * 6;
-                        if (least > options.maxTextBytes ||
-                            result.text.size() > options.maxTextBytes - least) {
-                            return Fail(result, TooLargeMessage(options.maxTextBytes));
-                        }
-                        for (int64_t j = 0; j <= n; ++j) {
-                            const double t = static_cast<double>(j) / static_cast<double>(n);
-                            const Point sample{
-                                a.x + 2 * t * (b.x - a.x) + t * t * (a.x - 2 * b.x + e.x),
-                                a.y + 2 * t * (b.y - a.y) + t * t * (a.y - 2 * b.y + e.y)};
-                            emit.Write(sample, Format::Fixed3);
-                        }
-                    } else {
-                        emit.Write(e, Format::General);
-                    }
-                    a = e;
-                }
-            }
-            if (result.text.size() > options.maxTextBytes) {
-                return Fail(result, TooLargeMessage(options.maxTextBytes));
-            }
-            rec += recordSize;
-            remaining -= recordSize;
-        }
-        // Exact comparison: a contour whose last point is its start needs no closing line.
-        if (s.x != p.x || s.y != p.y) emit.Write(s, Format::General);
-        emit.EmptyLine();
-        pos += cb;
+    const TraceSize estimate = Estimate(data, size, originX, originY, options);
+    if (!FitsTheLimit(estimate, result.text.size(), options)) {
+        return Fail(result, TooLargeMessage(options.maxTextBytes));
     }
-    return true;
+    Reserve(estimate, options, result);
+    return Trace(data, size, originX, originY, options, result);
 }
 
 TraceResult TraceLayout(const GlyphLayout& layout, const TraceOptions& options) {
@@ -211,21 +429,26 @@ TraceResult TraceLayout(const GlyphLayout& layout, const TraceOptions& options) 
     result.originX = layout.endX;
     result.originY = layout.endY;
     try {
-        // A first size from a generous glyph (20 curve segments and 40 points, 16 bytes a line;
-        // a kanji at 64 px averages 13 segments and 17.6 bytes), capped so that a long text with
-        // a large count does not reserve what it may never use; beyond that the text grows by
-        // doubling.
-        const double linesPerChar =
-            options.mode == CurveMode::MultiPoint ? 20.0 * (options.divisions + 1.0) + 40 : 40;
-        const double estimate =
-            std::min(layout.glyphs.size() * linesPerChar * 16, double{256 << 20});
-        ReserveLarge(result.text, std::min(options.maxTextBytes, static_cast<std::size_t>(estimate)));
-        ReserveLarge(result.pen, result.text.capacity() / 16);
+        // The size of the whole text before any of it is written: a text beyond the limit is
+        // refused at once, and one within it is written into room made once.
+        TraceSize estimate;
+        for (const LaidGlyph& glyph : layout.glyphs) {
+            const TraceSize one = Estimate(glyph.outline.data(), glyph.outline.size(),
+                                           glyph.originX, glyph.originY, options);
+            estimate.lines += one.lines;
+            estimate.steps += one.steps;
+            estimate.bytes += one.bytes;
+        }
+        if (!FitsTheLimit(estimate, 0, options)) {
+            Fail(result, TooLargeMessage(options.maxTextBytes));
+            return result;
+        }
+        Reserve(estimate, options, result);
 
         for (const LaidGlyph& glyph : layout.glyphs) {
             if (!glyph.outline.empty() &&
-                !TraceOutlineBuffer(glyph.outline.data(), glyph.outline.size(), glyph.originX,
-                                    glyph.originY, options, result)) {
+                !Trace(glyph.outline.data(), glyph.outline.size(), glyph.originX, glyph.originY,
+                       options, result)) {
                 result.originX = glyph.originX;
                 result.originY = glyph.originY;
                 return result;

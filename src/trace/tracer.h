@@ -18,6 +18,11 @@ struct TraceOptions {
     CurveMode mode = CurveMode::MultiPoint;
     int32_t divisions = 5;     // samples per curve segment in multi-point mode
     int32_t imageHeight = 150; // height of the outline image, for the y flip
+    // The outline image's width and the width of the line drawn on it: pen steps that cannot
+    // paint a pixel of the image are left out (a long text runs far beyond it). A width of 0
+    // keeps every step.
+    int32_t imageWidth = 0;
+    int32_t lineWidth = 1;
     // A run whose coordinate text would grow beyond this stops with a message instead of
     // exhausting memory (an absurd division count can ask for gigabytes).
     std::size_t maxTextBytes = std::size_t{1} << 30;
@@ -30,12 +35,21 @@ struct PenStep {
     bool draw;  // false: move the pen without drawing
 };
 
+// How much a trace writes, found before writing it: the lines and pen steps (before any is
+// left out as outside the image) exactly, the bytes as an estimate. Reals, as an absurd division
+// count takes them beyond any integer.
+struct TraceSize {
+    double lines = 0;
+    double steps = 0;
+    double bytes = 0;
+};
+
 struct TraceResult {
     int status = 0;           // 0 finished, 1 failed
     std::string error;        // message for the user when status != 0
     std::string text;         // coordinate text, every line ended by '\n'
     std::size_t lineCount = 0;
-    std::vector<PenStep> pen; // everything to draw, in order
+    std::vector<PenStep> pen; // everything to draw, in order (a move first)
     int32_t originX = 0;      // origin after the last character
     int32_t originY = 0;
     // The failure came from the glyph source (its LastError()), to be shown as a system error;
@@ -63,16 +77,25 @@ RealPoint PointFxToReals(const POINTFX& p);
 // row imageHeight - y, so y = imageHeight is the top row and y = 0 the row just below the image.
 double FlipY(double y, int32_t imageHeight);
 
+// What TraceOutlineBuffer would write for this buffer and origin, up to where its walk would
+// end. The bytes of each contour's lines in the general form are taken as long as its start
+// point's line, those of each sampled segment as long as its middle sample's.
+TraceSize EstimateOutlineBuffer(const void* buffer, std::size_t size, int32_t originX,
+                                int32_t originY, const TraceOptions& options);
+
 // Walks one character's native outline buffer with the running origin (originX, originY),
 // appending its lines and pen steps to result. Returns false, with result.status 1 and
 // result.error set, when the run has to end (refused options, a record type other than line or
-// spline, a damaged buffer, the text limit); what was appended before stays.
+// spline, a damaged buffer, the text limit); what was appended before stays, except that a
+// buffer whose estimated text would take result.text beyond the limit is refused before any of
+// it is written.
 bool TraceOutlineBuffer(const void* buffer, std::size_t size, int32_t originX, int32_t originY,
                         const TraceOptions& options, TraceResult& result);
 
-// Traces the glyphs of a layout in order, each outline at its origin. A layout that failed
-// gives status 1 with its error once the glyphs laid before the failure are traced; a failure
-// while tracing ends the run there, keeping what was traced before.
+// Traces the glyphs of a layout in order, each outline at its origin. The size of the whole
+// text is estimated first, and a text beyond the limit is refused before anything is written. A
+// layout that failed gives status 1 with its error once the glyphs laid before the failure are
+// traced; a failure while tracing ends the run there, keeping what was traced before.
 TraceResult TraceLayout(const GlyphLayout& layout, const TraceOptions& options);
 
 // Lays out a UTF-8 string horizontally (LayOutText) and traces it. Refused options give status

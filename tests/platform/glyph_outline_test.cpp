@@ -356,6 +356,49 @@ TEST_P(RealFont, TracedContoursCloseWithinTheBlackBox) {
     }
 }
 
+// The estimate that refuses or makes room for a text: lines and pen steps exact, bytes close.
+TEST_P(RealFont, EstimateMatchesTheTrace) {
+    FreeTypeGlyphSource source({GetParam().file, GetParam().index}, 64);
+    const struct {
+        CurveMode mode;
+        int32_t divisions;
+    } modes[] = {{CurveMode::TwoPoint, 1},
+                 {CurveMode::ThreePoint, 1},
+                 {CurveMode::MultiPoint, 5},
+                 {CurveMode::MultiPoint, 100}};
+    for (const auto& m : modes) {
+        for (char32_t code : CodePoints(GetParam().text)) {
+            GLYPHMETRICS metrics{};
+            const uint32_t size = source.GetGlyphOutline(code, &metrics, 0, nullptr);
+            ASSERT_NE(size, GDI_ERROR) << source.LastError();
+            std::vector<uint8_t> buffer(size);
+            ASSERT_EQ(source.GetGlyphOutline(code, &metrics, size, buffer.data()), size);
+            TraceOptions options;
+            options.mode = m.mode;
+            options.divisions = m.divisions;
+            // Far along a line of text, as the origin makes the numbers longer.
+            const int32_t originX = 1234, originY = -56;
+            const TraceSize estimate =
+                EstimateOutlineBuffer(buffer.data(), size, originX, originY, options);
+            TraceResult r;
+            ASSERT_TRUE(TraceOutlineBuffer(buffer.data(), size, originX, originY, options, r));
+            SCOPED_TRACE(::testing::Message() << "U+" << std::hex << static_cast<uint32_t>(code)
+                                              << std::dec << " mode "
+                                              << static_cast<int>(m.mode) << " N "
+                                              << m.divisions);
+            EXPECT_EQ(estimate.lines, static_cast<double>(r.lineCount));
+            EXPECT_EQ(estimate.steps, static_cast<double>(r.pen.size()));
+            // Lines in the general form are counted exactly; samples as long as the middle
+            // sample of their segment.
+            if (m.mode == CurveMode::MultiPoint) {
+                EXPECT_NEAR(estimate.bytes / static_cast<double>(r.text.size()), 1.0, 0.1);
+            } else {
+                EXPECT_EQ(estimate.bytes, static_cast<double>(r.text.size()));
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Fonts, RealFont, ::testing::ValuesIn(kFonts),
                          [](const auto& info) { return std::string(info.param.name); });
 

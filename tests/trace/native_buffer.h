@@ -40,14 +40,14 @@ public:
         PutPoint(start);
         return *this;
     }
-    NativeBuffer& Record(uint16_t type, std::initializer_list<Pt> points) {
+    NativeBuffer& Record(uint16_t type, const std::vector<Pt>& points) {
         Put16(type);
         Put16(static_cast<uint16_t>(points.size()));
         for (const Pt& p : points) PutPoint(p);
         return *this;
     }
-    NativeBuffer& Line(std::initializer_list<Pt> points) { return Record(TT_PRIM_LINE, points); }
-    NativeBuffer& Spline(std::initializer_list<Pt> points) {
+    NativeBuffer& Line(const std::vector<Pt>& points) { return Record(TT_PRIM_LINE, points); }
+    NativeBuffer& Spline(const std::vector<Pt>& points) {
         return Record(TT_PRIM_QSPLINE, points);
     }
     // Raw bytes, for damaged buffers.

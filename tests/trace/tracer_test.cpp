@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <random>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -256,6 +258,104 @@ TEST(TraceOutlineBuffer, PenHoldsAtTheEndsOfTheIntegerRange) {
     EXPECT_EQ(r.text.substr(0, r.text.find('\n')), "2147483747 -2147483748 ");
 }
 
+// Pen steps on an image of 100 x 50 pixels. "M" moves, "D" draws; rows of the image count
+// from the top (y = 50 is row 0).
+std::string Steps(const std::vector<PenStep>& pen) {
+    std::string s;
+    for (const PenStep& p : pen) {
+        s += (p.draw ? "D" : "M") + std::to_string(p.x) + "," + std::to_string(p.y) + " ";
+    }
+    return s;
+}
+
+TEST(TraceOutlineBuffer, PenStepsThatCannotReachTheImageAreLeftOut) {
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> buffer;
+        int32_t lineWidth;
+        const char* clipped;
+    };
+    const Row rows[] = {
+        {"inside: every step, as without clipping",
+         NativeBuffer().Contour(P(10, 10)).Line({P(20, 10), P(20, 20)}).Take(), 1,
+         "M10,40 D10,40 D20,40 D20,30 D10,40 "},
+        {"wholly beyond the right edge: nothing",
+         NativeBuffer().Contour(P(300, 10)).Line({P(310, 10), P(310, 20)}).Take(), 1, ""},
+        {"out and back: the steps beyond become one move",
+         NativeBuffer().Contour(P(90, 10)).Line({P(200, 10), P(200, 20), P(90, 20)}).Take(), 1,
+         "M90,40 D90,40 D200,40 M200,30 D90,30 D90,40 "},
+        {"out and back on a spline in 3-point mode",
+         NativeBuffer().Contour(P(90, 10)).Spline({P(400, 60), P(300, 60)}).Take(), 1,
+         "M90,40 D90,40 D400,-10 M300,-10 D90,40 "},
+        // A vertical line 11 pixels right of the last column: a 20-pixel pen reaches in.
+        {"near the edge, thin line", NativeBuffer().Contour(P(110, 10)).Line({P(110, 40)}).Take(),
+         1, ""},
+        {"near the edge, wide line", NativeBuffer().Contour(P(110, 10)).Line({P(110, 40)}).Take(),
+         20, "M110,40 D110,40 D110,10 D110,40 "},
+        {"above the top and below the bottom",
+         NativeBuffer().Contour(P(10, 60)).Line({P(20, 60)}).Contour(P(10, -10)).Line({P(20, -10)})
+             .Take(),
+         1, ""},
+    };
+    for (const Row& row : rows) {
+        TraceOptions o = Mode(CurveMode::ThreePoint, 5, 50);
+        const TraceResult whole = TraceBuffer(row.buffer, o);
+        o.imageWidth = 100;
+        o.lineWidth = row.lineWidth;
+        const TraceResult clipped = TraceBuffer(row.buffer, o);
+        EXPECT_EQ(Steps(clipped.pen), row.clipped) << row.name;
+        // Only the drawing changes.
+        EXPECT_EQ(clipped.text, whole.text) << row.name;
+    }
+}
+
+// Over many random steps, the lines drawn with clipping are exactly those drawn without it
+// that come near the image, in the same order and from the same pen positions.
+TEST(TraceOutlineBuffer, ClippingKeepsEveryLineNearTheImage) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> coordinate(-300, 400);
+    NativeBuffer b;
+    for (int contour = 0; contour < 50; ++contour) {
+        b.Contour(P(coordinate(random), coordinate(random)));
+        std::vector<testing::Pt> points;
+        for (int i = 0; i < 40; ++i) points.push_back(P(coordinate(random), coordinate(random)));
+        b.Line(points);
+    }
+    const auto buffer = b.Take();
+    using Line = std::tuple<int, int, int, int>;
+    auto lines = [](const std::vector<PenStep>& pen) {
+        std::vector<Line> out;
+        int x = 0, y = 0;
+        for (const PenStep& p : pen) {
+            if (p.draw) out.emplace_back(x, y, p.x, p.y);
+            x = p.x, y = p.y;
+        }
+        return out;
+    };
+    for (int32_t width : {1, 9}) {
+        TraceOptions o = Mode(CurveMode::TwoPoint, 5, 50);
+        const std::vector<Line> all = lines(TraceBuffer(buffer, o).pen);
+        o.imageWidth = 100;
+        o.lineWidth = width;
+        const std::vector<PenStep> pen = TraceBuffer(buffer, o).pen;
+        const int margin = width / 2 + 2;
+        std::vector<Line> near;
+        for (const auto& [x0, y0, x1, y1] : all) {
+            if (std::max(x0, x1) >= -margin && std::min(x0, x1) <= 99 + margin &&
+                std::max(y0, y1) >= -margin && std::min(y0, y1) <= 49 + margin) {
+                near.emplace_back(x0, y0, x1, y1);
+            }
+        }
+        EXPECT_EQ(lines(pen), near) << width;
+        EXPECT_GT(near.size(), 20u);
+        EXPECT_LT(near.size(), all.size() / 2);
+        // No move follows a move: a step left out costs nothing.
+        for (std::size_t i = 1; i < pen.size(); ++i) {
+            EXPECT_TRUE(pen[i].draw || pen[i - 1].draw) << i;
+        }
+    }
+}
+
 TEST(TraceOutlineBuffer, LargeDivisionCountWritesEverySample) {
     const auto buffer = NativeBuffer().Contour(P(0, 0)).Spline({P(5, 5), P(10, 0)}).Take();
     TraceResult r = TraceBuffer(buffer, Mode(CurveMode::MultiPoint, 1000));
@@ -264,13 +364,43 @@ TEST(TraceOutlineBuffer, LargeDivisionCountWritesEverySample) {
 }
 
 TEST(TraceOutlineBuffer, StopsBeforeTheTextOutgrowsItsLimit) {
-    const auto buffer = NativeBuffer().Contour(P(0, 0)).Spline({P(5, 5), P(10, 0)}).Take();
-    TraceOptions o = Mode(CurveMode::MultiPoint, 100000);
-    o.maxTextBytes = 4096;
+    // Refused on its estimate, before any line.
+    {
+        const auto buffer = NativeBuffer().Contour(P(0, 0)).Spline({P(5, 5), P(10, 0)}).Take();
+        TraceOptions o = Mode(CurveMode::MultiPoint, 100000);
+        o.maxTextBytes = 4096;
+        TraceResult r = TraceBuffer(buffer, o);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.text, "");
+    }
+    // What the limit leaves of a text already written counts too.
+    {
+        const auto buffer = NativeBuffer().Contour(P(0, 0)).Spline({P(5, 5), P(10, 0)}).Take();
+        TraceOptions o = Mode(CurveMode::MultiPoint, 100);
+        o.maxTextBytes = 4096;
+        TraceResult r;
+        r.text.assign(4000, 'x');
+        EXPECT_FALSE(TraceOutlineBuffer(buffer.data(), buffer.size(), 0, 0, o, r));
+        EXPECT_EQ(r.text.size(), 4000u);
+    }
+}
+
+TEST(TraceOutlineBuffer, StopsWhereTheEstimateFallsShort) {
+    // Samples are taken as long as the middle one of their segment, here "750.75 500 " (12
+    // bytes with the line end); most are longer, so the text outgrows the limit on the way, and
+    // the run stops at the end of the record that crossed it.
+    NativeBuffer b;
+    b.Contour(P(0, 0));
+    for (int record = 0; record < 10; ++record) b.Spline({P(500.5, 1000), P(1001, 0)});
+    const auto buffer = b.Take();
+    TraceOptions o = Mode(CurveMode::MultiPoint, 100);
+    o.maxTextBytes = 14000;
+    ASSERT_LT(EstimateOutlineBuffer(buffer.data(), buffer.size(), 0, 0, o).bytes, 14000);
     TraceResult r = TraceBuffer(buffer, o);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.error.find("大きすぎます"), std::string::npos);
-    EXPECT_LE(r.text.size(), 4096u);
+    EXPECT_GT(r.text.size(), 14000u);
+    EXPECT_LE(r.text.size(), 14000u + 102 * 20);
 }
 
 // --- whole strings --------------------------------------------------------------------------
@@ -395,6 +525,61 @@ TEST(TraceString, ForeignRecordStopsTheString) {
     // The layout has fetched b as well; nothing of it is traced.
     EXPECT_EQ(r.text, "0 0 \n");
     EXPECT_EQ(r.pen.size(), 2u);
+}
+
+// An outline of `segments` one-segment spline records, spread over the text.
+std::vector<uint8_t> Curves(int segments) {
+    NativeBuffer b;
+    b.Contour(P(0, 0));
+    for (int i = 0; i < segments; ++i) b.Spline({P(i + 0.5, 3), P(i + 1, 0)});
+    return b.Take();
+}
+
+TEST(TraceString, TextBeyondTheLimitIsRefusedBeforeAnythingIsWritten) {
+    struct Row {
+        const char* name;
+        const char* text;
+        int segments;
+        int32_t divisions;
+        std::size_t limit;
+    };
+    const Row rows[] = {
+        // One character whose samples alone would be gigabytes, as "O" with --div 150000000.
+        {"one character, absurd count", "a", 16, 150000000, std::size_t{1} << 30},
+        // Every character fits; the whole string does not.
+        {"long string, each character small", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", 10, 100,
+         200000},
+    };
+    for (const Row& row : rows) {
+        FakeGlyphSource source;
+        source.Add(U'a', Metrics(0, 0, 40), Curves(row.segments));
+        TraceOptions o = Mode(CurveMode::MultiPoint, row.divisions);
+        o.maxTextBytes = row.limit;
+        TraceResult r = TraceString(row.text, source, o);
+        EXPECT_EQ(r.status, 1) << row.name;
+        EXPECT_FALSE(r.sourceError) << row.name;
+        EXPECT_EQ(r.error, "座標ﾃｷｽﾄが大きすぎます (" + std::to_string(row.limit >> 20) +
+                               " MB を超えます)。分割数を小さくしてください")
+            << row.name;
+        EXPECT_TRUE(r.text.empty()) << row.name;
+        EXPECT_TRUE(r.pen.empty()) << row.name;
+        // Nothing was made room for either.
+        EXPECT_LT(r.text.capacity(), 4096u) << row.name;
+        EXPECT_LT(r.pen.capacity(), 4096u) << row.name;
+    }
+}
+
+TEST(TraceString, TextWithinTheLimitIsWrittenWhole) {
+    FakeGlyphSource source;
+    source.Add(U'a', Metrics(0, 0, 40), Curves(10));
+    TraceOptions o = Mode(CurveMode::MultiPoint, 100);
+    TraceResult whole = TraceString("aaaa", source, o);
+    ASSERT_EQ(whole.status, 0);
+    // The same text with the limit just above it.
+    o.maxTextBytes = whole.text.size() + 64;
+    TraceResult r = TraceString("aaaa", source, o);
+    EXPECT_EQ(r.status, 0) << r.error;
+    EXPECT_EQ(r.text, whole.text);
 }
 
 TEST(TraceString, StopsAtANul) {

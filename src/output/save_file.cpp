@@ -1,6 +1,7 @@
 #include "output/save_file.h"
 
 #include "platform/file_write.h"
+#include "platform/large_buffer.h"
 #include "platform/messages.h"
 #include "platform/text_lines.h"
 
@@ -48,11 +49,22 @@ void WriteFileAtomically(const fs::path& target, std::string_view bytes) {
 }
 
 std::string TextFileBytes(std::string_view pageText) {
-    return JoinLinesCrLf(SplitLines(pageText));
+    std::string bytes;
+    ReserveLarge(bytes, pageText.size() + CountLines(pageText) + 2);
+    ForEachCrLfPiece(pageText, [&](std::string_view piece) {
+        bytes.append(piece);
+        return true;
+    });
+    return bytes;
 }
 
 void WriteTextFile(const fs::path& target, std::string_view pageText) {
-    WriteTextFile(target, SplitLines(pageText));
+    // Through the writer's buffer in pieces: a second copy of a large text is not needed.
+    FileWriter writer;
+    if (!writer.Open(target)) throw FileCreateError(target);
+    if (!ForEachCrLfPiece(pageText, [&](std::string_view piece) { return writer.Write(piece); }) ||
+        !writer.Commit())
+        throw FileCreateError(target);
 }
 
 void WriteTextFile(const fs::path& target, const std::vector<std::string_view>& lines) {

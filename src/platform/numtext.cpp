@@ -332,9 +332,10 @@ constexpr std::array<Wide, 22> kWidePow10 = [] {
     return table;
 }();
 
-// Doubles nearest 10^(i-4), i = 0..19: 1E-4 to 1E15.
-constexpr double kPow10Double[20] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,
-                                     1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+// Doubles nearest 10^(i-4), i = 0..22: 1E-4 to 1E18.
+constexpr double kPow10Double[23] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,
+                                     1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
 
 // The number of digits before the point of a magnitude m in [1E-4, 1E15) (bits its pattern):
 // k with 10^(k-1) <= m < 10^k, so 0 for [0.1, 1) and -3 for [1E-4, 1E-3). The binary exponent
@@ -432,29 +433,25 @@ std::optional<DecimalDigits> GeneralDigits(double value) {
     uint64_t bits;
     std::memcpy(&bits, &m, sizeof bits);
     const int lead = LeadingDigitPlace(m, bits);
-    const uint64_t digits = FifteenDigits(bits, lead);
     const int decimals = 15 - lead;
+    // m x 10^decimals is below 10^15, so the product is off by at most 1/16; the 18-digit step
+    // moves the value by 1/2000 at most. Away from a half, rounding the product decides alike;
+    // a value read from a decimal text of up to 15 digits lies within 0.12 of a whole number.
+    const double product = m * kPow10Double[decimals + 4];
+    const uint64_t whole = static_cast<uint64_t>(product);
+    const double fraction = product - static_cast<double>(whole);
+    const uint64_t digits = (fraction < 0.4 || fraction > 0.6)
+                                ? whole + (fraction > 0.5 ? 1 : 0)
+                                : FifteenDigits(bits, lead);
     // Rounded up to 10^15 itself: the general form writes that in its exponent form.
     if (decimals == 0 && digits >= kPow10[15]) return std::nullopt;
     return DecimalDigits{digits, decimals, value < 0};
 }
 
-std::optional<int64_t> Thousandths(double value) {
+std::optional<int64_t> numtext_detail::ExactThousandths(double value) {
     const double m = std::fabs(value);
     if (!(m < 1e15)) return std::nullopt;  // also NaN
     if (m < 1e-4) return 0;                 // rounds to "0" at any stage
-    if (m < 1e9) {
-        // Below 1E9 the fifteenth digit is the sixth decimal or a later one, so the two roundings
-        // of the text can move the value by at most 0.0005 thousandths, and the product below
-        // is off by less than 0.0001: away from a half, rounding the product decides alike.
-        const double product = m * 1000.0;
-        const int64_t whole = static_cast<int64_t>(product);
-        const double fraction = product - static_cast<double>(whole);
-        if (std::fabs(fraction - 0.5) > 1e-3) {
-            const int64_t magnitude = whole + (fraction > 0.5 ? 1 : 0);
-            return value < 0 ? -magnitude : magnitude;
-        }
-    }
     uint64_t bits;
     std::memcpy(&bits, &m, sizeof bits);
     const int lead = LeadingDigitPlace(m, bits);

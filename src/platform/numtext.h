@@ -56,9 +56,30 @@ struct DecimalDigits {
 // not yet dropped), for 0 and magnitudes in [1E-4, 1E15); nullopt otherwise.
 std::optional<DecimalDigits> GeneralDigits(double value);
 
+namespace numtext_detail {
+std::optional<int64_t> ExactThousandths(double value);
+}
+
 // value in thousandths, rounded exactly as FormatFixed3 rounds: FormatFixed3(value) is the text
 // of the result / 1000. nullopt for magnitudes of 1E15 and more and for non-finite values.
-std::optional<int64_t> Thousandths(double value);
+// Inline for the common case: millions of calls per run, and the result stays in registers.
+inline std::optional<int64_t> Thousandths(double value) {
+    const double m = value < 0 ? -value : value;
+    if (m >= 1e-4 && m < 1e9) {
+        // Below 1E9 the fifteenth digit is the sixth decimal or a later one, so the two roundings
+        // of the text can move the value by at most 0.0005 thousandths, and the product below
+        // is off by less than 0.0001: away from a half, rounding the product decides alike.
+        const double product = m * 1000.0;
+        const int64_t whole = static_cast<int64_t>(product);
+        const double fraction = product - static_cast<double>(whole);
+        const double fromHalf = fraction - 0.5;
+        if (fromHalf > 1e-3 || fromHalf < -1e-3) {
+            const int64_t magnitude = whole + (fraction > 0.5 ? 1 : 0);
+            return value < 0 ? -magnitude : magnitude;
+        }
+    }
+    return numtext_detail::ExactThousandths(value);
+}
 
 // Room for any text the two writers below produce.
 inline constexpr std::size_t kDecimalTextSize = 48;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,10 @@ std::size_t CountLines(std::string_view text);
 std::vector<std::string_view> SplitLines(std::string_view text);
 // Every line followed by CR LF (the form of a saved text file).
 std::string JoinLinesCrLf(const std::vector<std::string_view>& lines);
+// JoinLinesCrLf(SplitLines(text)), handed to sink in consecutive pieces of some tens of
+// kilobytes, so that a text of millions of lines is saved without a second copy of it. Stops
+// and returns false as soon as sink returns false.
+bool ForEachCrLfPiece(std::string_view text, const std::function<bool(std::string_view)>& sink);
 // Text whose lines are the given ones, each ended by LF (the form a page holds).
 std::string JoinLinesLf(const std::vector<std::string_view>& lines);
 

@@ -24,6 +24,12 @@ TEST_P(TextLinesTest, CountsAndSplits) {
     auto views = SplitLines(c.text);
     std::vector<std::string> got(views.begin(), views.end());
     EXPECT_EQ(got, c.lines);
+    std::string crLf;
+    EXPECT_TRUE(ForEachCrLfPiece(c.text, [&](std::string_view piece) {
+        crLf += piece;
+        return true;
+    }));
+    EXPECT_EQ(crLf, JoinLinesCrLf(views));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -73,6 +79,28 @@ TEST(TextLinesLargeTest, HundredThousandLines) {
     ASSERT_EQ(lines.size(), 100001u);
     EXPECT_EQ(lines.front(), "12.5 7 ");
     EXPECT_EQ(lines.back(), "last");
+}
+
+// A saved text is handed over in pieces; lines longer than a piece, pieces ending inside a
+// CR LF and a sink that gives up must not change or lose a byte.
+TEST(TextLinesCrLfTest, PiecesMakeTheWholeSavedText) {
+    std::string text;
+    for (int i = 0; i < 30000; ++i) text += (i % 3 ? "12.5 7 \n" : "0 0 \r\n");
+    text += std::string(200000, 'x') + "\n\n" + std::string(65535, 'y') + "\r\nlast";
+    std::string joined;
+    std::size_t pieces = 0;
+    ASSERT_TRUE(ForEachCrLfPiece(text, [&](std::string_view piece) {
+        EXPECT_FALSE(piece.empty());
+        joined += piece;
+        ++pieces;
+        return true;
+    }));
+    EXPECT_GT(pieces, 4u);
+    EXPECT_EQ(joined, JoinLinesCrLf(SplitLines(text)));
+
+    std::size_t calls = 0;
+    EXPECT_FALSE(ForEachCrLfPiece(text, [&](std::string_view) { return ++calls < 2; }));
+    EXPECT_EQ(calls, 2u);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/display_text.h"
+#include "platform/shown_text.h"
 
 namespace tracemill {
 
@@ -104,8 +104,10 @@ namespace message_detail {
 inline std::string Arg(std::string_view text) { return std::string(text); }
 inline std::string Arg(const char* text) { return text ? std::string(text) : std::string(); }
 inline std::string Arg(const std::string& text) { return text; }
-// A file name may hold anything but '/' and NUL: shown escaped (DisplayText).
-inline std::string Arg(const std::filesystem::path& path) { return DisplayText(path.string()); }
+// A file name may hold anything but '/' and NUL: shown escaped, and whole.
+inline std::string Arg(const std::filesystem::path& path) {
+    return ShownText(path.string(), std::string::npos);
+}
 template <std::integral T>
     requires(!std::is_same_v<T, bool> && !std::is_same_v<T, char>)
 std::string Arg(T value) {

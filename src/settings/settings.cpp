@@ -9,7 +9,6 @@
 #include <system_error>
 #include <type_traits>
 
-#include "platform/display_text.h"
 #include "platform/file_write.h"
 #include "platform/messages.h"
 #include "settings/profile_file.h"
@@ -69,17 +68,8 @@ void SetPageDefaultValues(Settings& settings, SettingPage page) {
     }
 }
 
-namespace {
-
-std::string PathText(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-}  // namespace
-
 SettingsWriteError::SettingsWriteError(const fs::path& path)
-    : std::runtime_error(Message(Msg::SettingsNotWritable, DisplayText(PathText(path)))) {}
+    : std::runtime_error(Message(Msg::SettingsNotWritable, path)) {}
 
 void ReadPage(const ProfileFile& file, SettingPage page, Settings& settings) {
     for (const SettingDef& def : kSettingDefs) {

@@ -29,7 +29,9 @@ std::vector<std::string_view> LineTexts(std::string_view text) {
         std::size_t lf = text.find('\n', start);
         std::size_t stop = lf == std::string_view::npos ? text.size() : lf;
         std::size_t end = stop;
-        if (lf != std::string_view::npos && end > start && text[end - 1] == '\r') --end;
+        // A last line ending in a bare CR gets its LF when a line is added after it; the CR is
+        // then part of the line end, as in "\r\n" (reading trims it either way).
+        if (end > start && text[end - 1] == '\r') --end;
         lines.push_back(text.substr(start, end - start));
         start = lf == std::string_view::npos ? text.size() : lf + 1;
     }

@@ -9,8 +9,9 @@
 namespace tracemill::fuzz {
 
 [[noreturn]] inline void Fail(const char* what, std::string_view detail = {}) {
-    std::fprintf(stderr, "fuzz check failed: %s\n%.*s\n", what, static_cast<int>(detail.size()),
-                 detail.data());
+    std::fprintf(stderr, "fuzz check failed: %s\n", what);
+    std::fwrite(detail.data(), 1, detail.size(), stderr);
+    std::fputc('\n', stderr);
     std::abort();
 }
 

@@ -29,9 +29,10 @@ std::vector<std::string_view> LineTexts(std::string_view text) {
         std::size_t lf = text.find('\n', start);
         std::size_t stop = lf == std::string_view::npos ? text.size() : lf;
         std::size_t end = stop;
-        // A last line ending in a bare CR gets its LF when a line is added after it; the CR is
-        // then part of the line end, as in "\r\n" (reading trims it either way).
-        if (end > start && text[end - 1] == '\r') --end;
+        // Trailing CRs are compared as line end: a last line ending in a bare CR gets a line end
+        // when a line is added after it, and with an LF the CR becomes part of "\r\n" (reading
+        // trims CRs either way).
+        while (end > start && text[end - 1] == '\r') --end;
         lines.push_back(text.substr(start, end - start));
         start = lf == std::string_view::npos ? text.size() : lf + 1;
     }
@@ -103,6 +104,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         }
     }
     FUZZ_CHECK(i == old.size(), written);
-    FUZZ_CHECK(added <= 3 && (changed ? added == 0 : added >= 1), written);
+    FUZZ_CHECK(added <= 3 && !(changed && added > 0), written);  // the same value again changes nothing
     return 0;
 }

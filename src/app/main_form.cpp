@@ -307,7 +307,7 @@ struct TMainForm::TraceJob {
         FillImage(outline, background);
         DrawPenSteps(outline, result.pen, lineColor, lineWidth);
         result.pen = {};
-        page = MemoText(std::move(result.text));
+        page = MemoText(std::move(result.text), result.lineCount);
     }
 };
 
@@ -318,7 +318,7 @@ struct TMainForm::NcJob {
 
     void Run(std::string_view coordinates, const Progress& progress) {
         result = tracemill::MakeNcProgramFromText(coordinates, options, progress);
-        if (result.status == 0) page = MemoText(std::move(result.text));
+        if (result.status == 0) page = MemoText(std::move(result.text), result.lineCount);
     }
 };
 

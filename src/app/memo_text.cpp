@@ -1,6 +1,7 @@
 #include "app/memo_text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace tracemill {
@@ -14,8 +15,11 @@ constexpr std::size_t kMaxUndoBytes = std::size_t{64} << 20;
 
 MemoText::MemoText() : starts_{0} {}
 
-MemoText::MemoText(std::string text) : text_(ValidUtf8(NormalizeLineEnds(std::move(text)))) {
-    Index();
+MemoText::MemoText(std::string text) : MemoText(std::move(text), 0) {}
+
+MemoText::MemoText(std::string text, std::size_t lineCount)
+    : text_(ValidUtf8(NormalizeLineEnds(std::move(text)))) {
+    Index(lineCount + 1);
 }
 
 namespace {
@@ -54,6 +58,10 @@ std::string MemoText::ValidUtf8(std::string text) {
     std::size_t i = 0;
     std::size_t length = 1;
     while (i < n) {
+        // Eight bytes at a time while they are all ASCII, as the stages' texts are.
+        for (uint64_t word; i + 8 <= n && (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080ull) == 0);)
+            i += 8;
+        if (i >= n) break;
         if (p[i] < 0x80) {
             ++i;
             continue;
@@ -93,15 +101,17 @@ std::string MemoText::NormalizeLineEnds(std::string text) {
     return out;
 }
 
-void MemoText::Index() {
+void MemoText::Index(std::size_t rowsExpected) {
     starts_.clear();
-    // One pass of memchr; a row count first keeps the index to a single allocation.
     const char* begin = text_.data();
     const char* end = begin + text_.size();
-    std::size_t rows = 1;
-    for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))); ++p)
-        ++rows;
-    starts_.reserve(rows);
+    // Without the producer's count, one pass of counting keeps the index to one allocation.
+    if (rowsExpected <= 1) {
+        rowsExpected = 1;
+        for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))); ++p)
+            ++rowsExpected;
+    }
+    starts_.reserve(rowsExpected);
     starts_.push_back(0);
     longest_ = 0;
     for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))); ++p) {

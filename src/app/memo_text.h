@@ -21,6 +21,9 @@ public:
     MemoText();
     // Takes the text; CR LF and lone CR become LF, bytes that are not UTF-8 become U+FFFD.
     explicit MemoText(std::string text);
+    // The same for a text whose producer knows how many lines it wrote: the index is built in
+    // one pass.
+    MemoText(std::string text, std::size_t lineCount);
 
     const std::string& Text() const { return text_; }
     std::size_t Size() const { return text_.size(); }
@@ -63,7 +66,7 @@ private:
         bool typing = false;
     };
     void Splice(std::size_t from, std::size_t to, std::string_view with);
-    void Index();
+    void Index(std::size_t rowsExpected);
 
     std::string text_;
     std::vector<std::size_t> starts_;  // start offset of every row, never empty

@@ -233,8 +233,11 @@ void MemoEditTest::mouseAndPagesOnALargeText() {
     lines.SetText(Numbered(200000));
     QCOMPARE(lines.Count(), std::size_t{200000});
     const int rowHeight = memo.fontMetrics().lineSpacing();
-    // A click on the third row puts the caret there; Shift+click selects up to the fifth.
+    // A click on the third row takes the focus and puts the caret there; Shift+click selects up
+    // to the fifth.
+    memo.clearFocus();
     QTest::mouseClick(memo.viewport(), Qt::LeftButton, {}, QPoint(200, 4 + 2 * rowHeight + rowHeight / 2));
+    QVERIFY(memo.hasFocus());
     QCOMPARE(memo.Content().RowOf(memo.CaretOffset()), std::size_t{2});
     QTest::mouseClick(memo.viewport(), Qt::LeftButton, Qt::ShiftModifier,
                       QPoint(200, 4 + 4 * rowHeight + rowHeight / 2));

@@ -51,10 +51,13 @@ constexpr MessageRow kMessages[] = {
     {Msg::OutlineTooLarge, "ｱｳﾄﾗｲﾝの座標が大きすぎます (±32767 ﾋﾟｸｾﾙを超えます)"},
 
     {Msg::DivisionCountBelowOne, "多点線(ｽﾌﾟﾗｲﾝ)の分割数は1以上を指定してください"},
+    {Msg::ToleranceNotPositive, "許容誤差は0より大きい数値を指定してください"},
     {Msg::ForeignOutlineRecord, "未対応のｱｳﾄﾗｲﾝ形式です (種類 %s)"},
     {Msg::DamagedOutline, "ｱｳﾄﾗｲﾝﾃﾞｰﾀが壊れています"},
     {Msg::CoordinateTextTooLarge,
      "座標ﾃｷｽﾄが大きすぎます (%s MB を超えます)。分割数を小さくしてください"},
+    {Msg::CoordinateTextTooLargeForTolerance,
+     "座標ﾃｷｽﾄが大きすぎます (%s MB を超えます)。許容誤差を大きくしてください"},
     {Msg::InvalidUtf8, "文字列が正しいUTF-8ではありません (%s ﾊﾞｲﾄ目)"},
     {Msg::VerticalNeedsFontFile, "縦書きにはﾌｫﾝﾄﾌｧｲﾙが必要です"},
 

@@ -58,9 +58,11 @@ enum class Msg {
 
     // The outline tracer.
     DivisionCountBelowOne,
+    ToleranceNotPositive,
     ForeignOutlineRecord,    // record type
     DamagedOutline,
     CoordinateTextTooLarge,  // limit in MB
+    CoordinateTextTooLargeForTolerance,  // limit in MB
     InvalidUtf8,             // byte position, from 1
     VerticalNeedsFontFile,
 

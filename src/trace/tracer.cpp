@@ -37,8 +37,11 @@ int32_t Truncate(double v) {
     return static_cast<int32_t>(v);
 }
 
-std::string TooLargeMessage(std::size_t limit) {
-    return Message(Msg::CoordinateTextTooLarge, limit >> 20);
+// The way out named in the message is the setting that made the text so large.
+std::string TooLargeMessage(const TraceOptions& options) {
+    return Message(options.mode == CurveMode::Tolerance ? Msg::CoordinateTextTooLargeForTolerance
+                                                        : Msg::CoordinateTextTooLarge,
+                   options.maxTextBytes >> 20);
 }
 
 // Where a walk over one character's records ended.
@@ -110,6 +113,76 @@ Point QuadraticAt(const Point& a, const Point& b, const Point& e, double t) {
             a.y + 2 * t * (b.y - a.y) + t * t * (a.y - 2 * b.y + e.y)};
 }
 
+// How far the chords of N equal steps leave a quadratic segment. With D = A - 2B + E the
+// segment is A + 2t(B - A) + t²D, and on a step of length h = 1/N the curve stands off the chord
+// by -D s(h - s) at s into the step (the same point of both taken at the same t). Only the part
+// of D across the chord moves the curve away from it, and as the chord of a step lies along the
+// tangent at its middle, t_m, that part is |D × (B - A)| / |(B - A) + t_m D|: the slowest step
+// strays furthest, by |D × (B - A)| / (4N² |(B - A) + t_m D|) at its middle. Where the curve
+// is slow enough to turn back beyond a chord's end (|(B - A) + t_m D| < |D| / 2N is needed for
+// that), the distance at equal t, |D| / 4N², stands in as the bound.
+class Quadratic {
+public:
+    Quadratic(const Point& a, const Point& b, const Point& e)
+        : vx_(b.x - a.x),
+          vy_(b.y - a.y),
+          dx_(a.x - 2 * b.x + e.x),
+          dy_(a.y - 2 * b.y + e.y),
+          d_(std::hypot(dx_, dy_)),
+          across_(std::fabs(dx_ * vy_ - dy_ * vx_)) {
+        // The slowest point lies where (B - A) + tD is shortest, t clamped to the segment.
+        slowest_ = d_ > 0 ? std::clamp(-(vx_ * dx_ + vy_ * dy_) / (d_ * d_), 0.0, 1.0) : 0.0;
+        fastest_ = std::max(std::hypot(vx_, vy_), std::hypot(vx_ + dx_, vy_ + dy_));
+    }
+
+    double Deviation(int64_t n) const {
+        if (!(d_ > 0)) return 0;  // straight, at an even pace
+        const double steps = static_cast<double>(n);
+        const double nn = steps * steps;
+        // The slowest middle of a step is one of the two around the slowest point.
+        const double around = std::floor(slowest_ * steps - 0.5);
+        double slow = HUGE_VAL;
+        for (double j : {around, around + 1}) {
+            j = std::clamp(j, 0.0, steps - 1);
+            const double t = (j + 0.5) / steps;
+            slow = std::min(slow, std::hypot(vx_ + t * dx_, vy_ + t * dy_));
+        }
+        if (2 * steps * slow < d_) return d_ / (4 * nn);
+        return across_ / (4 * nn * slow);
+    }
+
+    // The fewest equal steps whose chords stay within the tolerance. None below the count that
+    // even the fastest step would need can do; the count from the bound at equal t always does,
+    // and the search stops there.
+    int64_t Steps(double tolerance) const {
+        if (!(d_ > 0)) return 1;
+        const double atEqualT = std::ceil(std::sqrt(d_ / (4 * tolerance)));
+        if (!(atEqualT < static_cast<double>(kMostSteps))) return kMostSteps;
+        auto most = std::max<int64_t>(1, static_cast<int64_t>(atEqualT));
+        while (d_ / (4 * static_cast<double>(most) * static_cast<double>(most)) > tolerance) ++most;
+        const double fewest = std::floor(std::sqrt(across_ / (4 * tolerance * fastest_)));
+        auto n = std::max<int64_t>(1, static_cast<int64_t>(std::min(fewest, atEqualT)));
+        for (int tries = 0; n < most && tries < kMostTries; ++n, ++tries) {
+            if (Deviation(n) <= tolerance) return n;
+        }
+        return most;
+    }
+
+private:
+    // Far more steps than any text can hold: such a count is refused for its size.
+    static constexpr int64_t kMostSteps = int64_t{1} << 40;
+    // The counts between the two bounds are few unless the curve all but stops; past this many
+    // the bound at equal t is taken.
+    static constexpr int kMostTries = 4096;
+
+    double vx_, vy_;  // B - A
+    double dx_, dy_;  // D
+    double d_;        // |D|
+    double across_;   // |D × (B - A)|
+    double slowest_ = 0;
+    double fastest_ = 0;
+};
+
 enum class Format { General, Fixed3 };
 
 // A point line (origin added): X, a blank, Y, a blank, the line end. Returns its end in buf,
@@ -174,6 +247,10 @@ public:
             break;
         case CurveMode::MultiPoint:
             Samples(a, b, e, options_.divisions);
+            break;
+        case CurveMode::Tolerance:
+            Samples(a, b, e,
+                    static_cast<double>(Quadratic(a, b, e).Steps(options_.tolerance)));
             break;
         default:
             General(e);
@@ -244,7 +321,11 @@ public:
             Write(e, Format::General);
             return true;
         case CurveMode::MultiPoint:
-            return Sample(a, b, e, options_.divisions);
+            return Sample(a, b, e, Quadratic(a, b, e), options_.divisions);
+        case CurveMode::Tolerance: {
+            const Quadratic q(a, b, e);
+            return Sample(a, b, e, q, q.Steps(options_.tolerance));
+        }
         default:
             Write(e, Format::General);
             return true;
@@ -260,12 +341,13 @@ public:
 
 private:
     // N + 1 samples from A to E inclusive, in "0.###".
-    bool Sample(const Point& a, const Point& b, const Point& e, int64_t n) {
+    bool Sample(const Point& a, const Point& b, const Point& e, const Quadratic& q, int64_t n) {
         // Even the shortest lines ("0 0 \n" and more) must fit what is left of the limit.
         const std::size_t left = options_.maxTextBytes - std::min(options_.maxTextBytes,
                                                                   result_.text.size());
         if (static_cast<double>(n + 1) * 5 > static_cast<double>(left)) return false;
         const double divisor = static_cast<double>(n);
+        result_.maxDeviation = std::max(result_.maxDeviation, q.Deviation(n));
         for (int64_t j = 0; j <= n; ++j) {
             Write(QuadraticAt(a, b, e, static_cast<double>(j) / divisor), Format::Fixed3);
         }
@@ -340,6 +422,10 @@ std::string CheckTraceOptions(const TraceOptions& options) {
     if (options.mode == CurveMode::MultiPoint && options.divisions < 1) {
         return Message(Msg::DivisionCountBelowOne);
     }
+    if (options.mode == CurveMode::Tolerance &&
+        !(options.tolerance > 0 && std::isfinite(options.tolerance))) {
+        return Message(Msg::ToleranceNotPositive);
+    }
     return {};
 }
 
@@ -390,7 +476,7 @@ bool Trace(const uint8_t* data, std::size_t size, int32_t originX, int32_t origi
     case WalkEnd::Done:
         return true;
     case WalkEnd::Stopped:
-        return Fail(result, TooLargeMessage(options.maxTextBytes));
+        return Fail(result, TooLargeMessage(options));
     case WalkEnd::Foreign:
         return Fail(result, Message(Msg::ForeignOutlineRecord, foreignType));
     case WalkEnd::Damaged:
@@ -414,7 +500,7 @@ bool TraceOutlineBuffer(const void* buffer, std::size_t size, int32_t originX, i
     const auto* data = static_cast<const uint8_t*>(buffer);
     const TraceSize estimate = Estimate(data, size, originX, originY, options);
     if (!FitsTheLimit(estimate, result.text.size(), options)) {
-        return Fail(result, TooLargeMessage(options.maxTextBytes));
+        return Fail(result, TooLargeMessage(options));
     }
     Reserve(estimate, options, result);
     return Trace(data, size, originX, originY, options, result);
@@ -440,7 +526,7 @@ TraceResult TraceLayout(const GlyphLayout& layout, const TraceOptions& options) 
             estimate.bytes += one.bytes;
         }
         if (!FitsTheLimit(estimate, 0, options)) {
-            Fail(result, TooLargeMessage(options.maxTextBytes));
+            Fail(result, TooLargeMessage(options));
             return result;
         }
         Reserve(estimate, options, result);

@@ -12,11 +12,14 @@
 
 namespace tracemill {
 
-enum class CurveMode { TwoPoint = 1, ThreePoint = 2, MultiPoint = 3 };
+// Tolerance: every curve segment in the fewest equal steps whose chords stay within the
+// tolerance of the curve, written as multi-point mode writes its samples.
+enum class CurveMode { TwoPoint = 1, ThreePoint = 2, MultiPoint = 3, Tolerance = 4 };
 
 struct TraceOptions {
     CurveMode mode = CurveMode::MultiPoint;
     int32_t divisions = 5;     // samples per curve segment in multi-point mode
+    double tolerance = 0.01;   // in tolerance mode, the largest deviation of a chord from its curve
     int32_t imageHeight = 150; // height of the outline image, for the y flip
     // The outline image's width and the width of the line drawn on it: pen steps that cannot
     // paint a pixel of the image are left out (a long text runs far beyond it). A width of 0
@@ -50,6 +53,9 @@ struct TraceResult {
     std::string text;         // coordinate text, every line ended by '\n'
     std::size_t lineCount = 0;
     std::vector<PenStep> pen; // everything to draw, in order (a move first)
+    // In multi-point and tolerance mode, the largest distance by which a chord between two
+    // samples leaves its curve; 0 in the other modes.
+    double maxDeviation = 0;
     int32_t originX = 0;      // origin after the last character
     int32_t originY = 0;
     // The failure came from the glyph source (its LastError()), to be shown as a system error;
@@ -58,7 +64,8 @@ struct TraceResult {
 };
 
 // Empty when the options can be traced with; otherwise the message that refuses them (a
-// division count below 1 in multi-point mode, checked before anything is produced).
+// division count below 1 in multi-point mode, a tolerance that is not a number above 0 in
+// tolerance mode), checked before anything is produced.
 std::string CheckTraceOptions(const TraceOptions& options);
 
 // value + fract / 65536.

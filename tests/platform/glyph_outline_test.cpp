@@ -6,6 +6,7 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -362,10 +363,10 @@ TEST_P(RealFont, EstimateMatchesTheTrace) {
     const struct {
         CurveMode mode;
         int32_t divisions;
-    } modes[] = {{CurveMode::TwoPoint, 1},
-                 {CurveMode::ThreePoint, 1},
-                 {CurveMode::MultiPoint, 5},
-                 {CurveMode::MultiPoint, 100}};
+        double tolerance;
+    } modes[] = {{CurveMode::TwoPoint, 1, 0},       {CurveMode::ThreePoint, 1, 0},
+                 {CurveMode::MultiPoint, 5, 0},     {CurveMode::MultiPoint, 100, 0},
+                 {CurveMode::Tolerance, 1, 0.01},   {CurveMode::Tolerance, 1, 0.0001}};
     for (const auto& m : modes) {
         for (char32_t code : CodePoints(GetParam().text)) {
             GLYPHMETRICS metrics{};
@@ -376,6 +377,7 @@ TEST_P(RealFont, EstimateMatchesTheTrace) {
             TraceOptions options;
             options.mode = m.mode;
             options.divisions = m.divisions;
+            options.tolerance = m.tolerance;
             // Far along a line of text, as the origin makes the numbers longer.
             const int32_t originX = 1234, originY = -56;
             const TraceSize estimate =
@@ -390,7 +392,7 @@ TEST_P(RealFont, EstimateMatchesTheTrace) {
             EXPECT_EQ(estimate.steps, static_cast<double>(r.pen.size()));
             // Lines in the general form are counted exactly; samples as long as the middle
             // sample of their segment.
-            if (m.mode == CurveMode::MultiPoint) {
+            if (m.mode == CurveMode::MultiPoint || m.mode == CurveMode::Tolerance) {
                 EXPECT_NEAR(estimate.bytes / static_cast<double>(r.text.size()), 1.0, 0.1);
             } else {
                 EXPECT_EQ(estimate.bytes, static_cast<double>(r.text.size()));
@@ -536,6 +538,154 @@ TEST(FreeTypeGlyphSource, FakesBoldAndSlantTheFaceLacks) {
                          (mp.gmptGlyphOrigin.x + static_cast<int>(mp.gmBlackBoxX));
         EXPECT_EQ(lean >= 4, row.slanted) << lean;
         EXPECT_EQ(ms.gmBlackBoxX > mp.gmBlackBoxX, row.wider || row.slanted);
+    }
+}
+
+std::vector<std::vector<std::string>> Contours(const std::string& text);
+
+// --- tolerance mode on real glyphs --------------------------------------------------------------
+
+struct Vec {
+    double x, y;
+};
+Vec QuadAt(const ReadPoint& a, const ReadPoint& b, const ReadPoint& e, double t) {
+    const double u = 1 - t;
+    return {u * u * a.x + 2 * u * t * b.x + t * t * e.x, u * u * a.y + 2 * u * t * b.y + t * t * e.y};
+}
+double DistanceToSegment(Vec p, Vec a, Vec b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+// How far the curve strays from the polyline through the points, sampled densely along the
+// curve (the points stand at equal steps of t, so the curve's point at t lies near step t·n).
+double MeasuredDeviation(const ReadPoint& a, const ReadPoint& b, const ReadPoint& e,
+                         const std::vector<Vec>& points) {
+    const std::size_t n = points.size() - 1;
+    double worst = 0;
+    const int perStep = 64;
+    for (std::size_t i = 0; i <= n * perStep; ++i) {
+        const double t = static_cast<double>(i) / static_cast<double>(n * perStep);
+        const Vec c = QuadAt(a, b, e, t);
+        const std::size_t k = std::min(n - 1, i / perStep);
+        double best = DistanceToSegment(c, points[k], points[k + 1]);
+        if (k > 0) best = std::min(best, DistanceToSegment(c, points[k - 1], points[k]));
+        if (k + 2 <= n) best = std::min(best, DistanceToSegment(c, points[k + 1], points[k + 2]));
+        worst = std::max(worst, best);
+    }
+    return worst;
+}
+std::vector<Vec> EqualSteps(const ReadPoint& a, const ReadPoint& b, const ReadPoint& e,
+                            std::size_t n) {
+    std::vector<Vec> points;
+    for (std::size_t j = 0; j <= n; ++j) points.push_back(QuadAt(a, b, e, static_cast<double>(j) / n));
+    return points;
+}
+
+TEST(ToleranceMode, RealGlyphsStayWithinTheToleranceInTheFewestSteps) {
+    struct Row {
+        const char* name;
+        const char* file;
+        int index;
+        char32_t code;
+        double tolerance;
+    };
+    const Row rows[] = {
+        {"IPAGothic あ 0.01", "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", 0, U'あ', 0.01},
+        {"IPAGothic あ 0.25", "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", 0, U'あ', 0.25},
+        {"IPAGothic Q 0.002", "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", 0, U'Q', 0.002},
+        {"DejaVuSans & 0.01", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, U'&', 0.01},
+        {"DejaVuSans @ 1", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, U'@', 1},
+        {"Cantarell g 0.01 (cubic)", "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf", 0,
+         U'g', 0.01},
+        {"WenQuanYi Micro Hei Mono 永 0.05", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", 1,
+         U'永', 0.05},
+    };
+    // The text rounds every sample to thousandths, which moves a point by up to this much.
+    const double rounding = std::sqrt(2.0) * 0.0005;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!std::filesystem::exists(row.file)) continue;
+        FreeTypeGlyphSource source({row.file, row.index}, 64);
+        const std::vector<uint8_t> buffer = Outline(source, row.code);
+        ASSERT_FALSE(buffer.empty()) << source.LastError();
+        TraceOptions options;
+        options.mode = CurveMode::Tolerance;
+        options.tolerance = row.tolerance;
+        TraceResult r;
+        ASSERT_TRUE(TraceOutlineBuffer(buffer.data(), buffer.size(), 0, 0, options, r)) << r.error;
+
+        // The text's points, contour by contour.
+        std::vector<std::vector<Vec>> written;
+        for (const auto& lines : Contours(r.text)) {
+            written.emplace_back();
+            for (const std::string& line : lines) {
+                Vec v{};
+                ASSERT_EQ(std::sscanf(line.c_str(), "%lf %lf ", &v.x, &v.y), 2) << line;
+                written.back().push_back(v);
+            }
+        }
+        std::string error;
+        const auto contours = ReadNative(buffer, &error);
+        ASSERT_EQ(written.size(), contours.size());
+
+        double measured = 0;
+        std::size_t segments = 0, steps = 0, fewest = 0;
+        for (std::size_t c = 0; c < contours.size(); ++c) {
+            const std::vector<Vec>& lines = written[c];
+            std::size_t at = 0;
+            ReadPoint p = contours[c].start;
+            auto near = [](Vec v, ReadPoint q) {
+                return std::fabs(v.x - q.x) <= 0.0005 + 1e-9 && std::fabs(v.y - q.y) <= 0.0005 + 1e-9;
+            };
+            for (const auto& record : contours[c].records) {
+                ++at;  // the record's leading line
+                if (record.type == TT_PRIM_LINE || record.points.size() == 1) {
+                    at += record.points.size();  // straight: one line per point
+                    p = record.points.back();
+                    continue;
+                }
+                for (std::size_t k = 0; k + 1 < record.points.size(); ++k) {
+                    const ReadPoint a = p, b = record.points[k];
+                    const ReadPoint e = k + 2 == record.points.size()
+                                            ? record.points[k + 1]
+                                            : ReadPoint{(b.x + record.points[k + 1].x) / 2,
+                                                        (b.y + record.points[k + 1].y) / 2};
+                    // The samples run from A to the first line that stands on E.
+                    ASSERT_LT(at, lines.size());
+                    ASSERT_TRUE(near(lines[at], a));
+                    std::size_t end = at + 1;
+                    while (end < lines.size() && !near(lines[end], e)) ++end;
+                    ASSERT_LT(end, lines.size());
+                    const std::vector<Vec> samples(lines.begin() + at, lines.begin() + end + 1);
+                    const std::size_t n = samples.size() - 1;
+                    at = end + 1;
+                    p = e;
+
+                    // The fewest equal steps that meet the tolerance, found by measuring.
+                    std::size_t least = 1;
+                    while (MeasuredDeviation(a, b, e, EqualSteps(a, b, e, least)) > row.tolerance) {
+                        ++least;
+                    }
+                    EXPECT_GE(n, least);
+                    // Within the tolerance at the exact sample points, and within it plus the
+                    // rounding at the written ones.
+                    const double exact = MeasuredDeviation(a, b, e, EqualSteps(a, b, e, n));
+                    EXPECT_LE(exact, row.tolerance + 1e-9);
+                    EXPECT_LE(MeasuredDeviation(a, b, e, samples), row.tolerance + rounding);
+                    measured = std::max(measured, exact);
+                    ++segments, steps += n, fewest += least;
+                }
+            }
+        }
+        EXPECT_GT(segments, 5u);
+        // Points: the steps and each segment's first sample.
+        EXPECT_LE(static_cast<double>(steps + segments), 1.1 * static_cast<double>(fewest + segments));
+        // The largest deviation reported is the one measured.
+        EXPECT_LE(r.maxDeviation, row.tolerance);
+        EXPECT_NEAR(r.maxDeviation, measured, 1e-6);
     }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <limits>
 #include <random>
 #include <tuple>
 #include <string>
@@ -109,6 +111,59 @@ INSTANTIATE_TEST_SUITE_P(
         // N = 1: every segment is exactly its two ends.
         ModeCase{"MultiPointN1", CurveMode::MultiPoint, 1, "0 0 \n0 0 \n3 2 \n3 2 \n6 0 \n0 0 \n\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Tolerance mode on the same two segments, within 0.1. In each, D = A - 2B + E has length √5
+// and |D × (B - A)| = 2. One step leaves its chord 0.277 away (at t = 1/2, where the curve's
+// speed |(B - A) + tD| is 1.803); with two, the slower step's chord strays 2 / (16 · 1.346) =
+// 0.093, so two it is. (The distance at equal t, √5/16 = 0.140, would have asked for three.)
+TEST(TraceOutlineBuffer, ToleranceModeTakesTheFewestStepsWithinIt) {
+    const auto buffer =
+        NativeBuffer().Contour(P(0, 0)).Spline({P(2, 2), P(4, 2), P(6, 0)}).Take();
+    TraceOptions o = Mode(CurveMode::Tolerance);
+    o.tolerance = 0.1;
+    TraceResult r = TraceBuffer(buffer, o);
+    EXPECT_EQ(r.status, 0) << r.error;
+    EXPECT_EQ(r.text, "0 0 \n0 0 \n1.75 1.5 \n3 2 \n3 2 \n4.25 1.5 \n6 0 \n0 0 \n\n");
+    EXPECT_DOUBLE_EQ(r.maxDeviation, 2 / (16 * std::hypot(1.25, 0.5)));
+    // Multi-point mode reports its deviation too.
+    TraceResult n3 = TraceBuffer(buffer, Mode(CurveMode::MultiPoint, 1));
+    EXPECT_DOUBLE_EQ(n3.maxDeviation, 2 / (4 * std::hypot(1.5, 1)));
+}
+
+TEST(TraceOutlineBuffer, ToleranceModeStepsPerSegment) {
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> buffer;
+        double tolerance;
+        const char* expected;
+    };
+    const Row rows[] = {
+        // The control point on the chord: D = 0, one step.
+        {"straight spline", NativeBuffer().Contour(P(0, 0)).Spline({P(1, 1), P(2, 2)}).Take(), 1e-9,
+         "0 0 \n0 0 \n2 2 \n0 0 \n\n"},
+        // D = (0, -4), an arch: one step leaves its top 1 away.
+        {"tolerance just met by one step",
+         NativeBuffer().Contour(P(0, 0)).Spline({P(1, 2), P(2, 0)}).Take(), 1,
+         "0 0 \n0 0 \n2 0 \n0 0 \n\n"},
+        {"just missed by one step", NativeBuffer().Contour(P(0, 0)).Spline({P(1, 2), P(2, 0)}).Take(),
+         0.999, "0 0 \n0 0 \n1 1 \n2 0 \n0 0 \n\n"},
+        // Two steps stray 4 / (16 √2) = 0.177; at equal t they would be 0.25 apart.
+        {"two steps, where equal t would ask for three",
+         NativeBuffer().Contour(P(0, 0)).Spline({P(1, 2), P(2, 0)}).Take(), 0.2,
+         "0 0 \n0 0 \n1 1 \n2 0 \n0 0 \n\n"},
+        // Line records stay single lines, in the general form.
+        {"line record", NativeBuffer().Contour(P(0, 0)).Line({P(10.0625, 0), P(0, 3)}).Take(),
+         0.001, "0 0 \n10.0625 0 \n0 3 \n0 0 \n\n"},
+    };
+    for (const Row& row : rows) {
+        TraceOptions o = Mode(CurveMode::Tolerance);
+        o.tolerance = row.tolerance;
+        TraceResult r = TraceBuffer(row.buffer, o);
+        EXPECT_EQ(r.status, 0) << row.name << ": " << r.error;
+        EXPECT_EQ(r.text, row.expected) << row.name;
+        EXPECT_LE(r.maxDeviation, row.tolerance) << row.name;
+    }
+}
 
 // A line record with one point, then a spline record (B, E); Q1's x has four decimals, so the
 // general form and "0.###" tell apart which form wrote a line.
@@ -588,6 +643,30 @@ TEST(TraceString, StopsAtANul) {
     TraceResult r = TraceString(std::string_view("a\0a", 3), source, Mode(CurveMode::TwoPoint));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.lineCount, 5u);
+}
+
+TEST(TraceString, ToleranceThatCannotBeMetIsRefused) {
+    FakeGlyphSource source;
+    source.Add(U'a', Metrics(0, 0, 40), Curves(10));
+    for (double tolerance : {0.0, -0.01, std::nan(""), std::numeric_limits<double>::infinity()}) {
+        TraceOptions o = Mode(CurveMode::Tolerance);
+        o.tolerance = tolerance;
+        TraceResult r = TraceString("a", source, o);
+        EXPECT_EQ(r.status, 1) << tolerance;
+        EXPECT_EQ(r.error, "許容誤差は0より大きい数値を指定してください") << tolerance;
+        EXPECT_TRUE(r.text.empty());
+    }
+    // A tolerance so small that the steps would fill memory: refused for the size, at once.
+    TraceOptions o = Mode(CurveMode::Tolerance);
+    o.tolerance = 1e-300;
+    TraceResult r = TraceString("a", source, o);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.error, "座標ﾃｷｽﾄが大きすぎます (1024 MB を超えます)。許容誤差を大きくしてください");
+    EXPECT_TRUE(r.text.empty());
+    // Other modes leave the tolerance alone.
+    o.mode = CurveMode::MultiPoint;
+    o.tolerance = 0;
+    EXPECT_EQ(TraceString("a", source, o).status, 0);
 }
 
 }  // namespace

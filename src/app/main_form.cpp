@@ -27,9 +27,12 @@
 #include "app/memo_lines.h"
 #include "app/memo_text.h"
 #include "app/paint_box.h"
+#include "app/path_view.h"
 #include "app/prompts.h"
 #include "app/render.h"
+#include "nc/job_figures.h"
 #include "nc/nc_program.h"
+#include "output/contour_files.h"
 #include "output/save_file.h"
 #include "platform/font_files.h"
 #include "trace/tracer.h"
@@ -121,6 +124,8 @@ void TMainForm::BuildMenus() {
         command(SaveMenuItem, "ｱｳﾄﾗｲﾝ画像(&O)", &TMainForm::SaveOutlineBmpMenuItemClick);
     SaveTxtMenuItem = command(SaveMenuItem, "Jw座標ﾃｷｽﾄ(&T)", &TMainForm::SaveTxtMenuItemClick);
     SaveNcMenuItem = command(SaveMenuItem, "NC加工ﾌﾟﾛｸﾞﾗﾑ(&N)", &TMainForm::SaveNcMenuItemClick);
+    SaveDxfMenuItem = command(SaveMenuItem, "DXF(&D)", &TMainForm::SaveDxfMenuItemClick);
+    SaveSvgMenuItem = command(SaveMenuItem, "SVG(&V)", &TMainForm::SaveSvgMenuItemClick);
     FileMenu->addSeparator();
     ExitMenuItem = command(FileMenu, "終了(&E)", &TMainForm::ExitMenuItemClick);
     ConfigMenu = menuBar()->addMenu(QStringLiteral("設定(&C)"));
@@ -197,6 +202,13 @@ void TMainForm::BuildPages() {
     NcTabSheet->layout()->setAlignment(NcMemo, Qt::Alignment());
     NcTabSheet->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     MainPageControl->addTab(NcTabSheet, QStringLiteral("nc"));
+
+    PathView = new ToolPathView;
+    PathView->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    PathTabSheet = PageWithOnly(PathView);
+    PathTabSheet->layout()->setAlignment(PathView, Qt::Alignment());
+    PathTabSheet->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    MainPageControl->addTab(PathTabSheet, QStringLiteral("path"));
 
     setCentralWidget(MainPageControl);
 }
@@ -564,7 +576,36 @@ void TMainForm::MainPageControlChange() {
                           .arg(lines)
                           .arg(QString::fromStdString(FormatGeneral(MaxX)),
                                QString::fromStdString(FormatGeneral(MaxY)), z));
+    } else if (page == PathTabSheet) {
+        ShowPathPage();
     }
+}
+
+std::pair<int32_t, int32_t> TMainForm::WorkArea() const {
+    try {
+        return {Config().LiveFontWorkX(), Config().LiveFontWorkY()};
+    } catch (const ConvertError&) {
+        return {FontPaintBox->width(), FontPaintBox->height()};
+    }
+}
+
+void TMainForm::ShowPathPage() {
+    // Read back from the nc page, so a hand edit of the program shows; a program already read
+    // over the same work area is not read again.
+    const std::string program = MemoLines(NcMemo).Text();
+    const std::pair<int32_t, int32_t> area = WorkArea();
+    if (program != shownProgram_ || area != shownArea_) {
+        const JobReport report = ReportJob(program, kDefaultRapidRate, area.first, area.second);
+        QStringList notes;
+        if (!report.boxText.empty()) notes << QString::fromStdString(report.boxText);
+        if (!report.error.empty()) notes << QString::fromStdString(report.error);
+        if (!report.warning.empty()) notes << QString::fromStdString(report.warning);
+        PathView->SetPath(report.path, area.first, area.second, notes);
+        pathStatus_ = report.StatusLine();
+        shownProgram_ = program;
+        shownArea_ = area;
+    }
+    SetStatusText(QString::fromStdString(pathStatus_));
 }
 
 // ---- saving ----------------------------------------------------------------------------
@@ -619,6 +660,38 @@ void TMainForm::SaveNcMenuItemClick() {
     SaveCommand(FontImage.has_value(), QStringLiteral("NCﾃﾞｰﾀ(*.nc)"), ".nc",
                 [this](const std::filesystem::path& target) {
                     WriteTextFile(target, MemoLines(NcMemo).Text());
+                });
+}
+
+namespace {
+
+// The contours of the coordinate text, or nothing after telling the user which line stops them.
+std::optional<std::vector<Contour>> ContoursOf(QWidget* parent, const std::string& coordinateText) {
+    ContourReadResult read = ReadContours(coordinateText);
+    if (!read.error.empty()) {
+        CurrentPrompts().Message(parent, QString::fromStdString(read.error));
+        return std::nullopt;
+    }
+    return std::move(read.contours);
+}
+
+}  // namespace
+
+// The drawings take the coordinate text as it stands on its page, like the text command.
+void TMainForm::SaveDxfMenuItemClick() {
+    SaveCommand(FontImage.has_value(), QStringLiteral("DXFﾌｧｲﾙ(*.dxf)"), ".dxf",
+                [this](const std::filesystem::path& target) {
+                    if (auto contours = ContoursOf(this, MemoLines(TxtMemo).Text()))
+                        WriteDxfFile(target, *contours);
+                });
+}
+
+void TMainForm::SaveSvgMenuItemClick() {
+    SaveCommand(FontImage.has_value(), QStringLiteral("SVG画像(*.svg)"), ".svg",
+                [this](const std::filesystem::path& target) {
+                    const std::pair<int32_t, int32_t> area = WorkArea();
+                    if (auto contours = ContoursOf(this, MemoLines(TxtMemo).Text()))
+                        WriteSvgFile(target, *contours, area.first, area.second);
                 });
 }
 

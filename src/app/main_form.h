@@ -8,6 +8,9 @@
 #include <QMainWindow>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -24,6 +27,7 @@ namespace tracemill {
 class MemoEdit;
 class MemoLines;
 class PaintBox;
+class ToolPathView;
 class TAboutBox;
 class TConfigForm;
 
@@ -70,6 +74,8 @@ public:
     void SaveOutlineBmpMenuItemClick();
     void SaveTxtMenuItemClick();
     void SaveNcMenuItemClick();
+    void SaveDxfMenuItemClick();
+    void SaveSvgMenuItemClick();
 
     // Controls, named as the rest of the program knows them.
     QToolBar* MainToolBar = nullptr;
@@ -82,10 +88,12 @@ public:
     QWidget* OutlineTabSheet = nullptr;
     QWidget* TxtTabSheet = nullptr;
     QWidget* NcTabSheet = nullptr;
+    QWidget* PathTabSheet = nullptr;  // the program as the machine runs it
     PaintBox* FontPaintBox = nullptr;
     PaintBox* OutlinePaintBox = nullptr;
     MemoEdit* TxtMemo = nullptr;
     MemoEdit* NcMemo = nullptr;
+    ToolPathView* PathView = nullptr;
     QStatusBar* MainStatusBar = nullptr;
     QLabel* MainStatusLabel = nullptr;  // the status bar's one text
     QMenu* FileMenu = nullptr;
@@ -98,6 +106,8 @@ public:
     QAction* SaveOutlineBmpMenuItem = nullptr;
     QAction* SaveTxtMenuItem = nullptr;
     QAction* SaveNcMenuItem = nullptr;
+    QAction* SaveDxfMenuItem = nullptr;
+    QAction* SaveSvgMenuItem = nullptr;
     QAction* ExitMenuItem = nullptr;
     QAction* ConfigMenuItem = nullptr;
     QAction* VersionMenuItem = nullptr;
@@ -139,6 +149,10 @@ private:
     int ApplyTrace(TraceJob& job);
     void PrepareNc(NcJob& job) const;
     int ApplyNc(NcJob& job);
+    void ShowPathPage();
+    // The work area as the NC generator takes it; the drawing area's size while the options
+    // dialog holds no readable number.
+    std::pair<int32_t, int32_t> WorkArea() const;
     // The save commands differ only in what they need, offer and write.
     template <class Write>
     void SaveCommand(bool haveData, const QString& filter, const char* extension, Write write);
@@ -152,6 +166,9 @@ private:
 
     TConfigForm* config_ = nullptr;
     QString savePath_;  // the save dialog's remembered path
+    std::string shownProgram_;  // the program text the path page last read
+    std::pair<int32_t, int32_t> shownArea_{-1, -1};
+    std::string pathStatus_;
 };
 
 }  // namespace tracemill

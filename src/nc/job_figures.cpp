@@ -114,4 +114,25 @@ std::string WorkAreaWarning(const WorkAreaExcess& excess) {
     return "ﾜｰｸ領域を " + parts + " はみ出しています";
 }
 
+JobReport ReportJob(std::string_view programText, double rapidRate, double workX, double workY) {
+    JobReport report;
+    report.path = ReadToolPath(programText);
+    report.error = report.path.error;
+    report.figures = ComputeJobFigures(report.path, rapidRate);
+    report.figuresText = FormatJobFigures(report.figures);
+    report.boxText = FormatLetteringBox(report.figures);
+    // Half a program says nothing about where the whole one cuts.
+    if (report.error.empty()) {
+        report.excess = CheckWorkArea(report.figures, workX, workY);
+        report.warning = WorkAreaWarning(report.excess);
+    }
+    return report;
+}
+
+std::string JobReport::StatusLine() const {
+    if (!error.empty()) return error;
+    if (warning.empty()) return figuresText;
+    return figuresText + "  " + warning;
+}
+
 }  // namespace tracemill

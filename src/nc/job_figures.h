@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "nc/gcode_reader.h"
 
@@ -68,5 +69,21 @@ WorkAreaExcess CheckWorkArea(const JobFigures& figures, double workX, double wor
 // the number is the distance beyond that edge in the "0.###" form, and at least 0.001 so a
 // reach smaller than that is never shown as 0.
 std::string WorkAreaWarning(const WorkAreaExcess& excess);
+
+// Everything the path page and the command line tell about one program text.
+struct JobReport {
+    ToolPath path;
+    JobFigures figures;     // of the moves read, also when reading stopped early
+    WorkAreaExcess excess;
+    std::string error;      // path.error: the line that stopped the reading, or ""
+    std::string figuresText;  // FormatJobFigures
+    std::string boxText;      // FormatLetteringBox
+    std::string warning;      // WorkAreaWarning, or "" (also when reading stopped early)
+    // The one line for a status bar: the error when reading stopped, otherwise the figures,
+    // followed by the warning when there is one.
+    std::string StatusLine() const;
+};
+
+JobReport ReportJob(std::string_view programText, double rapidRate, double workX, double workY);
 
 }  // namespace tracemill

@@ -124,9 +124,10 @@ void StartupTest::mainWindowLayoutAndTexts() {
     QVERIFY(form.OutputToolButton->isVisible());
     QVERIFY(!form.SendSerialToolButton->isVisible());
 
-    QCOMPARE(form.MainPageControl->count(), 4);
-    const QStringList tabs{"font", "outline", "txt", "nc"};
-    for (int i = 0; i < 4; ++i) QCOMPARE(form.MainPageControl->tabText(i), tabs[i]);
+    // The four pages of the program's results, then the path page.
+    QCOMPARE(form.MainPageControl->count(), 5);
+    const QStringList tabs{"font", "outline", "txt", "nc", "path"};
+    for (int i = 0; i < 5; ++i) QCOMPARE(form.MainPageControl->tabText(i), tabs[i]);
     QCOMPARE(form.MainPageControl->currentWidget(), form.FontTabSheet);
     QCOMPARE(form.StatusText(), QStringLiteral("手順: ﾌｫﾝﾄ選択 -> 加工文字列指定 -> ﾃﾞｰﾀ作成"));
     QVERIFY(!form.FontImage && !form.OutlineImage);
@@ -154,7 +155,8 @@ void StartupTest::menusCarryTheirCaptionsAndNoShortcuts() {
     QCOMPARE(Captions(form.FileMenu),
              (QStringList{"ﾌｫﾝﾄ選択...(&F)", "ﾃﾞｰﾀ作成(&M)", "-", "ﾃﾞｰﾀ保存(&S)", "-", "終了(&E)"}));
     QCOMPARE(Captions(form.SaveMenuItem),
-             (QStringList{"ﾌｫﾝﾄ画像(&F)", "ｱｳﾄﾗｲﾝ画像(&O)", "Jw座標ﾃｷｽﾄ(&T)", "NC加工ﾌﾟﾛｸﾞﾗﾑ(&N)"}));
+             (QStringList{"ﾌｫﾝﾄ画像(&F)", "ｱｳﾄﾗｲﾝ画像(&O)", "Jw座標ﾃｷｽﾄ(&T)", "NC加工ﾌﾟﾛｸﾞﾗﾑ(&N)",
+                          "DXF(&D)", "SVG(&V)"}));
     QCOMPARE(Captions(form.ConfigMenu), (QStringList{"ｵﾌﾟｼｮﾝ...(&O)"}));
     QCOMPARE(Captions(form.HelpMenu), (QStringList{"ﾊﾞｰｼﾞｮﾝ...(&V)"}));
 

@@ -202,5 +202,22 @@ TEST(WorkAreaTest, EdgesBelongToTheAreaAndTinyReachesStillShow) {
               "ﾜｰｸ領域を X-0.001 / X+0.001 / Y+0.123 はみ出しています");
 }
 
+TEST(JobReportTest, StatusLineIsTheErrorOrTheFiguresWithTheWarning) {
+    const std::string inside = "G92X0Y0Z0.\nG01X10.F60\n";
+    JobReport report = ReportJob(inside, kDefaultRapidRate, 450, 150);
+    EXPECT_EQ(report.StatusLine(), "切削長 10.0 早送り長 0.0 ﾌﾟﾗﾝｼﾞ 0 推定時間 0分10秒");
+    EXPECT_EQ(report.boxText, "切削範囲 X0〜10 Y0〜0");
+
+    report = ReportJob(inside, kDefaultRapidRate, 8, 150);
+    EXPECT_EQ(report.StatusLine(),
+              "切削長 10.0 早送り長 0.0 ﾌﾟﾗﾝｼﾞ 0 推定時間 0分10秒  ﾜｰｸ領域を X+2 はみ出しています");
+
+    // Reading stopped: the line is named, and half a program gives no warning.
+    report = ReportJob(inside + "G91\nX900.\n", kDefaultRapidRate, 8, 150);
+    EXPECT_EQ(report.StatusLine(), "NCﾌﾟﾛｸﾞﾗﾑの 3 行目を読めません: \"G91\"");
+    EXPECT_EQ(report.warning, "");
+    EXPECT_EQ(report.path.moves.size(), 1u);
+}
+
 }  // namespace
 }  // namespace tracemill

@@ -1,0 +1,253 @@
+// The path page: the nc page's program drawn as the machine runs it, its figures and the
+// work-area warning in the status bar, zoom, pan and fit; and the DXF and SVG save commands.
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QLineEdit>
+#include <QMenu>
+#include <sys/stat.h>
+
+#include "app/path_view.h"
+#include "output/contour_files.h"
+#include "window_test_support.h"
+
+using namespace tracemill;
+using namespace tracemill::testing;
+
+namespace {
+
+// The two-contour program, all coordinates.
+const char* const kWorkedProgram =
+    "%\nO1321\nG92X0Y0Z50.\nG90G17G00X10.Y20.\nS9000M03\nZ3.M08\nG01Z-0.1F900\nX30.Y20.\n"
+    "X30.Y40.\nX10.Y20.\nG00Z3.\nX50.Y20.\nG01Z-0.1F900\nX60.Y20.\nX60.Y32.5\nX50.Y20.\n"
+    "G00Z50.\nM09\nM05\nX0Y0\nM30\n%\n";
+
+}  // namespace
+
+class PathPageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void fifthPageAfterTheFourOfTheProgram();
+    void statusShowsTheFiguresOfTheNcPageAsItStands();
+    void letteringBeyondTheWorkAreaIsWarnedAndMarked();
+    void unreadableLineIsNamedInsteadOfSkipped();
+    void makeDataRunRefreshesThePathPageInFront();
+    void wheelZoomsAboutThePointerDragPansAndFitComesBack();
+    void dxfAndSvgSaveTheCoordinateTextsContours();
+    void drawingsFollowTheSaveRules();
+
+private:
+    void ShowPage(QWidget* page);
+    void RunMakeData(const char* text);
+
+    std::unique_ptr<RecordingPrompts> prompts_;
+    std::unique_ptr<TempFolder> folder_;
+    std::unique_ptr<Windows> windows_;
+    TMainForm* form_ = nullptr;
+};
+
+void PathPageTest::init() {
+    prompts_ = std::make_unique<RecordingPrompts>();
+    folder_ = std::make_unique<TempFolder>();
+    windows_ = std::make_unique<Windows>();
+    QVERIFY(CreateWindows(*windows_, folder_->Path("tracemill.ini")));
+    form_ = windows_->mainForm.get();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_));
+}
+
+void PathPageTest::cleanup() {
+    windows_.reset();
+    folder_.reset();
+    prompts_.reset();
+}
+
+void PathPageTest::ShowPage(QWidget* page) {
+    QTabBar* tabs = form_->MainPageControl->tabBar();
+    const int index = form_->MainPageControl->indexOf(page);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+    QCOMPARE(form_->MainPageControl->currentWidget(), page);
+}
+
+void PathPageTest::RunMakeData(const char* text) {
+    prompts_->fontAnswers.push_back(Choice("IPAGothic", 48));
+    form_->FontToolButton->click();
+    form_->StringEdit->setText(QString::fromUtf8(text));
+    form_->OutputToolButton->click();
+    QVERIFY2(prompts_->shown.empty(), prompts_->shown.empty() ? "" : qPrintable(prompts_->shown[0].text));
+}
+
+void PathPageTest::fifthPageAfterTheFourOfTheProgram() {
+    QTabWidget* pages = form_->MainPageControl;
+    QCOMPARE(pages->count(), 5);
+    const QStringList expected = {"font", "outline", "txt", "nc", "path"};
+    for (int i = 0; i < pages->count(); ++i) QCOMPARE(pages->tabText(i), expected[i]);
+    QCOMPARE(pages->widget(4), form_->PathTabSheet);
+    // The save menu keeps its four commands first and adds the two drawings.
+    const QList<QAction*> save = form_->SaveMenuItem->actions();
+    QCOMPARE(save.size(), 6);
+    QCOMPARE(save[4]->text(), QStringLiteral("DXF(&D)"));
+    QCOMPARE(save[5]->text(), QStringLiteral("SVG(&V)"));
+}
+
+void PathPageTest::statusShowsTheFiguresOfTheNcPageAsItStands() {
+    form_->NcMemo->setPlainText(QString::fromUtf8(kWorkedProgram));
+    ShowPage(form_->PathTabSheet);
+    QCOMPARE(form_->StatusText(), QStringLiteral("切削長 113.0 早送り長 216.4 ﾌﾟﾗﾝｼﾞ 2 推定時間 0分10秒"));
+
+    // A hand edit on the nc page shows at the next visit: the second contour made 10 wider cuts
+    // 20 + 12.5 + sqrt(20^2 + 12.5^2) instead of 10 + 12.5 + sqrt(10^2 + 12.5^2).
+    ShowPage(form_->NcTabSheet);
+    QString edited = QString::fromUtf8(kWorkedProgram);
+    edited.replace(QStringLiteral("X60.Y20.\nX60.Y32.5"), QStringLiteral("X70.Y20.\nX70.Y32.5"));
+    form_->NcMemo->setPlainText(edited);
+    ShowPage(form_->PathTabSheet);
+    QVERIFY2(form_->StatusText().startsWith(QStringLiteral("切削長 130.6 ")), qPrintable(form_->StatusText()));
+
+    // An empty nc page: nothing to cut.
+    ShowPage(form_->NcTabSheet);
+    form_->NcMemo->clear();
+    ShowPage(form_->PathTabSheet);
+    QCOMPARE(form_->StatusText(), QStringLiteral("切削長 0.0 早送り長 0.0 ﾌﾟﾗﾝｼﾞ 0 推定時間 0分0秒"));
+}
+
+void PathPageTest::letteringBeyondTheWorkAreaIsWarnedAndMarked() {
+    QString program = QString::fromUtf8(kWorkedProgram);
+    program.replace(QStringLiteral("X60."), QStringLiteral("X500."));
+    form_->NcMemo->setPlainText(program);
+    ShowPage(form_->PathTabSheet);
+    QVERIFY2(form_->StatusText().endsWith(QStringLiteral("  ﾜｰｸ領域を X+50 はみ出しています")),
+             qPrintable(form_->StatusText()));
+    // The parts outside are drawn in red over the cut.
+    const QImage shot = form_->PathView->grab().toImage();
+    QVERIFY(form_->PathView->LastPaintCounts().outsideSegments > 0);
+    bool red = false;
+    for (int y = 0; y < shot.height() && !red; ++y)
+        for (int x = 0; x < shot.width() && !red; ++x)
+            red = shot.pixelColor(x, y) == ToolPathView::kOutsideColor;
+    QVERIFY(red);
+
+    // Inside again: no warning, nothing red.
+    ShowPage(form_->NcTabSheet);
+    form_->NcMemo->setPlainText(QString::fromUtf8(kWorkedProgram));
+    ShowPage(form_->PathTabSheet);
+    QVERIFY(!form_->StatusText().contains(QStringLiteral("ﾜｰｸ領域")));
+    form_->PathView->grab();
+    QCOMPARE(form_->PathView->LastPaintCounts().outsideSegments, std::size_t{0});
+}
+
+void PathPageTest::unreadableLineIsNamedInsteadOfSkipped() {
+    QString program = QString::fromUtf8(kWorkedProgram);
+    program.replace(QStringLiteral("X30.Y40."), QStringLiteral("G91X30.Y40."));
+    form_->NcMemo->setPlainText(program);
+    ShowPage(form_->PathTabSheet);
+    QCOMPARE(form_->StatusText(), QStringLiteral("NCﾌﾟﾛｸﾞﾗﾑの 9 行目を読めません: \"G91X30.Y40.\""));
+    QVERIFY(prompts_->shown.empty());
+}
+
+void PathPageTest::makeDataRunRefreshesThePathPageInFront() {
+    ShowPage(form_->PathTabSheet);
+    RunMakeData("回A");
+    QVERIFY2(form_->StatusText().startsWith(QStringLiteral("切削長 ")), qPrintable(form_->StatusText()));
+    QVERIFY(form_->StatusText().contains(QStringLiteral(" ﾌﾟﾗﾝｼﾞ ")));
+    form_->PathView->grab();
+    QVERIFY(form_->PathView->LastPaintCounts().cutSegments > 0);
+    QVERIFY(form_->PathView->LastPaintCounts().plungeDots > 0);
+}
+
+void PathPageTest::wheelZoomsAboutThePointerDragPansAndFitComesBack() {
+    form_->NcMemo->setPlainText(QString::fromUtf8(kWorkedProgram));
+    ShowPage(form_->PathTabSheet);
+    ToolPathView* view = form_->PathView;
+    const double fitScale = view->Scale();
+    QVERIFY(fitScale > 0);
+    // The fit shows the whole work area.
+    const QPointF lowerLeft = view->ToView(QPointF(0, 0)), upperRight = view->ToView(QPointF(450, 150));
+    QVERIFY(view->rect().contains(lowerLeft.toPoint()) && view->rect().contains(upperRight.toPoint()));
+    QVERIFY(lowerLeft.y() > upperRight.y());  // y runs upward
+
+    // Two notches in: the point under the pointer stays put.
+    const QPointF pointer = view->ToView(QPointF(30, 20));
+    const QPointF before = view->ToWorld(pointer);
+    QWheelEvent wheel(pointer, view->mapToGlobal(pointer), QPoint(), QPoint(0, 240), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view, &wheel);
+    QVERIFY(std::abs(view->Scale() - fitScale * 1.25 * 1.25) < 1e-9 * fitScale);
+    const QPointF after = view->ToWorld(pointer);
+    QVERIFY(std::abs(after.x() - before.x()) < 1e-9 && std::abs(after.y() - before.y()) < 1e-9);
+
+    // A drag moves the drawing with the pointer.
+    const QPoint from = pointer.toPoint();
+    const QPointF worldUnder = view->ToWorld(from);
+    QTest::mousePress(view, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(25, -10)), view->mapToGlobal(QPointF(from + QPoint(25, -10))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &move);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, from + QPoint(25, -10));
+    const QPointF moved = view->ToView(worldUnder);
+    QVERIFY(std::abs(moved.x() - (from.x() + 25)) < 1e-6 && std::abs(moved.y() - (from.y() - 10)) < 1e-6);
+
+    // Home fits again, and so does a double click after another zoom.
+    QTest::keyClick(view, Qt::Key_Home);
+    QCOMPARE(view->Scale(), fitScale);
+    QCoreApplication::sendEvent(view, &wheel);
+    QVERIFY(view->Scale() != fitScale);
+    QTest::mouseDClick(view, Qt::LeftButton, {}, view->rect().center());
+    QCOMPARE(view->Scale(), fitScale);
+}
+
+void PathPageTest::dxfAndSvgSaveTheCoordinateTextsContours() {
+    RunMakeData("回");
+    const std::vector<Contour> contours = ReadContours(form_->TxtMemo->toPlainText().toStdString()).contours;
+    QVERIFY(contours.size() >= 4);  // 回: two squares, each with its counter
+    prompts_->saveAnswers.push_back(folder_->QPath("letters"));
+    form_->SaveDxfMenuItem->trigger();
+    prompts_->saveAnswers.push_back(folder_->QPath("letters"));
+    form_->SaveSvgMenuItem->trigger();
+    QVERIFY(prompts_->shown.empty());
+    QCOMPARE(prompts_->saveOffers[0].filter, QStringLiteral("DXFﾌｧｲﾙ(*.dxf)"));
+    QCOMPARE(prompts_->saveOffers[1].filter, QStringLiteral("SVG画像(*.svg)"));
+    const QByteArray dxf = ReadAll(folder_->QPath("letters.dxf"));
+    QCOMPARE(dxf.count("\nLWPOLYLINE\n"), static_cast<qsizetype>(contours.size()));
+    const QByteArray svg = ReadAll(folder_->QPath("letters.svg"));
+    QVERIFY(svg.contains("viewBox=\"0 0 450 150\""));
+    QCOMPARE(svg.count(" Z"), static_cast<qsizetype>(contours.size()));
+}
+
+void PathPageTest::drawingsFollowTheSaveRules() {
+    // No data yet: refused like the other four.
+    form_->SaveDxfMenuItem->trigger();
+    QCOMPARE(prompts_->shown.back().text, QStringLiteral("ﾃﾞｰﾀが存在しません"));
+    QVERIFY(prompts_->saveOffers.empty());
+    prompts_->shown.clear();
+
+    prompts_->fontAnswers.push_back(Choice("IPAGothic", 48));
+    form_->FontToolButton->click();
+    // A name that has the extension in it is kept; a read-only target is refused and left.
+    const QString readOnly = folder_->QPath("locked.SVG");
+    WriteAll(folder_->Path("locked.SVG"), "old");
+    QVERIFY(::chmod(qPrintable(readOnly), 0444) == 0);
+    form_->TxtMemo->setPlainText(QStringLiteral("1 1 \n2 1 \n1 2 \n1 1 \n\n"));
+    prompts_->saveAnswers.push_back(readOnly);
+    form_->SaveSvgMenuItem->trigger();
+    QCOMPARE(prompts_->shown.size(), std::size_t{1});
+    QCOMPARE(prompts_->shown[0].text, QStringLiteral("ファイル %1 を作成できません").arg(readOnly));
+    QCOMPARE(ReadAll(readOnly), QByteArray("old"));
+
+    // An unreadable coordinate line: named, and nothing written.
+    form_->TxtMemo->setPlainText(QStringLiteral("1 1 \n2 x \n\n"));
+    prompts_->saveAnswers.push_back(folder_->QPath("bad"));
+    form_->SaveDxfMenuItem->trigger();
+    QCOMPARE(prompts_->shown.size(), std::size_t{2});
+    QCOMPARE(prompts_->shown[1].kind, QStringLiteral("message"));
+    QVERIFY2(prompts_->shown[1].text.contains(QStringLiteral("2 行目")), qPrintable(prompts_->shown[1].text));
+    QVERIFY(!QFile::exists(folder_->QPath("bad.dxf")));
+}
+
+TRACEMILL_WINDOW_TEST_MAIN(PathPageTest)
+#include "path_page_test.moc"

@@ -203,6 +203,7 @@ void TMainForm::BuildPages() {
     NcTabSheet->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     MainPageControl->addTab(NcTabSheet, QStringLiteral("nc"));
 
+    connect(NcMemo, &MemoEdit::textChanged, this, [this] { pathStale_ = true; });
     PathView = new ToolPathView;
     PathView->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     PathTabSheet = PageWithOnly(PathView);
@@ -592,17 +593,17 @@ std::pair<int32_t, int32_t> TMainForm::WorkArea() const {
 void TMainForm::ShowPathPage() {
     // Read back from the nc page, so a hand edit of the program shows; a program already read
     // over the same work area is not read again.
-    const std::string program = MemoLines(NcMemo).Text();
     const std::pair<int32_t, int32_t> area = WorkArea();
-    if (program != shownProgram_ || area != shownArea_) {
-        const JobReport report = ReportJob(program, kDefaultRapidRate, area.first, area.second);
+    if (pathStale_ || area != shownArea_) {
+        const JobReport report =
+            ReportJob(MemoLines(NcMemo).Text(), kDefaultRapidRate, area.first, area.second);
         QStringList notes;
         if (!report.boxText.empty()) notes << QString::fromStdString(report.boxText);
         if (!report.error.empty()) notes << QString::fromStdString(report.error);
         if (!report.warning.empty()) notes << QString::fromStdString(report.warning);
         PathView->SetPath(report.path, area.first, area.second, notes);
         pathStatus_ = report.StatusLine();
-        shownProgram_ = program;
+        pathStale_ = false;
         shownArea_ = area;
     }
     SetStatusText(QString::fromStdString(pathStatus_));

@@ -166,7 +166,7 @@ private:
 
     TConfigForm* config_ = nullptr;
     QString savePath_;  // the save dialog's remembered path
-    std::string shownProgram_;  // the program text the path page last read
+    bool pathStale_ = true;  // the nc page changed since the path page last read it
     std::pair<int32_t, int32_t> shownArea_{-1, -1};
     std::string pathStatus_;
 };

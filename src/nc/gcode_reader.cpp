@@ -5,6 +5,8 @@
 #include <optional>
 #include <system_error>
 
+#include "platform/messages.h"
+#include "platform/shown_text.h"
 #include "platform/text_lines.h"
 
 namespace tracemill {
@@ -13,24 +15,10 @@ namespace {
 
 constexpr std::size_t kShownLineBytes = 60;
 
-// A long line in the message is cut at a character boundary so the status bar stays readable.
-std::string ShownLine(std::string_view text) {
-    if (text.size() <= kShownLineBytes) return std::string(text);
-    std::size_t cut = kShownLineBytes;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    return std::string(text.substr(0, cut)) + "...";
-}
-
-std::string UnreadableLineMessage(std::size_t lineNumber, std::string_view lineText,
-                                  std::string_view reason) {
-    std::string message = "NCﾌﾟﾛｸﾞﾗﾑの " + std::to_string(lineNumber) + " 行目を読めません";
-    if (!reason.empty()) {
-        message += " (";
-        message += reason;
-        message += ")";
-    }
-    message += ": \"" + ShownLine(lineText) + "\"";
-    return message;
+std::string UnreadableLineMessage(std::size_t lineNumber, std::string_view lineText, std::optional<Msg> why) {
+    const std::string shown = ShownText(lineText, kShownLineBytes);
+    if (!why) return Message(Msg::ProgramLineUnreadable, lineNumber, shown);
+    return Message(Msg::ProgramLineNotRun, lineNumber, MessageText(*why), shown);
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -190,25 +178,25 @@ ToolPath ReadToolPath(std::string_view programText) {
     std::optional<unsigned> motion;
     double feed = 0.0;
 
-    auto fail = [&](std::size_t index, std::string_view reason) {
+    auto fail = [&](std::size_t index, std::optional<Msg> why) {
         path.errorLine = index + 1;
-        path.error = UnreadableLineMessage(index + 1, lines[index], reason);
+        path.error = UnreadableLineMessage(index + 1, lines[index], why);
         return path;
     };
 
     for (std::size_t i = 0; i < lines.size(); ++i) {
         LineWords w;
-        if (ParseLine(lines[i], w) != LineParse::Ok) return fail(i, {});
+        if (ParseLine(lines[i], w) != LineParse::Ok) return fail(i, std::nullopt);
         const bool axes = w.x || w.y || w.z;
         const bool anything = axes || w.f || w.s || w.motion || w.setPosition || w.endProgram ||
                               w.hasOther;
         if (ended) {
-            if (anything) return fail(i, "M30 の後の指令です");
+            if (anything) return fail(i, Msg::ProgramAfterEnd);
             continue;
         }
-        if (w.setPosition && !axes) return fail(i, "G92 に座標がありません");
+        if (w.setPosition && !axes) return fail(i, Msg::ProgramStartWithoutAxes);
         if (w.f) {
-            if (!(*w.f > 0.0)) return fail(i, "送り速度 F が 0 以下です");
+            if (!(*w.f > 0.0)) return fail(i, Msg::ProgramFeedNotPositive);
             feed = *w.f;
         }
         if (w.motion) motion = w.motion;
@@ -219,9 +207,9 @@ ToolPath ReadToolPath(std::string_view programText) {
             if (!started) path.start = position;
             started = true;
         } else if (axes) {
-            if (!started) return fail(i, "G92 より前の移動です");
-            if (!motion) return fail(i, "G00 か G01 がありません");
-            if (*motion == 1 && feed <= 0.0) return fail(i, "送り速度 F がありません");
+            if (!started) return fail(i, Msg::ProgramMoveBeforeStart);
+            if (!motion) return fail(i, Msg::ProgramNoMotion);
+            if (*motion == 1 && feed <= 0.0) return fail(i, Msg::ProgramNoFeed);
             if (w.x) position.x = *w.x;
             if (w.y) position.y = *w.y;
             if (w.z) position.z = *w.z;

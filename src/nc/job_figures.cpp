@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/messages.h"
 #include "platform/numtext.h"
 
 namespace tracemill {
@@ -111,7 +112,7 @@ std::string WorkAreaWarning(const WorkAreaExcess& excess) {
     add(excess.right, "X+");
     add(excess.bottom, "Y-");
     add(excess.top, "Y+");
-    return "ﾜｰｸ領域を " + parts + " はみ出しています";
+    return Message(Msg::WorkAreaExceeded, parts);
 }
 
 JobReport ReportJob(std::string_view programText, double rapidRate, double workX, double workY) {

@@ -69,6 +69,16 @@ constexpr MessageRow kMessages[] = {
      "ﾜｰｸ領域のｾﾝﾀｰへ移すと座標ﾃｷｽﾄの %s 行目の座標が加工できる範囲を超えます "
      "(±1000000000 未満): \"%s\""},
 
+    {Msg::ProgramLineUnreadable, "NCﾌﾟﾛｸﾞﾗﾑの %s 行目を読めません: \"%s\""},
+    {Msg::ProgramLineNotRun, "NCﾌﾟﾛｸﾞﾗﾑの %s 行目を読めません (%s): \"%s\""},
+    {Msg::ProgramMoveBeforeStart, "G92 より前の移動です"},
+    {Msg::ProgramNoMotion, "G00 か G01 がありません"},
+    {Msg::ProgramNoFeed, "送り速度 F がありません"},
+    {Msg::ProgramFeedNotPositive, "送り速度 F が 0 以下です"},
+    {Msg::ProgramAfterEnd, "M30 の後の指令です"},
+    {Msg::ProgramStartWithoutAxes, "G92 に座標がありません"},
+    {Msg::WorkAreaExceeded, "ﾜｰｸ領域を %s はみ出しています"},
+
     {Msg::Cancelled, "中止しました"},
 
     {Msg::OptionNeedsValue, "値がありません"},

@@ -72,6 +72,17 @@ enum class Msg {
     CoordinateOutOfReach,      // line number, the line
     CentredCoordinateOutOfReach,  // line number, the line
 
+    // Reading an NC program back, and the work area it cuts in.
+    ProgramLineUnreadable,     // line number, the line
+    ProgramLineNotRun,         // line number, why (one of the five below), the line
+    ProgramMoveBeforeStart,
+    ProgramNoMotion,
+    ProgramNoFeed,
+    ProgramFeedNotPositive,
+    ProgramAfterEnd,
+    ProgramStartWithoutAxes,
+    WorkAreaExceeded,          // the sides and amounts ("X+12.5 / Y-3")
+
     // Long runs.
     Cancelled,
 

@@ -2,7 +2,6 @@
 // work-area warning in the status bar, zoom, pan and fit; and the DXF and SVG save commands.
 #include <QDir>
 #include <QFile>
-#include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -10,6 +9,7 @@
 #include <QMenu>
 #include <sys/stat.h>
 
+#include "app/memo_edit.h"
 #include "app/path_view.h"
 #include "output/contour_files.h"
 #include "window_test_support.h"

@@ -379,7 +379,10 @@ void TMainForm::OutputToolButtonClick() {
         return;
     }
     if (ApplyTrace(trace) != 0) return;
-    if (ncUnreadable) std::rethrow_exception(ncUnreadable);
+    if (ncUnreadable) {
+        DropProgram();
+        std::rethrow_exception(ncUnreadable);
+    }
     if (ApplyNc(nc) != 0) return;
     MainPageControlChange();
 }
@@ -497,8 +500,7 @@ void TMainForm::PrepareNc(NcJob& job) const {
     options.moveSpeed = Config().LiveNcMoveSpeedText();
     options.roundSpeed = Config().LiveNcRoundSpeedText();
     options.changedOnly = Config().LiveNcOutputDiff();
-    // Read before the page is touched: an unreadable number ends the command with the page
-    // as it was.
+    // An unreadable number ends the command; the caller empties the program page.
     if (Config().LiveNcCenterWork())
         options.center = NcCentring{Config().LiveFontWorkX(), Config().LiveFontWorkY(),
                                     Config().LiveNcOriginToX(), Config().LiveNcOriginToY()};
@@ -506,14 +508,7 @@ void TMainForm::PrepareNc(NcJob& job) const {
 
 int TMainForm::ApplyNc(NcJob& job) {
     if (job.result.status != 0) {
-        // An empty coordinate text has no program. A program left on the page from an earlier
-        // run would be saved as if it belonged to this one, so the page is emptied; an
-        // unreadable text keeps the page as it was, for the user to compare and mend.
-        if (MemoLines(TxtMemo).Count() == 0) {
-            MemoLines(NcMemo).Clear();
-            MaxX = 0.0;
-            MaxY = 0.0;
-        }
+        DropProgram();
         CurrentPrompts().Message(this, QString::fromStdString(job.result.error));
         return 1;
     }
@@ -530,9 +525,22 @@ int TMainForm::TraceOutlines() {
     return ApplyTrace(job);
 }
 
+void TMainForm::DropProgram() {
+    // The coordinate text on the page is new; a program left from an earlier run would be
+    // saved as if it were made from it.
+    MemoLines(NcMemo).Clear();
+    MaxX = 0.0;
+    MaxY = 0.0;
+}
+
 int TMainForm::MakeNcProgram() {
     NcJob job;
-    PrepareNc(job);
+    try {
+        PrepareNc(job);
+    } catch (...) {
+        DropProgram();
+        throw;
+    }
     job.Run(MemoLines(TxtMemo).Text(), {});
     return ApplyNc(job);
 }
@@ -658,7 +666,10 @@ void TMainForm::SaveTxtMenuItemClick() {
 }
 
 void TMainForm::SaveNcMenuItemClick() {
-    SaveCommand(FontImage.has_value(), QStringLiteral("NCﾃﾞｰﾀ(*.nc)"), ".nc",
+    // A make-data run whose program stage failed leaves the page empty: there is no program of
+    // the text on the other pages to save.
+    SaveCommand(FontImage.has_value() && MemoLines(NcMemo).Count() > 0,
+                QStringLiteral("NCﾃﾞｰﾀ(*.nc)"), ".nc",
                 [this](const std::filesystem::path& target) {
                     WriteTextFile(target, MemoLines(NcMemo).Text());
                 });

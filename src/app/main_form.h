@@ -153,6 +153,8 @@ private:
     // The work area as the NC generator takes it; the drawing area's size while the options
     // dialog holds no readable number.
     std::pair<int32_t, int32_t> WorkArea() const;
+    // After a failed program stage: no program on the page, no largest coordinates.
+    void DropProgram();
     // The save commands differ only in what they need, offer and write.
     template <class Write>
     void SaveCommand(bool haveData, const QString& filter, const char* extension, Write write);

@@ -64,9 +64,9 @@ private slots:
     void firstRunStoppedAtTheDivisionCountStillMakesBothImages_data();
     void firstRunStoppedAtTheDivisionCountStillMakesBothImages();
     void unreadableLineWidthEndsTheCommandWithTheExceptionBox();
-    void unreadableWorkAreaLeavesTheProgramPageAlone();
-    void unreadableCoordinateTextLeavesTheProgramPageAlone();
-    void emptyCoordinateTextLeavesNoProgram();
+    void failedProgramStageLeavesNoProgram_data();
+    void failedProgramStageLeavesNoProgram();
+    void unreadableCoordinateTextLeavesNoProgram();
     void stoppedRunLeavesEveryPageAsItWas();
     void exitClosesTheWindow();
 
@@ -324,73 +324,108 @@ void MainFormTest::unreadableLineWidthEndsTheCommandWithTheExceptionBox() {
     QVERIFY(!form_->TxtMemo->toPlainText().isEmpty());
 }
 
-void MainFormTest::unreadableWorkAreaLeavesTheProgramPageAlone() {
+void MainFormTest::failedProgramStageLeavesNoProgram_data() {
+    QTest::addColumn<QString>("string");
+    QTest::addColumn<QString>("control");  // the options control given an unreadable text
+    QTest::addColumn<QString>("badText");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    const QString notInteger = QStringLiteral("'%1' は整数ではありません");
+    QTest::newRow("work area X") << "AB" << "FontWorkX" << "abc" << "exception" << notInteger.arg("abc");
+    QTest::newRow("work area Y") << "AB" << "FontWorkY" << "" << "exception" << notInteger.arg("");
+    QTest::newRow("origin X") << "AB" << "NcOriginToX" << "1.5" << "exception" << notInteger.arg("1.5");
+    QTest::newRow("origin Y") << "AB" << "NcOriginToY" << "y" << "exception" << notInteger.arg("y");
+    // A string of blanks traces to an empty coordinate text, which has no program.
+    QTest::newRow("blanks") << "  " << "" << "" << "message"
+                            << QString::fromStdString(NcEmptyTextMessage());
+}
+
+void MainFormTest::failedProgramStageLeavesNoProgram() {
+    QFETCH(QString, string);
+    QFETCH(QString, control);
+    QFETCH(QString, badText);
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
     form_->StringEdit->setText(QStringLiteral("A"));
     form_->OutputToolButton->click();
-    const QString nc = form_->NcMemo->toPlainText();
-    const double maxX = form_->MaxX;
+    QVERIFY(!form_->NcMemo->toPlainText().isEmpty());
+    QVERIFY(form_->MaxX > 0);
 
+    QLineEdit* edit = control == "FontWorkX"     ? config_->FontWorkXJvEdit
+                      : control == "FontWorkY"   ? config_->FontWorkYJvEdit
+                      : control == "NcOriginToX" ? config_->NcOriginToXJvEdit
+                      : control == "NcOriginToY" ? config_->NcOriginToYJvEdit
+                                                 : nullptr;
+    const QString goodText = edit ? edit->text() : QString();
     config_->NcCenterWorkCheckBox->setChecked(true);
-    config_->FontWorkXJvEdit->setText(QStringLiteral("abc"));
-    form_->StringEdit->setText(QStringLiteral("AB"));
+    if (edit) edit->setText(badText);
+    form_->StringEdit->setText(string);
     prompts_->shown.clear();
     form_->OutputToolButton->click();
     QCOMPARE(prompts_->shown.size(), std::size_t{1});
-    QCOMPARE(prompts_->shown[0].kind, QStringLiteral("exception"));
-    QCOMPARE(prompts_->shown[0].text, QStringLiteral("'abc' は整数ではありません"));
-    QCOMPARE(form_->NcMemo->toPlainText(), nc);
-    QCOMPARE(form_->MaxX, maxX);
+    QCOMPARE(prompts_->shown[0].kind, kind);
+    QCOMPARE(prompts_->shown[0].text, message);
+    // The new string is traced; the earlier string's program is gone with its maxima.
+    const QString traced = form_->TxtMemo->toPlainText();
+    QCOMPARE(traced.isEmpty(), string.trimmed().isEmpty());
+    QCOMPARE(form_->NcMemo->toPlainText(), QString());
+    QCOMPARE(form_->MaxX, 0.0);
+    QCOMPARE(form_->MaxY, 0.0);
+    // So there is no program to save.
+    prompts_->shown.clear();
+    form_->SaveNcMenuItem->trigger();
+    QVERIFY(prompts_->saveOffers.empty());
+    QCOMPARE(prompts_->shown.size(), std::size_t{1});
+    QCOMPARE(prompts_->shown[0].text, ShownMessage(Msg::NoData));
 
-    // Without centring the work area is not read at all.
+    if (!edit) return;
+    // Without centring neither the work area nor the origin is read.
     config_->NcCenterWorkCheckBox->setChecked(false);
     prompts_->shown.clear();
     form_->OutputToolButton->click();
     QVERIFY(prompts_->shown.empty());
-    QVERIFY(form_->NcMemo->toPlainText() != nc);
+    QCOMPARE(form_->TxtMemo->toPlainText(), traced);
+    QVERIFY(!form_->NcMemo->toPlainText().isEmpty());
+    // With the text mended, the centred program is made and saved.
+    config_->NcCenterWorkCheckBox->setChecked(true);
+    edit->setText(goodText);
+    form_->OutputToolButton->click();
+    QVERIFY(prompts_->shown.empty());
+    QVERIFY(!form_->NcMemo->toPlainText().isEmpty());
+    form_->SaveNcMenuItem->trigger();
+    QCOMPARE(prompts_->saveOffers.size(), std::size_t{1});
 }
 
-void MainFormTest::unreadableCoordinateTextLeavesTheProgramPageAlone() {
-    form_->StringEdit->setText(QStringLiteral("A"));
-    form_->OutputToolButton->click();
-    const QString nc = form_->NcMemo->toPlainText();
-    const double maxX = form_->MaxX, maxY = form_->MaxY;
-
-    // Edited by hand into something that is no coordinate text.
+void MainFormTest::unreadableCoordinateTextLeavesNoProgram() {
+    // Edited by hand into something that is no coordinate text; the stage is run alone.
     for (const char* text : {"10 20 \nten 5 \n\n", " 1 2 \n\n", "10 20 \n\n\n"}) {
+        form_->StringEdit->setText(QStringLiteral("A"));
+        form_->OutputToolButton->click();
+        QVERIFY(!form_->NcMemo->toPlainText().isEmpty());
         form_->TxtMemo->setPlainText(QString::fromUtf8(text));
         prompts_->shown.clear();
         QCOMPARE(form_->MakeNcProgram(), 1);
         QCOMPARE(prompts_->shown.size(), std::size_t{1});
         QCOMPARE(prompts_->shown[0].kind, QStringLiteral("message"));
         QVERIFY(!prompts_->shown[0].text.isEmpty());
-        QCOMPARE(form_->NcMemo->toPlainText(), nc);
-        QCOMPARE(form_->MaxX, maxX);
-        QCOMPARE(form_->MaxY, maxY);
+        QCOMPARE(form_->NcMemo->toPlainText(), QString());
+        QCOMPARE(form_->MaxX, 0.0);
+        QCOMPARE(form_->MaxY, 0.0);
     }
+    // So does an unreadable setting.
+    form_->StringEdit->setText(QStringLiteral("A"));
+    form_->OutputToolButton->click();
+    config_->NcCenterWorkCheckBox->setChecked(true);
+    config_->FontWorkXJvEdit->setText(QStringLiteral("abc"));
+    QVERIFY_THROWS_EXCEPTION(std::exception, form_->MakeNcProgram());
+    QCOMPARE(form_->NcMemo->toPlainText(), QString());
+    QCOMPARE(form_->MaxX, 0.0);
+    config_->NcCenterWorkCheckBox->setChecked(false);
     // A coordinate text edited by hand is what the next program is made from.
     form_->TxtMemo->setPlainText(QStringLiteral("10 20 \n30 20 \n10 20 \n\n"));
     QCOMPARE(form_->MakeNcProgram(), 0);
     QCOMPARE(form_->MaxX, 30.0);
     QCOMPARE(form_->MaxY, 20.0);
-}
-
-void MainFormTest::emptyCoordinateTextLeavesNoProgram() {
-    form_->StringEdit->setText(QStringLiteral("A"));
-    form_->OutputToolButton->click();
-    QVERIFY(!form_->NcMemo->toPlainText().isEmpty());
-
-    // A string of blanks traces to an empty coordinate text: the old program must not stay on
-    // the page to be saved as this run's.
-    prompts_->shown.clear();
-    form_->StringEdit->setText(QStringLiteral("  "));
-    form_->OutputToolButton->click();
-    QCOMPARE(form_->TxtMemo->toPlainText(), QString());
-    QCOMPARE(prompts_->shown.size(), std::size_t{1});
-    QCOMPARE(prompts_->shown[0].kind, QStringLiteral("message"));
-    QCOMPARE(prompts_->shown[0].text, QString::fromStdString(NcEmptyTextMessage()));
-    QCOMPARE(form_->NcMemo->toPlainText(), QString());
-    QCOMPARE(form_->MaxX, 0.0);
-    QCOMPARE(form_->MaxY, 0.0);
 }
 
 void MainFormTest::stoppedRunLeavesEveryPageAsItWas() {

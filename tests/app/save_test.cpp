@@ -38,6 +38,8 @@ private slots:
 private:
     QAction* Action(Command command) const;
     void SelectFont();
+    // A font selection and a program on the "nc" page, as if typed there.
+    void SelectFontAndTypeProgram();
 
     std::unique_ptr<RecordingPrompts> prompts_;
     std::unique_ptr<TempFolder> folder_;
@@ -75,6 +77,11 @@ void SaveTest::SelectFont() {
     QVERIFY(form_->FontImage.has_value());
 }
 
+void SaveTest::SelectFontAndTypeProgram() {
+    SelectFont();
+    form_->NcMemo->setPlainText(QStringLiteral("%\n"));
+}
+
 void SaveTest::everyCommandRefusesBeforeAnyData_data() {
     QTest::addColumn<Command>("command");
     QTest::newRow("font image") << FontBmp;
@@ -99,12 +106,18 @@ void SaveTest::everyCommandRefusesBeforeAnyData() {
 
 void SaveTest::afterFontSelectionImagesAreBlankAndTextsEmpty() {
     SelectFont();
-    const QString names[] = {"font", "outline", "coords", "prog"};
-    for (Command command : {FontBmp, OutlineBmp, Txt, Nc}) {
+    const QString names[] = {"font", "outline", "coords"};
+    for (Command command : {FontBmp, OutlineBmp, Txt}) {
         prompts_->saveAnswers.push_back(folder_->QPath(qPrintable(names[command])));
         Action(command)->trigger();
     }
     QVERIFY(prompts_->shown.empty());
+    // An empty "nc" page holds no program.
+    Action(Nc)->trigger();
+    QCOMPARE(prompts_->saveOffers.size(), std::size_t{3});
+    QCOMPARE(prompts_->shown.size(), std::size_t{1});
+    QCOMPARE(prompts_->shown[0].text, QStringLiteral("ﾃﾞｰﾀが存在しません"));
+    QVERIFY(!QFile::exists(folder_->QPath("prog.nc")));
     for (const char* bmp : {"font.bmp", "outline.bmp"}) {
         const QByteArray bytes = ReadAll(folder_->QPath(bmp));
         QVERIFY(bytes.startsWith("BM"));
@@ -113,7 +126,6 @@ void SaveTest::afterFontSelectionImagesAreBlankAndTextsEmpty() {
         QCOMPARE(image.size(), QSize(450, 150));
     }
     QCOMPARE(ReadAll(folder_->QPath("coords.txt")), QByteArray());
-    QCOMPARE(ReadAll(folder_->QPath("prog.nc")), QByteArray());
 }
 
 void SaveTest::afterARunEveryResultIsWrittenAsItStands() {
@@ -174,7 +186,7 @@ void SaveTest::extensionIsAddedWhereTheNameLacksIt() {
     QFETCH(Command, command);
     QFETCH(QString, chosen);
     QFETCH(QString, written);
-    SelectFont();
+    SelectFontAndTypeProgram();
     const QString path = folder_->QPath("") + QLatin1Char('/') + chosen;
     prompts_->saveAnswers.push_back(path);
     Action(command)->trigger();
@@ -185,7 +197,7 @@ void SaveTest::extensionIsAddedWhereTheNameLacksIt() {
 }
 
 void SaveTest::theChosenPathIsRememberedAcrossCommands() {
-    SelectFont();
+    SelectFontAndTypeProgram();
     const QString a = folder_->QPath("a.bmp");
     prompts_->saveAnswers.push_back(a);
     form_->SaveFontBmpMenuItem->trigger();
@@ -211,7 +223,7 @@ void SaveTest::theChosenPathIsRememberedAcrossCommands() {
 }
 
 void SaveTest::cancelWritesNothing() {
-    SelectFont();
+    SelectFontAndTypeProgram();
     prompts_->saveAnswers.push_back(folder_->QPath("kept"));
     form_->SaveTxtMenuItem->trigger();
     for (Command command : {FontBmp, OutlineBmp, Txt, Nc}) Action(command)->trigger();

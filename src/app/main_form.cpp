@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -30,6 +31,7 @@
 #include "app/path_view.h"
 #include "app/prompts.h"
 #include "app/render.h"
+#include "app/window_place.h"
 #include "nc/job_figures.h"
 #include "nc/nc_program.h"
 #include "output/contour_files.h"
@@ -409,9 +411,27 @@ void TMainForm::ExitMenuItemClick() { close(); }
 
 void TMainForm::ConfigMenuItemClick() {
     if (!config_) return;
+    if (!config_->isVisible()) PlaceOptionsDialog();
     config_->show();
     config_->raise();
     config_->activateWindow();
+}
+
+void TMainForm::PlaceOptionsDialog() {
+    // The dialog is used beside the window: its values are in force at the next make-data
+    // run, started from the tool bar. It opens beside the window the first time; later, where
+    // the user has put it stays, unless that covers the tool bar.
+    const QRect toolBar(MainToolBar->mapToGlobal(QPoint(0, 0)), MainToolBar->size());
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    // The dialog's frame is not known before it is first shown; the window's own is alike.
+    const QSize dialogFrame = config_->size().grownBy(
+        QMargins(inner.left() - frame.left(), inner.top() - frame.top(),
+                 frame.right() - inner.right(), frame.bottom() - inner.bottom()));
+    if (optionsPlaced_ && !QRect(config_->pos(), dialogFrame).intersects(toolBar)) return;
+    optionsPlaced_ = true;
+    config_->move(PlaceBeside(frame, dialogFrame, screen()->availableGeometry(),
+                              TConfigForm::kHomePosition));
 }
 
 void TMainForm::VersionMenuItemClick() {

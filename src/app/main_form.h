@@ -155,6 +155,8 @@ private:
     std::pair<int32_t, int32_t> WorkArea() const;
     // After a failed program stage: no program on the page, no largest coordinates.
     void DropProgram();
+    // Moves the options dialog beside the window before it opens over the tool bar.
+    void PlaceOptionsDialog();
     // The save commands differ only in what they need, offer and write.
     template <class Write>
     void SaveCommand(bool haveData, const QString& filter, const char* extension, Write write);
@@ -164,6 +166,7 @@ private:
     int areaWidth_ = 450;
     int areaHeight_ = 150;
     bool shownBefore_ = false;
+    bool optionsPlaced_ = false;  // the options dialog has been opened beside the window
     bool running_ = false;  // a make-data run is under way
 
     TConfigForm* config_ = nullptr;

@@ -178,9 +178,10 @@ void TConfigForm::BuildControls() {
     QFont font(QStringLiteral("IPAPGothic"));
     font.setPixelSize(12);
     setFont(font);
-    // Outer 399 x 234 with a sizeable frame leaves this client area.
-    resize(391, 207);
-    move(196, 105);
+    // Outer 399 x 234 leaves this client area. The controls are placed, not laid out: a smaller
+    // dialog would cut off its buttons, a larger one only add empty space.
+    setFixedSize(391, 207);
+    move(kHomePosition);
 
     ConfigUpperPanel = new QWidget(this);
     ConfigUpperPanel->setObjectName(QStringLiteral("ConfigUpperPanel"));

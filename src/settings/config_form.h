@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPoint>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -35,6 +36,10 @@ public:
     // Builds the controls, puts in the defaults, then loads the settings file at iniPath or
     // creates it (SettingsWriteError when it cannot be written).
     TConfigForm(TMainForm* mainForm, std::filesystem::path iniPath, QWidget* parent = nullptr);
+
+    // Where the dialog is put when it is built, and opens when there is no room beside the
+    // main window.
+    static constexpr QPoint kHomePosition{196, 105};
 
     Settings settings;  // the committed record
 

@@ -168,7 +168,7 @@ void DialogsTest::saveDialogIsJapanese() {
         // The detail view, once the folder has been read.
         const auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
         if (view) {
-            QTest::qWaitFor([view] { return view->model()->rowCount(view->rootIndex()) >= 2; }, 5000);
+            (void)QTest::qWaitFor([view] { return view->model()->rowCount(view->rootIndex()) >= 2; }, 5000);
             for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
                 auto cell = [&](int column) {
                     return view->model()->index(row, column, view->rootIndex()).data().toString();

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <vector>
 #include <cerrno>
 
 #include "platform/file_write.h"
@@ -15,6 +17,7 @@ namespace tracemill {
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::size_t kLargestBlock = 16 * 1024 * 1024;
 
 class Descriptor {
 public:
@@ -57,35 +60,49 @@ FileReadResult ReadFileCapped(const std::filesystem::path& path, std::size_t max
         // The size is a hint only (the file may grow while it is read, /proc files say 0).
         if (info.st_size > 0) first = static_cast<std::size_t>(info.st_size) + 1;
     }
-    std::string bytes;
-    std::size_t used = 0;
-    for (;;) {
-        if (used == bytes.size()) {
-            if (used >= limit) break;
-            // Grown by hand: the string's own growth may double past the cap.
-            const std::size_t next =
-                used == 0 ? std::min(limit, first) : std::min(limit, std::max(used * 2, used + kChunk));
-            std::string grown;
-            grown.reserve(next);
-            grown.assign(bytes, 0, used);
-            grown.resize(next);
-            bytes.swap(grown);
+    // Read in blocks, each filled before the next is made: the content never has to move to a
+    // larger buffer, and the whole is joined once at the end (block by block, each freed as it
+    // is copied), so the memory used stays near the size read even for a stream that ends only
+    // at the cap, like /dev/zero.
+    std::vector<std::string> blocks;
+    std::size_t total = 0;
+    std::size_t blockSize = first;
+    bool end = false;
+    while (!end && total < limit) {
+        std::string block;
+        block.resize(std::min(blockSize, limit - total));
+        std::size_t used = 0;
+        while (used < block.size()) {
+            const ssize_t n = ::read(fd.get(), block.data() + used, block.size() - used);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                result.status = Status::Unreadable;
+                return result;
+            }
+            if (n == 0) {
+                end = true;
+                break;
+            }
+            used += static_cast<std::size_t>(n);
         }
-        const ssize_t n = ::read(fd.get(), bytes.data() + used, bytes.size() - used);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            result.status = Status::Unreadable;
-            return result;
-        }
-        if (n == 0) break;
-        used += static_cast<std::size_t>(n);
+        block.resize(used);
+        total += used;
+        blocks.push_back(std::move(block));
+        blockSize = std::min(kLargestBlock, std::max(blockSize * 2, kChunk));
     }
-    if (used > maxBytes) {
+    if (total > maxBytes) {
         result.status = Status::TooLarge;
         return result;
     }
-    bytes.resize(used);
-    result.bytes = std::move(bytes);
+    if (blocks.size() == 1) {
+        result.bytes = std::move(blocks.front());
+        return result;
+    }
+    result.bytes.reserve(total);
+    for (std::string& block : blocks) {
+        result.bytes += block;
+        std::string().swap(block);
+    }
     return result;
 }
 

@@ -506,7 +506,8 @@ bool TraceOutlineBuffer(const void* buffer, std::size_t size, int32_t originX, i
     return Trace(data, size, originX, originY, options, result);
 }
 
-TraceResult TraceLayout(const GlyphLayout& layout, const TraceOptions& options) {
+TraceResult TraceLayout(const GlyphLayout& layout, const TraceOptions& options,
+                        const Progress& progress) {
     TraceResult result;
     if (std::string refused = CheckTraceOptions(options); !refused.empty()) {
         Fail(result, std::move(refused));
@@ -531,6 +532,9 @@ TraceResult TraceLayout(const GlyphLayout& layout, const TraceOptions& options) 
         }
         Reserve(estimate, options, result);
 
+        // Lines between two calls of the progress function, at most.
+        constexpr std::size_t kProgressLines = 16384;
+        std::size_t reported = 0;
         for (const LaidGlyph& glyph : layout.glyphs) {
             if (!glyph.outline.empty() &&
                 !Trace(glyph.outline.data(), glyph.outline.size(), glyph.originX, glyph.originY,
@@ -538,6 +542,16 @@ TraceResult TraceLayout(const GlyphLayout& layout, const TraceOptions& options) 
                 result.originX = glyph.originX;
                 result.originY = glyph.originY;
                 return result;
+            }
+            if (progress && result.lineCount - reported >= kProgressLines) {
+                reported = result.lineCount;
+                const auto total = static_cast<uint64_t>(std::max(estimate.lines, 1.0));
+                if (!progress(std::min<uint64_t>(reported, total), total)) {
+                    TraceResult stopped;
+                    Fail(stopped, Message(Msg::Cancelled));
+                    stopped.cancelled = true;
+                    return stopped;
+                }
             }
         }
         if (layout.status != 0) {
@@ -553,13 +567,14 @@ TraceResult TraceLayout(const GlyphLayout& layout, const TraceOptions& options) 
     return result;
 }
 
-TraceResult TraceString(std::string_view utf8, GlyphSource& source, const TraceOptions& options) {
+TraceResult TraceString(std::string_view utf8, GlyphSource& source, const TraceOptions& options,
+                        const Progress& progress) {
     if (std::string refused = CheckTraceOptions(options); !refused.empty()) {
         TraceResult result;
         Fail(result, std::move(refused));
         return result;
     }
-    return TraceLayout(LayOutText(utf8, source), options);
+    return TraceLayout(LayOutText(utf8, source), options, progress);
 }
 
 }  // namespace tracemill

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/glyph_outline.h"
+#include "platform/progress.h"
 #include "trace/glyph_layout.h"
 
 namespace tracemill {
@@ -61,6 +62,7 @@ struct TraceResult {
     // The failure came from the glyph source (its LastError()), to be shown as a system error;
     // otherwise a failure is the tracer's own message.
     bool sourceError = false;
+    bool cancelled = false;   // status 1 because the progress function asked to stop
 };
 
 // Empty when the options can be traced with; otherwise the message that refuses them (a
@@ -103,10 +105,14 @@ bool TraceOutlineBuffer(const void* buffer, std::size_t size, int32_t originX, i
 // text is estimated first, and a text beyond the limit is refused before anything is written. A
 // layout that failed gives status 1 with its error once the glyphs laid before the failure are
 // traced; a failure while tracing ends the run there, keeping what was traced before.
-TraceResult TraceLayout(const GlyphLayout& layout, const TraceOptions& options);
+// progress, when given, sees the lines written against the lines estimated, between glyphs; a
+// stop it asks for ends the run as a failure with cancelled set.
+TraceResult TraceLayout(const GlyphLayout& layout, const TraceOptions& options,
+                        const Progress& progress = {});
 
 // Lays out a UTF-8 string horizontally (LayOutText) and traces it. Refused options give status
 // 1 before anything is asked of the source.
-TraceResult TraceString(std::string_view utf8, GlyphSource& source, const TraceOptions& options);
+TraceResult TraceString(std::string_view utf8, GlyphSource& source, const TraceOptions& options,
+                        const Progress& progress = {});
 
 }  // namespace tracemill

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "native_buffer.h"
+#include "platform/messages.h"
 
 namespace tracemill {
 namespace {
@@ -667,6 +668,37 @@ TEST(TraceString, ToleranceThatCannotBeMetIsRefused) {
     o.mode = CurveMode::MultiPoint;
     o.tolerance = 0;
     EXPECT_EQ(TraceString("a", source, o).status, 0);
+}
+
+// A long trace reports how far it is between glyphs and stops when asked to, leaving nothing.
+TEST(TraceString, ProgressIsReportedAndCanStopTheRun) {
+    FakeGlyphSource source;
+    source.Add(U'a', Metrics(0, 0, 10),
+               NativeBuffer().Contour(P(0, 0)).Spline({P(5, 5), P(10, 0)}).Take());
+    const std::string text(40, 'a');  // 40 glyphs of about 1,000 lines each
+    const TraceOptions options = Mode(CurveMode::MultiPoint, 1000);
+    std::vector<std::pair<uint64_t, uint64_t>> calls;
+    const TraceResult done = TraceString(text, source, options, [&](uint64_t d, uint64_t t) {
+        calls.emplace_back(d, t);
+        return true;
+    });
+    ASSERT_EQ(done.status, 0) << done.error;
+    EXPECT_EQ(done.text, TraceString(text, source, options).text);
+    ASSERT_GE(calls.size(), 2u);
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_LE(calls[i].first, calls[i].second);
+        EXPECT_GE(calls[i].second, done.lineCount * 9 / 10);
+        if (i > 0) {
+            EXPECT_GT(calls[i].first, calls[i - 1].first);
+        }
+    }
+    const TraceResult stopped =
+        TraceString(text, source, options, [](uint64_t, uint64_t) { return false; });
+    EXPECT_EQ(stopped.status, 1);
+    EXPECT_TRUE(stopped.cancelled);
+    EXPECT_EQ(stopped.error, Message(Msg::Cancelled));
+    EXPECT_TRUE(stopped.text.empty());
+    EXPECT_TRUE(stopped.pen.empty());
 }
 
 }  // namespace

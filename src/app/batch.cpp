@@ -15,7 +15,6 @@
 #include <new>
 #include <string_view>
 
-#include "app/main_form.h"
 #include "app/render.h"
 #include "output/save_file.h"
 #include "platform/file_read.h"
@@ -24,6 +23,7 @@
 #include "platform/numtext.h"
 #include "settings/colors.h"
 #include "settings/profile_file.h"
+#include "settings/stage_inputs.h"
 
 namespace tracemill {
 namespace fs = std::filesystem;
@@ -70,7 +70,7 @@ struct Options {
     std::optional<int> pixelSize;
     std::optional<double> points;
     std::optional<std::string> settingsFile;
-    std::vector<std::function<void(BatchSettings&)>> overrides;
+    std::vector<std::function<void(ControlValues&)>> overrides;
     std::optional<std::string> txtOut, ncOut, fontBmpOut, outlineBmpOut;
     bool verbose = false;
     bool help = false;
@@ -135,59 +135,59 @@ Options ParseArguments(const std::vector<std::string>& args) {
             int kind = v == "2point" ? 1 : v == "3point" ? 2 : v == "spline" ? 3 : 0;
             if (kind == 0)
                 throw UsageError{a, Message(Msg::ValueNotAChoice, v, "2point, 3point, spline")};
-            set([kind](BatchSettings& s) { s.values.TxtCurveKind = kind; });
+            set([kind](ControlValues& s) { s.Select(SettingOf(&Settings::TxtCurveKind), kind); });
         } else if (a == "--div") {
             const int32_t n = ParseIntArg(a, value());
-            set([n](BatchSettings& s) { s.values.TxtSplineDivNum = n; });
+            set([n](ControlValues& s) { s.SetText(SettingOf(&Settings::TxtSplineDivNum), std::to_string(n)); });
         } else if (a == "--output-pos") {
             const std::string v = value();
             if (v != "all" && v != "diff")
                 throw UsageError{a, Message(Msg::ValueNotAChoice, v, "all, diff")};
             const int kind = v == "all" ? 1 : 2;
-            set([kind](BatchSettings& s) { s.values.NcOutputPosKind = kind; });
+            set([kind](ControlValues& s) { s.Select(SettingOf(&Settings::NcOutputPosKind), kind); });
         } else if (a == "--center") {
             const std::string v = value();
             if (v != "on" && v != "off")
                 throw UsageError{a, Message(Msg::ValueNotAChoice, v, "on, off")};
             const bool on = v == "on";
-            set([on](BatchSettings& s) { s.values.NcCenterWork = on; });
+            set([on](ControlValues& s) { s.SetChecked(SettingOf(&Settings::NcCenterWork), on); });
         } else if (a == "--work") {
             const auto [x, y] = ParsePairArg(a, value(), 'x');
-            set([x, y](BatchSettings& s) {
-                s.values.FontWorkX = x;
-                s.values.FontWorkY = y;
+            set([x, y](ControlValues& s) {
+                s.SetText(SettingOf(&Settings::FontWorkX), std::to_string(x));
+                s.SetText(SettingOf(&Settings::FontWorkY), std::to_string(y));
             });
         } else if (a == "--origin-to") {
             const auto [x, y] = ParsePairArg(a, value(), ',');
-            set([x, y](BatchSettings& s) {
-                s.values.NcOriginToX = x;
-                s.values.NcOriginToY = y;
+            set([x, y](ControlValues& s) {
+                s.SetText(SettingOf(&Settings::NcOriginToX), std::to_string(x));
+                s.SetText(SettingOf(&Settings::NcOriginToY), std::to_string(y));
             });
         } else if (a == "--prog-no") {
             const std::string v = value();
-            set([v](BatchSettings& s) { s.values.NcProgNo = v; });
+            set([v](ControlValues& s) { s.SetText(SettingOf(&Settings::NcProgNo), v); });
         } else if (a == "--z") {
             const std::string v = value();
-            set([v](BatchSettings& s) { s.zMoveDistance = v; });
+            set([v](ControlValues& s) { s.SetText(SettingOf(&Settings::NcZMoveDistance), v); });
         } else if (a == "--feed") {
             const std::string v = value();
-            set([v](BatchSettings& s) { s.moveSpeed = v; });
+            set([v](ControlValues& s) { s.SetText(SettingOf(&Settings::NcMoveSpeed), v); });
         } else if (a == "--spindle") {
             const std::string v = value();
-            set([v](BatchSettings& s) { s.roundSpeed = v; });
+            set([v](ControlValues& s) { s.SetText(SettingOf(&Settings::NcRoundSpeed), v); });
         } else if (a == "--bg-color" || a == "--font-bg-color" || a == "--outline-bg-color") {
             const Color c = ParseColorArg(a, value());
             const bool font = a != "--outline-bg-color", outline = a != "--font-bg-color";
-            set([c, font, outline](BatchSettings& s) {
-                if (font) s.values.FontBmpBgColor = c;
-                if (outline) s.values.OutlineBmpBgColor = c;
+            set([c, font, outline](ControlValues& s) {
+                if (font) s.SetColor(SettingOf(&Settings::FontBmpBgColor), c);
+                if (outline) s.SetColor(SettingOf(&Settings::OutlineBmpBgColor), c);
             });
         } else if (a == "--line-color") {
             const Color c = ParseColorArg(a, value());
-            set([c](BatchSettings& s) { s.values.OutlineBmpLineColor = c; });
+            set([c](ControlValues& s) { s.SetColor(SettingOf(&Settings::OutlineBmpLineColor), c); });
         } else if (a == "--line-width") {
             const int32_t w = ParseIntArg(a, value());
-            set([w](BatchSettings& s) { s.values.OutlineBmpLineWidth = w; });
+            set([w](ControlValues& s) { s.SetText(SettingOf(&Settings::OutlineBmpLineWidth), std::to_string(w)); });
         } else if (a == "--txt") o.txtOut = value();
         else if (a == "--nc") o.ncOut = value();
         else if (a == "--font-bmp") o.fontBmpOut = value();
@@ -224,13 +224,19 @@ std::string ReadWholeFile(const fs::path& path, std::size_t maxBytes) {
     throw RunError{Message(Msg::FileNotReadable, path)};
 }
 
-BatchSettings LoadBatchSettings(const Options& o) {
+// The program's own file, found as the window finds it; no application object is needed.
+fs::path RunningExecutable() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path("tracemill") : self;
+}
+
+ControlValues LoadControlValues(const Options& o) {
     Settings loaded;
     std::optional<ProfileFile> profile;
     if (o.settingsFile) {
         profile = ProfileFile::FromText(ReadWholeFile(*o.settingsFile, kMaxProfileBytes));
-    } else if (const auto file =
-                   ExistingSettingsFile(QCoreApplication::applicationFilePath().toStdString())) {
+    } else if (const auto file = ExistingSettingsFile(RunningExecutable())) {
         profile = ProfileFile::Load(*file);
     }
     if (profile) {
@@ -238,9 +244,9 @@ BatchSettings LoadBatchSettings(const Options& o) {
              {SettingPage::Font, SettingPage::Outline, SettingPage::Txt, SettingPage::Nc})
             ReadPage(*profile, page, loaded);
     }
-    BatchSettings s = ShownSettings(loaded);
-    for (const auto& apply : o.overrides) apply(s);
-    return s;
+    ControlValues controls(loaded);
+    for (const auto& apply : o.overrides) apply(controls);
+    return controls;
 }
 
 void WriteOutput(const std::string& target, std::string_view bytes) {
@@ -251,19 +257,6 @@ void WriteOutput(const std::string& target, std::string_view bytes) {
         return;
     }
     WriteFileAtomically(target, bytes);
-}
-
-// The NC stage's options as the dialog's controls would give them.
-NcOptions NcOptionsFrom(const BatchSettings& settings) {
-    const Settings& v = settings.values;
-    NcOptions nc;
-    nc.progNo = v.NcProgNo;
-    nc.zMoveDistance = settings.zMoveDistance;
-    nc.moveSpeed = settings.moveSpeed;
-    nc.roundSpeed = settings.roundSpeed;
-    nc.changedOnly = v.NcOutputPosKind != 1;
-    if (v.NcCenterWork) nc.center = NcCentring{v.FontWorkX, v.FontWorkY, v.NcOriginToX, v.NcOriginToY};
-    return nc;
 }
 
 class StageClock {
@@ -283,20 +276,23 @@ private:
     std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
-int Run(const Options& o) {
+// The NC program from a coordinate text: no font, no image, no toolkit.
+void RunNcFrom(const Options& o) {
     StageClock clock(o.verbose);
-    BatchSettings settings = LoadBatchSettings(o);
+    const ControlValues controls = LoadControlValues(o);
     clock.Lap("settings", "");
+    // The tracer's limit on the text it makes is also the most that is read back.
+    const std::string coordinates = ReadWholeFile(*o.ncFrom, TraceOptions().maxTextBytes);
+    NcResult result = MakeNcProgramFromText(coordinates, ReadNcOptions(controls));
+    if (result.status != 0) throw RunError{result.error};
+    clock.Lap("nc", std::to_string(result.lineCount) + " lines");
+    WriteOutput(*o.ncOut, TextFileBytes(result.text));
+}
 
-    if (o.ncFrom) {
-        // The tracer's limit on the text it makes is also the most that is read back.
-        const std::string coordinates = ReadWholeFile(*o.ncFrom, TraceOptions().maxTextBytes);
-        NcResult result = MakeNcProgramFromText(coordinates, NcOptionsFrom(settings));
-        if (result.status != 0) throw RunError{result.error};
-        clock.Lap("nc", std::to_string(result.lineCount) + " lines");
-        WriteOutput(*o.ncOut, TextFileBytes(result.text));
-        return 0;
-    }
+void RunText(const Options& o) {
+    StageClock clock(o.verbose);
+    const ControlValues controls = LoadControlValues(o);
+    clock.Lap("settings", "");
 
     if (o.text->empty()) throw RunError{Message(Msg::NoString)};
 
@@ -337,7 +333,7 @@ int Run(const Options& o) {
     RunResults results;
     const QColor textColor = QGuiApplication::palette().color(QPalette::WindowText);
     const std::string error =
-        RunStages(QString::fromStdString(*o.text), font, textColor, *glyphs, settings, results);
+        RunStages(QString::fromStdString(*o.text), font, textColor, *glyphs, controls, results);
     if (!error.empty()) throw RunError{error};
     clock.Lap("stages", std::to_string(results.trace.lineCount) + " coordinate lines, " +
                             std::to_string(results.nc.lineCount) + " program lines");
@@ -353,54 +349,58 @@ int Run(const Options& o) {
     if (o.fontBmpOut) writeBmp(*o.fontBmpOut, results.fontImage);
     if (o.outlineBmpOut) writeBmp(*o.outlineBmpOut, results.outlineImage);
     clock.Lap("write", "");
-    return 0;
+}
+
+// Runs one of the two kinds of run; the toolkit is started only for the one that draws.
+int Run(const Options& o, char* program) {
+    try {
+        if (o.ncFrom) {
+            RunNcFrom(o);
+            return 0;
+        }
+        // No display is needed: images are drawn in memory, and fonts come from fontconfig.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (!o.verbose)
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+        int qtArgc = 1;
+        char* qtArgv[] = {program, nullptr};
+        QGuiApplication app(qtArgc, qtArgv);
+        RunText(o);
+        return 0;
+    } catch (const RunError& e) {
+        std::cerr << "tracemill: " << e.message << "\n";
+    } catch (const std::bad_alloc&) {
+        std::cerr << "tracemill: " << Message(Msg::OutOfMemory) << "\n";
+    } catch (const std::exception& e) {
+        std::cerr << "tracemill: " << e.what() << "\n";
+    }
+    return 1;
 }
 
 }  // namespace
 
-BatchSettings ShownSettings(const Settings& loaded) {
-    const Settings defaults;
-    BatchSettings s{loaded, {}, {}, {}};
-    // The dialog stops filling a page at a kind its buttons cannot show: that control and every
-    // later one of the page keep the defaults shown while it was built.
-    std::optional<SettingPage> stoppedPage;
-    for (const SettingDef& def : kSettingDefs) {
-        if (def.kind == SettingKind::Choice) {
-            const int32_t kind = loaded.*std::get<int32_t Settings::*>(def.member);
-            if (kind < 1 || kind > def.choices) stoppedPage = def.page;
-        }
-        if (stoppedPage == def.page)
-            std::visit([&](auto member) { s.values.*member = defaults.*member; }, def.member);
-    }
-    s.zMoveDistance = std::to_string(s.values.NcZMoveDistance);
-    s.moveSpeed = std::to_string(s.values.NcMoveSpeed);
-    s.roundSpeed = std::to_string(s.values.NcRoundSpeed);
-    return s;
-}
-
 std::string RunStages(const QString& text, const QFont& font, const QColor& textColor,
-                      GlyphSource& glyphs, const BatchSettings& settings, RunResults& results) {
-    const Settings& v = settings.values;
-    const int width = std::clamp(v.FontWorkX, TMainForm::kMinArea, TMainForm::kMaxArea);
-    const int height = std::clamp(v.FontWorkY, TMainForm::kMinArea, TMainForm::kMaxArea);
+                      GlyphSource& glyphs, const LiveValues& live, RunResults& results) {
+    // The window's images have the size of its drawing area, which the work area gives.
+    const int width = ImageExtent(live.Integer(SettingOf(&Settings::FontWorkX)));
+    const int height = ImageExtent(live.Integer(SettingOf(&Settings::FontWorkY)));
 
     results.fontImage = NewImage(width, height);
-    RenderFontImage(results.fontImage, text, font, textColor, ToQColor(v.FontBmpBgColor));
+    RenderFontImage(results.fontImage, text, font, textColor, ToQColor(ReadFontBackground(live)));
 
-    TraceOptions options;
-    options.mode = static_cast<CurveMode>(v.TxtCurveKind);
-    options.divisions = v.TxtSplineDivNum;
+    TraceOptions options = ReadTraceOptions(live);
     options.imageHeight = height;
     options.imageWidth = width;
-    options.lineWidth = v.OutlineBmpLineWidth;
+    const OutlineColors colors = ReadOutlineColors(live);
     results.outlineImage = NewImage(width, height);
-    FillImage(results.outlineImage, ToQColor(v.OutlineBmpBgColor));
+    FillImage(results.outlineImage, ToQColor(colors.background));
+    const int32_t lineWidth = ReadOutlineLineWidth(live);
+    options.lineWidth = lineWidth;
     results.trace = TraceString(text.toStdString(), glyphs, options);
     if (results.trace.status != 0) return results.trace.error;
-    DrawPenSteps(results.outlineImage, results.trace.pen, ToQColor(v.OutlineBmpLineColor),
-                 v.OutlineBmpLineWidth);
+    DrawPenSteps(results.outlineImage, results.trace.pen, ToQColor(colors.line), lineWidth);
 
-    results.nc = MakeNcProgramFromText(results.trace.text, NcOptionsFrom(settings));
+    results.nc = MakeNcProgramFromText(results.trace.text, ReadNcOptions(live));
     if (results.nc.status != 0) return results.nc.error;
     return {};
 }
@@ -425,21 +425,7 @@ int RunBatch(int argc, char** argv) {
         return 0;
     }
 
-    // No display is needed: images are drawn in memory, and fonts come from fontconfig.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!options.verbose) qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    int qtArgc = 1;
-    QGuiApplication app(qtArgc, argv);
-    try {
-        return Run(options);
-    } catch (const RunError& e) {
-        std::cerr << "tracemill: " << e.message << "\n";
-    } catch (const std::bad_alloc&) {
-        std::cerr << "tracemill: " << Message(Msg::OutOfMemory) << "\n";
-    } catch (const std::exception& e) {
-        std::cerr << "tracemill: " << e.what() << "\n";
-    }
-    return 1;
+    return Run(options, argv[0]);
 }
 
 }  // namespace tracemill

@@ -10,24 +10,10 @@
 #include <vector>
 
 #include "nc/nc_program.h"
-#include "settings/settings.h"
+#include "settings/live_values.h"
 #include "trace/tracer.h"
 
 namespace tracemill {
-
-// The settings as the options dialog's controls would hold them, with the three NC texts that
-// the dialog keeps as typed (the command line may give any text for them).
-struct BatchSettings {
-    Settings values;
-    std::string zMoveDistance;
-    std::string moveSpeed;
-    std::string roundSpeed;
-};
-
-// What the options dialog shows after loading these values: an out-of-range curve kind leaves
-// the txt page at its defaults, an out-of-range output kind the rest of the nc page. The window
-// runs with those control values, so a run without windows must too.
-BatchSettings ShownSettings(const Settings& loaded);
 
 // The outputs of one run, in memory.
 struct RunResults {
@@ -37,10 +23,11 @@ struct RunResults {
     NcResult nc;
 };
 
-// One make-data run with the given font: font image, trace, outline image, NC program. Returns
+// One make-data run with the given font and live values: font image, trace, outline image, NC
+// program, each stage reading what the window's stage reads. Returns
 // an empty string on success, otherwise the message of the stage that failed.
 std::string RunStages(const QString& text, const QFont& font, const QColor& textColor,
-                      GlyphSource& glyphs, const BatchSettings& settings, RunResults& results);
+                      GlyphSource& glyphs, const LiveValues& live, RunResults& results);
 
 // The command line: returns the process exit status (0 success, 1 error, 2 usage error).
 int RunBatch(int argc, char** argv);

@@ -40,6 +40,7 @@
 #include "trace/tracer.h"
 #include "platform/numtext.h"
 #include "settings/config_form.h"
+#include "settings/stage_inputs.h"
 
 namespace tracemill {
 namespace {
@@ -49,11 +50,6 @@ const char* const kStartText = "手順: ﾌｫﾝﾄ選択 -> 加工文字列指
 // The outer size rule's margins: the drawing area is the outer size less these.
 constexpr int kFrameWidth = 16;
 constexpr int kFrameHeight = 121;
-
-int ClampArea(int64_t value) {
-    return static_cast<int>(
-        std::clamp<int64_t>(value, TMainForm::kMinArea, TMainForm::kMaxArea));
-}
 
 QWidget* PageWithOnly(QWidget* child) {
     auto* page = new QWidget;
@@ -226,12 +222,12 @@ TConfigForm& TMainForm::Config() const {
 void TMainForm::SetAboutBox(TAboutBox* about) { about_ = about; }
 
 void TMainForm::SetOuterWidth(int width) {
-    areaWidth_ = ClampArea(static_cast<int64_t>(width) - kFrameWidth);
+    areaWidth_ = ImageExtent(static_cast<int64_t>(width) - kFrameWidth);
     ApplyAreaSize();
 }
 
 void TMainForm::SetOuterHeight(int height) {
-    areaHeight_ = ClampArea(static_cast<int64_t>(height) - kFrameHeight);
+    areaHeight_ = ImageExtent(static_cast<int64_t>(height) - kFrameHeight);
     ApplyAreaSize();
 }
 
@@ -444,7 +440,7 @@ void TMainForm::VersionMenuItemClick() {
 // ---- stages ----------------------------------------------------------------------------
 
 int TMainForm::MakeFontImage() {
-    const QColor background = ToQColor(Config().LiveFontBmpBgColor());
+    const QColor background = ToQColor(ReadFontBackground(Config()));
     FontImage = NewImage(FontPaintBox->width(), FontPaintBox->height());
     RenderFontImage(*FontImage, StringEdit->text(), FontImageFont, FontImageColor, background);
     FontPaintBox->update();
@@ -457,15 +453,15 @@ int TMainForm::PrepareTrace(TraceJob& job) {
     if (!OutlineImage) OutlineImage = NewImage(FontPaintBox->width(), FontPaintBox->height());
     // Curve mode and division count first: a count that cannot be read or used stops the
     // stage before anything has been cleared or drawn.
-    job.options.mode = Config().LiveTxtCurveMode();
-    if (job.options.mode == CurveMode::MultiPoint) job.options.divisions = Config().LiveTxtSplineDivNum();
+    job.options = ReadTraceOptions(Config());
     if (const std::string refused = CheckTraceOptions(job.options); !refused.empty()) {
         CurrentPrompts().Message(this, QString::fromStdString(refused));
         return 1;
     }
     job.text = StringEdit->text().toStdString();
-    job.background = ToQColor(Config().LiveOutlineBmpBgColor());
-    job.lineColor = ToQColor(Config().LiveOutlineBmpLineColor());
+    const OutlineColors colors = ReadOutlineColors(Config());
+    job.background = ToQColor(colors.background);
+    job.lineColor = ToQColor(colors.line);
     job.imageSize = FontPaintBox->size();
     job.options.imageHeight = job.imageSize.height();
     // The stage clears the page and fills the image before it reads the line width and opens
@@ -476,7 +472,7 @@ int TMainForm::PrepareTrace(TraceJob& job) {
         FillImage(*OutlineImage, job.background);
     };
     try {
-        job.lineWidth = Config().LiveOutlineBmpLineWidth();
+        job.lineWidth = ReadOutlineLineWidth(Config());
         job.options.imageWidth = job.imageSize.width();
         job.options.lineWidth = job.lineWidth;
     } catch (...) {
@@ -514,16 +510,8 @@ int TMainForm::ApplyTrace(TraceJob& job) {
 }
 
 void TMainForm::PrepareNc(NcJob& job) const {
-    NcOptions& options = job.options;
-    options.progNo = Config().LiveNcProgNo();
-    options.zMoveDistance = Config().LiveNcZMoveDistanceText();
-    options.moveSpeed = Config().LiveNcMoveSpeedText();
-    options.roundSpeed = Config().LiveNcRoundSpeedText();
-    options.changedOnly = Config().LiveNcOutputDiff();
     // An unreadable number ends the command; the caller empties the program page.
-    if (Config().LiveNcCenterWork())
-        options.center = NcCentring{Config().LiveFontWorkX(), Config().LiveFontWorkY(),
-                                    Config().LiveNcOriginToX(), Config().LiveNcOriginToY()};
+    job.options = ReadNcOptions(Config());
 }
 
 int TMainForm::ApplyNc(NcJob& job) {
@@ -600,7 +588,7 @@ void TMainForm::MainPageControlChange() {
     } else if (page == NcTabSheet) {
         const std::size_t lines = MemoLines(NcMemo).Count();
         const QString z = lines == 0 ? QStringLiteral("0")
-                                     : QString::fromStdString(Config().LiveNcZMoveDistanceText());
+                                     : QString::fromStdString(ReadZMoveDistanceText(Config()));
         SetStatusText(QStringLiteral("ﾌﾟﾛｸﾞﾗﾑ行数: %1 最大座標: X%2 Y%3 Z%4")
                           .arg(lines)
                           .arg(QString::fromStdString(FormatGeneral(MaxX)),

@@ -47,9 +47,7 @@ public:
     // window is sized so that FontPaintBox measures exactly (width - 16) x (height - 121).
     void SetOuterWidth(int width);
     void SetOuterHeight(int height);
-    // The drawing area those give, after clamping to a size an image can have.
-    static constexpr int kMinArea = 1;
-    static constexpr int kMaxArea = 8192;
+    // The drawing area those give is clamped to a size an image can have (ImageExtent).
 
     // Stages of the make-data command: 0 for success.
     int MakeFontImage();

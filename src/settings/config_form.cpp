@@ -404,9 +404,12 @@ bool TConfigForm::SetPageDefaults(QWidget* page) {
 bool TConfigForm::ShowPageSettings(QWidget* page) {
     const std::optional<SettingPage> which = PageOf(page);
     if (!which) return false;
+    // A kind the buttons cannot show leaves its control and the rest of the page as they were.
+    const std::optional<std::size_t> stop = FirstRowNotShown(settings, *which);
     for (const Binding& binding : bindings_) {
         const SettingDef& def = *binding.def;
         if (def.page != *which) continue;
+        if (stop && RowIndex(def) >= *stop) return false;
         switch (def.kind) {
         case SettingKind::Integer:
             binding.edit->setText(QString::number(IntField(settings, def)));
@@ -420,14 +423,9 @@ bool TConfigForm::ShowPageSettings(QWidget* page) {
         case SettingKind::Boolean:
             binding.check->setChecked(BoolField(settings, def));
             break;
-        case SettingKind::Choice: {
-            // A kind the buttons cannot show leaves this control and the rest of the page as
-            // they were.
-            const int32_t kind = IntField(settings, def);
-            if (kind < 1 || kind > static_cast<int32_t>(binding.radios.size())) return false;
-            binding.radios[static_cast<size_t>(kind - 1)]->setChecked(true);
+        case SettingKind::Choice:
+            binding.radios[static_cast<size_t>(IntField(settings, def) - 1)]->setChecked(true);
             break;
-        }
         }
         AfterRow(def);
     }
@@ -526,31 +524,23 @@ void TConfigForm::resizeEvent(QResizeEvent* event) {
     if (ConfigUpperPanel) ConfigUpperPanel->setGeometry(0, 0, width(), 169);
 }
 
-int32_t TConfigForm::LiveFontWorkX() const { return StrToInt(FontWorkXJvEdit->text().toStdString()); }
-int32_t TConfigForm::LiveFontWorkY() const { return StrToInt(FontWorkYJvEdit->text().toStdString()); }
-Color TConfigForm::LiveFontBmpBgColor() const { return FontBmpBgJvColorComboBox->Color(); }
-Color TConfigForm::LiveOutlineBmpLineColor() const { return OutlineBmpLineJvColorComboBox->Color(); }
-Color TConfigForm::LiveOutlineBmpBgColor() const { return OutlineBmpBgJvColorComboBox->Color(); }
-int32_t TConfigForm::LiveOutlineBmpLineWidth() const {
-    return StrToInt(OutlineBmpLineWidthJvEdit->text().toStdString());
+const TConfigForm::Binding& TConfigForm::BindingOf(const SettingDef& def) const {
+    // The bindings follow the table row for row.
+    return bindings_.at(RowIndex(def));
 }
-CurveMode TConfigForm::LiveTxtCurveMode() const {
-    if (TxtCurve3PointRadioButton->isChecked()) return CurveMode::ThreePoint;
-    if (TxtCurveSplineRadioButton->isChecked()) return CurveMode::MultiPoint;
-    return CurveMode::TwoPoint;
+
+std::string TConfigForm::Text(const SettingDef& def) const {
+    return BindingOf(def).edit->text().toStdString();
 }
-int32_t TConfigForm::LiveTxtSplineDivNum() const {
-    return StrToInt(TxtSplineDivNumJvEdit->text().toStdString());
+
+Color TConfigForm::SelectedColor(const SettingDef& def) const { return BindingOf(def).color->Color(); }
+
+bool TConfigForm::Checked(const SettingDef& def) const { return BindingOf(def).check->isChecked(); }
+
+bool TConfigForm::Selected(const SettingDef& def, int32_t value) const {
+    const std::vector<QRadioButton*>& radios = BindingOf(def).radios;
+    if (value < 1 || value > static_cast<int32_t>(radios.size())) return false;
+    return radios[static_cast<std::size_t>(value - 1)]->isChecked();
 }
-bool TConfigForm::LiveNcOutputDiff() const { return NcOutputDiffRadioButton->isChecked(); }
-bool TConfigForm::LiveNcCenterWork() const { return NcCenterWorkCheckBox->isChecked(); }
-int32_t TConfigForm::LiveNcOriginToX() const { return StrToInt(NcOriginToXJvEdit->text().toStdString()); }
-int32_t TConfigForm::LiveNcOriginToY() const { return StrToInt(NcOriginToYJvEdit->text().toStdString()); }
-std::string TConfigForm::LiveNcProgNo() const { return NcProgNoEdit->text().toStdString(); }
-std::string TConfigForm::LiveNcZMoveDistanceText() const {
-    return NcZMoveDistanceJvEdit->text().toStdString();
-}
-std::string TConfigForm::LiveNcMoveSpeedText() const { return NcMoveSpeedJvEdit->text().toStdString(); }
-std::string TConfigForm::LiveNcRoundSpeedText() const { return NcRoundSpeedJvEdit->text().toStdString(); }
 
 }  // namespace tracemill

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "settings/live_values.h"
 #include "settings/settings.h"
-#include "trace/tracer.h"
 
 class QCheckBox;
 class QCloseEvent;
@@ -30,7 +30,8 @@ namespace tracemill {
 class ColorComboBox;
 class TMainForm;
 
-class TConfigForm : public QDialog {
+// The controls are the live values: the stages read them through LiveValues.
+class TConfigForm : public QDialog, public LiveValues {
     Q_OBJECT
 public:
     // Builds the controls, puts in the defaults, then loads the settings file at iniPath or
@@ -53,24 +54,11 @@ public:
     void DefaultConfigButtonClick();
     void NcCenterWorkCheckBoxClick();
 
-    // Live values, read from the controls at the moment of the call. The integer ones convert
-    // the text with StrToInt and throw ConvertError.
-    int32_t LiveFontWorkX() const;
-    int32_t LiveFontWorkY() const;
-    Color LiveFontBmpBgColor() const;
-    Color LiveOutlineBmpLineColor() const;
-    Color LiveOutlineBmpBgColor() const;
-    int32_t LiveOutlineBmpLineWidth() const;
-    CurveMode LiveTxtCurveMode() const;  // neither 3-point nor spline selected: two-point
-    int32_t LiveTxtSplineDivNum() const;
-    bool LiveNcOutputDiff() const;
-    bool LiveNcCenterWork() const;
-    int32_t LiveNcOriginToX() const;
-    int32_t LiveNcOriginToY() const;
-    std::string LiveNcProgNo() const;
-    std::string LiveNcZMoveDistanceText() const;
-    std::string LiveNcMoveSpeedText() const;
-    std::string LiveNcRoundSpeedText() const;
+    // Live values, read from the controls at the moment of the call.
+    std::string Text(const SettingDef& def) const override;
+    Color SelectedColor(const SettingDef& def) const override;
+    bool Checked(const SettingDef& def) const override;
+    bool Selected(const SettingDef& def, int32_t value) const override;
 
     const std::filesystem::path& IniPath() const { return iniPath_; }
 
@@ -134,6 +122,7 @@ private:
         std::vector<QRadioButton*> radios = {};  // choice rows: radios[k] stands for value k + 1
     };
 
+    const Binding& BindingOf(const SettingDef& def) const;
     void BuildControls();
     void BindControls();
     void ApplyWorkAreaToMainForm();

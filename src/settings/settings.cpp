@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <type_traits>
@@ -48,6 +49,27 @@ const std::array<SettingDef, 16> kSettingDefs{{
     {SettingPage::Nc, "nc", "RoundSpeed", "NcRoundSpeed", SettingKind::Integer,
      &Settings::NcRoundSpeed},
 }};
+
+namespace {
+
+template <class T>
+const SettingDef& FindRow(T Settings::*member) {
+    for (const SettingDef& def : kSettingDefs) {
+        const auto* held = std::get_if<T Settings::*>(&def.member);
+        if (held && *held == member) return def;
+    }
+    throw std::logic_error("a field of Settings without a row in the settings table");
+}
+
+}  // namespace
+
+const SettingDef& SettingOf(int32_t Settings::*member) { return FindRow(member); }
+const SettingDef& SettingOf(bool Settings::*member) { return FindRow(member); }
+const SettingDef& SettingOf(std::string Settings::*member) { return FindRow(member); }
+
+std::size_t RowIndex(const SettingDef& def) {
+    return static_cast<std::size_t>(&def - kSettingDefs.data());
+}
 
 const char* PageName(SettingPage page) {
     switch (page) {

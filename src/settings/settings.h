@@ -58,6 +58,12 @@ struct SettingDef {
 // In the order of writing and reading the file.
 extern const std::array<SettingDef, 16> kSettingDefs;
 
+// The row of a field, and a row's place in the table.
+const SettingDef& SettingOf(int32_t Settings::*member);
+const SettingDef& SettingOf(bool Settings::*member);
+const SettingDef& SettingOf(std::string Settings::*member);
+std::size_t RowIndex(const SettingDef& def);
+
 const char* PageName(SettingPage page);  // "font", "outline", "txt", "nc"
 
 // Puts the defaults of one page into the record; the other pages' fields stay.

@@ -59,18 +59,28 @@ private slots:
         QVERIFY(CreateWindows(windows, folder.Path("tracemill.ini")));
         const TConfigForm& config = *windows.configForm;
 
-        const BatchSettings shown = ShownSettings(config.settings);
-        const Settings& v = shown.values;
-        QCOMPARE(static_cast<int>(config.LiveTxtCurveMode()), v.TxtCurveKind);
-        QCOMPARE(config.LiveTxtSplineDivNum(), v.TxtSplineDivNum);
-        QCOMPARE(config.LiveOutlineBmpLineWidth(), v.OutlineBmpLineWidth);
-        QCOMPARE(config.LiveNcOutputDiff(), v.NcOutputPosKind == 2);
-        QCOMPARE(config.LiveNcCenterWork(), v.NcCenterWork);
-        QCOMPARE(config.LiveNcOriginToX(), v.NcOriginToX);
-        QCOMPARE(config.LiveNcProgNo(), v.NcProgNo);
-        QCOMPARE(config.LiveNcZMoveDistanceText(), shown.zMoveDistance);
-        QCOMPARE(config.LiveNcMoveSpeedText(), shown.moveSpeed);
-        QCOMPARE(config.LiveNcRoundSpeedText(), shown.roundSpeed);
+        // Every control of the dialog against its stand-in of the command line.
+        const ControlValues controls(config.settings);
+        const LiveValues& dialog = config;
+        for (const SettingDef& def : kSettingDefs) {
+            const QByteArray row = def.field;
+            switch (def.kind) {
+            case SettingKind::Integer:
+            case SettingKind::Text:
+                QVERIFY2(dialog.Text(def) == controls.Text(def), row);
+                break;
+            case SettingKind::Color:
+                QVERIFY2(dialog.SelectedColor(def) == controls.SelectedColor(def), row);
+                break;
+            case SettingKind::Boolean:
+                QVERIFY2(dialog.Checked(def) == controls.Checked(def), row);
+                break;
+            case SettingKind::Choice:
+                for (int32_t value = 0; value <= def.choices + 1; ++value)
+                    QVERIFY2(dialog.Selected(def, value) == controls.Selected(def, value), row);
+                break;
+            }
+        }
     }
 
     void sameResultsAsTheWindow_data() {
@@ -120,7 +130,7 @@ private slots:
         QVERIFY2(glyphs, error.c_str());
         RunResults results;
         QCOMPARE(RunStages(text, form.FontImageFont, form.FontImageColor, *glyphs,
-                           ShownSettings(config.settings), results),
+                           ControlValues(config.settings), results),
                  std::string());
         QCOMPARE(QString::fromStdString(results.trace.text), form.TxtMemo->toPlainText());
         QCOMPARE(QString::fromStdString(results.nc.text), form.NcMemo->toPlainText());

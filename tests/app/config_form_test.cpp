@@ -27,6 +27,7 @@
 #include "settings/colors.h"
 #include "settings/config_form.h"
 #include "settings/profile_file.h"
+#include "settings/stage_inputs.h"
 
 using namespace tracemill;
 
@@ -219,7 +220,7 @@ private slots:
         TConfigForm& form = Open();
         QCOMPARE(form.OutlineBmpLineJvColorComboBox->currentText(), entry);
         QCOMPARE(form.OutlineBmpLineJvColorComboBox->count(), entries);
-        QCOMPARE(form.LiveOutlineBmpLineColor(), stored.toInt());
+        QCOMPARE(ReadOutlineColors(form).line, stored.toInt());
         // The other pickers keep the twenty entries only.
         QCOMPARE(form.OutlineBmpBgJvColorComboBox->count(), 20);
     }
@@ -256,7 +257,7 @@ private slots:
         QVERIFY(form.NcOriginToXJvEdit->isEnabled());
         QCOMPARE(form.NcOriginToXJvEdit->text(), QStringLiteral("0"));
         QCOMPARE(form.NcProgNoEdit->text(), QStringLiteral("O1321"));
-        QCOMPARE(form.LiveNcZMoveDistanceText(), std::string("50"));
+        QCOMPARE(ReadZMoveDistanceText(form), std::string("50"));
         form.OkConfigButtonClick();
         QCOMPARE(FileValue(ini_, "nc", "OutputPosKind"), QStringLiteral("2"));
         QCOMPARE(FileValue(ini_, "nc", "ZMoveDistance"), QStringLiteral("50"));
@@ -391,14 +392,14 @@ private slots:
         form.OutlineBmpLineJvColorComboBox->setCurrentIndex(red);
         form.CancelConfigButton->click();
         QVERIFY(!form.isVisible());
-        QCOMPARE(form.LiveOutlineBmpLineColor(), 0x0000FF);
+        QCOMPARE(ReadOutlineColors(form).line, 0x0000FF);
         QCOMPARE(form.settings.OutlineBmpLineColor, 0);
         QCOMPARE(ReadBytes(ini_), before);
         form.show();
         QCOMPARE(form.OutlineBmpLineJvColorComboBox->currentText(), QStringLiteral("Red"));
 
         TConfigForm& restarted = Open();
-        QCOMPARE(restarted.LiveOutlineBmpLineColor(), 0);
+        QCOMPARE(ReadOutlineColors(restarted).line, 0);
     }
 
     void defaultResetsOnlyTheShownPage_data() {
@@ -528,14 +529,14 @@ private slots:
         TConfigForm& restarted = Open();
         QCOMPARE(Describe(restarted.settings), Describe(expected));
         QCOMPARE(PaintArea(), QSize(640, 230));
-        QCOMPARE(restarted.LiveFontBmpBgColor(), 0x00FFFF);
+        QCOMPARE(ReadFontBackground(restarted), 0x00FFFF);
         QCOMPARE(restarted.OutlineBmpBgJvColorComboBox->currentText(), QStringLiteral("Cream"));
-        QCOMPARE(restarted.LiveTxtCurveMode(), CurveMode::ThreePoint);
-        QVERIFY(!restarted.LiveNcOutputDiff());
+        QCOMPARE(ReadCurveMode(restarted), CurveMode::ThreePoint);
+        QVERIFY(!ReadNcOptions(restarted).changedOnly);
         QVERIFY(!restarted.NcOriginToXJvEdit->isEnabled());
         QCOMPARE(restarted.NcOriginToYJvEdit->text(), QStringLiteral("31"));
-        QCOMPARE(restarted.LiveNcProgNo(), std::string("ﾃｽﾄ 1"));
-        QCOMPARE(restarted.LiveNcRoundSpeedText(), std::string("12000"));
+        QCOMPARE(ReadNcOptions(restarted).progNo, std::string("ﾃｽﾄ 1"));
+        QCOMPARE(ReadNcOptions(restarted).roundSpeed, std::string("12000"));
     }
 
     void anyProgramNumberIsWrittenAsItStands_data() {
@@ -553,18 +554,18 @@ private slots:
         QCOMPARE(Open().NcProgNoEdit->text(), text);
     }
 
-    void liveGettersReadTheControlsAtCallTime() {
+    void liveValuesAreReadFromTheControlsAtCallTime() {
         TConfigForm& form = Open();
         form.FontWorkXJvEdit->setText(QStringLiteral(" $20"));
-        QCOMPARE(form.LiveFontWorkX(), 32);
+        QCOMPARE(form.Integer(SettingOf(&Settings::FontWorkX)), 32);
         form.TxtSplineDivNumJvEdit->setText(QStringLiteral("7 "));
-        QCOMPARE(Escaped([&] { form.LiveTxtSplineDivNum(); }), QStringLiteral("'7 ' は整数ではありません"));
+        QCOMPARE(Escaped([&] { ReadTraceOptions(form); }), QStringLiteral("'7 ' は整数ではありません"));
         form.NcMoveSpeedJvEdit->setText(QStringLiteral("F1.5"));
-        QCOMPARE(form.LiveNcMoveSpeedText(), std::string("F1.5"));  // copied as typed
+        QCOMPARE(ReadNcOptions(form).moveSpeed, std::string("F1.5"));  // copied as typed
         form.TxtCurveNoneRadioButton->setChecked(true);
-        QCOMPARE(form.LiveTxtCurveMode(), CurveMode::TwoPoint);
+        QCOMPARE(ReadCurveMode(form), CurveMode::TwoPoint);
         form.TxtCurveSplineRadioButton->setChecked(true);
-        QCOMPARE(form.LiveTxtCurveMode(), CurveMode::MultiPoint);
+        QCOMPARE(ReadCurveMode(form), CurveMode::MultiPoint);
         QCOMPARE(Describe(form.settings), Describe(Settings{}));
     }
 
@@ -669,7 +670,7 @@ private slots:
         QTest::keyClick(form.TxtCurveSplineRadioButton, Qt::Key_Up);
         QVERIFY(form.TxtCurve3PointRadioButton->isChecked());
         QCOMPARE(QApplication::focusWidget(), form.TxtCurve3PointRadioButton);
-        QCOMPARE(form.LiveTxtCurveMode(), CurveMode::ThreePoint);
+        QCOMPARE(ReadCurveMode(form), CurveMode::ThreePoint);
         // The tab stop has moved with the selection.
         QTest::keyClick(form.TxtCurve3PointRadioButton, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), form.TxtSplineDivNumJvEdit);

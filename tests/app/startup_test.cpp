@@ -18,6 +18,7 @@
 #include "app/paint_box.h"
 #include "settings/config_form.h"
 #include "app/memo_edit.h"
+#include "settings/stage_inputs.h"
 #include "window_test_support.h"
 
 using namespace tracemill;
@@ -172,7 +173,7 @@ void StartupTest::settingsFileSizesTheDrawingArea_data() {
     QTest::newRow("tiny") << QByteArray("[font]\r\nWorkX=1\r\nWorkY=1\r\n") << QSize(1, 1);
     QTest::newRow("negative") << QByteArray("[font]\r\nWorkX=-500\r\n") << QSize(1, 150);
     QTest::newRow("huge") << QByteArray("[font]\r\nWorkX=2147483647\r\nWorkY=$7FFFFFFF\r\n")
-                          << QSize(TMainForm::kMaxArea, TMainForm::kMaxArea);
+                          << QSize(kMaxImageExtent, kMaxImageExtent);
 }
 
 void StartupTest::settingsFileSizesTheDrawingArea() {

@@ -1,0 +1,66 @@
+#include "settings/stage_inputs.h"
+
+#include <algorithm>
+
+namespace tracemill {
+
+Color ReadFontBackground(const LiveValues& live) {
+    return live.SelectedColor(SettingOf(&Settings::FontBmpBgColor));
+}
+
+CurveMode ReadCurveMode(const LiveValues& live) {
+    const SettingDef& kind = SettingOf(&Settings::TxtCurveKind);
+    if (live.Selected(kind, 2)) return CurveMode::ThreePoint;
+    if (live.Selected(kind, 3)) return CurveMode::MultiPoint;
+    return CurveMode::TwoPoint;
+}
+
+TraceOptions ReadTraceOptions(const LiveValues& live) {
+    TraceOptions options;
+    options.mode = ReadCurveMode(live);
+    // The count is converted only where curves are sampled with it.
+    if (options.mode == CurveMode::MultiPoint)
+        options.divisions = live.Integer(SettingOf(&Settings::TxtSplineDivNum));
+    return options;
+}
+
+OutlineColors ReadOutlineColors(const LiveValues& live) {
+    OutlineColors colors;
+    colors.background = live.SelectedColor(SettingOf(&Settings::OutlineBmpBgColor));
+    colors.line = live.SelectedColor(SettingOf(&Settings::OutlineBmpLineColor));
+    return colors;
+}
+
+int32_t ReadOutlineLineWidth(const LiveValues& live) {
+    return live.Integer(SettingOf(&Settings::OutlineBmpLineWidth));
+}
+
+NcOptions ReadNcOptions(const LiveValues& live) {
+    NcOptions options;
+    options.progNo = live.Text(SettingOf(&Settings::NcProgNo));
+    options.zMoveDistance = live.Text(SettingOf(&Settings::NcZMoveDistance));
+    options.moveSpeed = live.Text(SettingOf(&Settings::NcMoveSpeed));
+    options.roundSpeed = live.Text(SettingOf(&Settings::NcRoundSpeed));
+    options.changedOnly = live.Selected(SettingOf(&Settings::NcOutputPosKind), 2);
+    // Without centring neither the work area nor the adjustment is read, so a text there that
+    // is not a number does not stop the stage.
+    if (live.Checked(SettingOf(&Settings::NcCenterWork))) {
+        NcCentring centre;
+        centre.workX = live.Integer(SettingOf(&Settings::FontWorkX));
+        centre.workY = live.Integer(SettingOf(&Settings::FontWorkY));
+        centre.originToX = live.Integer(SettingOf(&Settings::NcOriginToX));
+        centre.originToY = live.Integer(SettingOf(&Settings::NcOriginToY));
+        options.center = centre;
+    }
+    return options;
+}
+
+std::string ReadZMoveDistanceText(const LiveValues& live) {
+    return live.Text(SettingOf(&Settings::NcZMoveDistance));
+}
+
+int ImageExtent(int64_t side) {
+    return static_cast<int>(std::clamp<int64_t>(side, kMinImageExtent, kMaxImageExtent));
+}
+
+}  // namespace tracemill

@@ -1,0 +1,46 @@
+// What each stage of the make-data command takes from the live values, in the order it reads
+// them, for the window and the command line alike. An integer read may throw ConvertError,
+// which ends the stage with what it did before.
+#pragma once
+
+#include <cstdint>
+
+#include "nc/nc_program.h"
+#include "settings/live_values.h"
+#include "trace/tracer.h"
+
+namespace tracemill {
+
+// The font image's background.
+Color ReadFontBackground(const LiveValues& live);
+
+// The curve mode: the two-point mode when neither the 3-point nor the multi-point button is
+// selected.
+CurveMode ReadCurveMode(const LiveValues& live);
+// The curve mode, then in multi-point mode only the division count. The image height is the
+// caller's.
+TraceOptions ReadTraceOptions(const LiveValues& live);
+
+// The outline image's colours, background first; its line width apart, as the outline stage
+// clears its page between the two reads.
+struct OutlineColors {
+    Color background = 0xFFFFFF;
+    Color line = 0x000000;
+};
+OutlineColors ReadOutlineColors(const LiveValues& live);
+int32_t ReadOutlineLineWidth(const LiveValues& live);
+
+// The NC stage's options: program number and the three NC texts as typed, the output kind,
+// the centring check and, with centring on only, the work area and the origin adjustment.
+NcOptions ReadNcOptions(const LiveValues& live);
+
+// The Z text that the status bar shows for the program page.
+std::string ReadZMoveDistanceText(const LiveValues& live);
+
+// The side of an image made for a work-area side: images have at least one and at most
+// kMaxImageExtent pixels a side, whatever the settings say.
+inline constexpr int kMinImageExtent = 1;
+inline constexpr int kMaxImageExtent = 8192;
+int ImageExtent(int64_t side);
+
+}  // namespace tracemill

@@ -600,7 +600,8 @@ void TMainForm::MainPageControlChange() {
 
 std::pair<int32_t, int32_t> TMainForm::WorkArea() const {
     try {
-        return {Config().LiveFontWorkX(), Config().LiveFontWorkY()};
+        return {Config().Integer(SettingOf(&Settings::FontWorkX)),
+                Config().Integer(SettingOf(&Settings::FontWorkY))};
     } catch (const ConvertError&) {
         return {FontPaintBox->width(), FontPaintBox->height()};
     }

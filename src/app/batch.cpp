@@ -4,6 +4,9 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QtGlobal>
+#include <unistd.h>
+
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +20,7 @@
 
 #include "app/render.h"
 #include "output/save_file.h"
+#include "output/series.h"
 #include "platform/file_read.h"
 #include "platform/font_files.h"
 #include "platform/messages.h"
@@ -48,6 +52,10 @@ constexpr char kHelp[] =
     "  --line-color C   --line-width N      (C: 0xBBGGRR or a colour name such as Red)\n"
     "Outputs (at least one; '-' writes a text to standard output):\n"
     "  --txt FILE   --nc FILE   --font-bmp FILE   --outline-bmp FILE\n"
+    "Series (one run per line of a UTF-8 list; empty lines are skipped):\n"
+    "  --text-file LIST       instead of --text; every output name holds {n} (the line number,\n"
+    "                         padded with zeros) or {text} (the line made safe for a file name)\n"
+    "  --jobs N               lines run at once (default: the number of cores)\n"
     "Other:\n"
     "  --verbose              stage timings and counts on standard error\n"
     "\n"
@@ -63,6 +71,8 @@ struct RunError {
 
 struct Options {
     std::optional<std::string> text;
+    std::optional<std::string> textFile;
+    unsigned jobs = 0;  // 0: as many as the machine has cores
     std::optional<std::string> ncFrom;
     std::optional<std::string> family;
     std::optional<std::string> fontFile;
@@ -76,6 +86,14 @@ struct Options {
     bool help = false;
     bool version = false;
 };
+
+// Every file the command writes, by its option: a series run makes each line's names from these.
+template <class O>
+auto OutputTargets(O& o) {
+    return std::array{std::pair{"--txt", &o.txtOut}, std::pair{"--nc", &o.ncOut},
+                      std::pair{"--font-bmp", &o.fontBmpOut},
+                      std::pair{"--outline-bmp", &o.outlineBmpOut}};
+}
 
 int32_t ParseIntArg(const std::string& option, const std::string& value) {
     if (auto v = TryStrToInt(value)) return *v;
@@ -119,6 +137,8 @@ Options ParseArguments(const std::vector<std::string>& args) {
         else if (a == "--version") o.version = true;
         else if (a == "--verbose") o.verbose = true;
         else if (a == "--text") o.text = value();
+        else if (a == "--text-file") o.textFile = value();
+        else if (a == "--jobs") o.jobs = static_cast<unsigned>(ParseIntArg(a, value(), 1));
         else if (a == "--nc-from") o.ncFrom = value();
         else if (a == "--font") o.family = value();
         else if (a == "--font-file") o.fontFile = value();
@@ -195,7 +215,10 @@ Options ParseArguments(const std::vector<std::string>& args) {
         else throw UsageError{{}, Message(Msg::UnknownArgument, a)};
     }
     if (o.help || o.version) return o;
-    if (o.text.has_value() == o.ncFrom.has_value())
+    if (o.textFile && o.text) throw UsageError{{}, Message(Msg::GiveNotBoth, "--text", "--text-file")};
+    if (o.textFile && o.ncFrom) throw UsageError{{}, Message(Msg::GiveNotBoth, "--text-file", "--nc-from")};
+    if (o.jobs != 0 && !o.textFile) throw UsageError{"--jobs", Message(Msg::NeedsTextFile)};
+    if ((o.text.has_value() || o.textFile.has_value()) == o.ncFrom.has_value())
         throw UsageError{{}, Message(Msg::GiveOneOf, "--text", "--nc-from")};
     if (o.family && o.fontFile) throw UsageError{{}, Message(Msg::GiveNotBoth, "--font", "--font-file")};
     if (o.pixelSize && o.points) throw UsageError{{}, Message(Msg::GiveNotBoth, "--size", "--points")};
@@ -207,6 +230,14 @@ Options ParseArguments(const std::vector<std::string>& args) {
         throw UsageError{{}, Message(Msg::ImageToStdout)};
     if (o.txtOut && o.ncOut && *o.txtOut == "-" && *o.ncOut == "-")
         throw UsageError{{}, Message(Msg::TwoTextsToStdout)};
+    if (o.textFile) {
+        for (const auto& [option, target] : OutputTargets(o)) {
+            if (!*target) continue;
+            if (**target == "-") throw UsageError{option, Message(Msg::SeriesToStdout)};
+            if (!PatternNamesEachLine(**target))
+                throw UsageError{option, Message(Msg::SeriesNameNeedsField, **target)};
+        }
+    }
     return o;
 }
 
@@ -289,16 +320,45 @@ void RunNcFrom(const Options& o) {
     WriteOutput(*o.ncOut, TextFileBytes(result.text));
 }
 
-void RunText(const Options& o) {
-    StageClock clock(o.verbose);
-    const ControlValues controls = LoadControlValues(o);
-    clock.Lap("settings", "");
-
-    if (o.text->empty()) throw RunError{Message(Msg::NoString)};
-
-    QFont font;
+// The font of a text run, set up once; afterwards only read, by any number of threads.
+struct FontSetup {
+    QString family;
+    std::optional<double> points;
+    int pixelSize = 12;
+    std::optional<FaceRef> file;  // --font-file
     FontRequest request;
-    std::unique_ptr<GlyphSource> glyphs;
+
+    // A font object for the calling thread: a QFont keeps the engines it was drawn with, so
+    // threads do not share one.
+    QFont Font() const {
+        QFont font(family);
+        if (points)
+            font.setPointSizeF(*points);
+        else
+            font.setPixelSize(pixelSize);
+        return font;
+    }
+
+    // Each run opens its own: a source keeps the faces and glyphs it has loaded.
+    std::unique_ptr<GlyphSource> OpenGlyphs() const {
+        if (file) {
+            auto faces = std::make_shared<FontFaces>(request);
+            auto source = std::make_unique<FreeTypeGlyphSource>(
+                *file, request.pixelSize,
+                [faces](char32_t code) { return faces->FallbackFor(code); });
+            if (!source->OpenError().empty()) throw RunError{source->OpenError()};
+            return source;
+        }
+        std::string error;
+        std::unique_ptr<GlyphSource> glyphs =
+            OpenGlyphSource(request, /*requireExact=*/true, &error);
+        if (!glyphs) throw RunError{error};
+        return glyphs;
+    }
+};
+
+FontSetup SetUpFont(const Options& o) {
+    FontSetup setup;
     if (o.fontFile) {
         std::error_code ec;
         if (!fs::is_regular_file(*o.fontFile, ec))
@@ -307,33 +367,24 @@ void RunText(const Options& o) {
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
         if (id < 0 || families.isEmpty())
             throw RunError{Message(Msg::FontFileNotOpened, fs::path(*o.fontFile))};
-        font = QFont(families.value(std::min<int>(o.faceIndex, families.size() - 1)));
+        setup.family = families.value(std::min<int>(o.faceIndex, families.size() - 1));
+        setup.file = FaceRef{*o.fontFile, o.faceIndex};
     } else {
-        font = QFont(QString::fromStdString(o.family.value_or("IPAPGothic")));
+        setup.family = QString::fromStdString(o.family.value_or("IPAPGothic"));
     }
-    if (o.points)
-        font.setPointSizeF(*o.points);
-    else
-        font.setPixelSize(o.pixelSize.value_or(12));
-    request = ToFontRequest(font);
-    if (o.fontFile) {
-        auto faces = std::make_shared<FontFaces>(request);
-        auto source = std::make_unique<FreeTypeGlyphSource>(
-            FaceRef{*o.fontFile, o.faceIndex}, request.pixelSize,
-            [faces](char32_t code) { return faces->FallbackFor(code); });
-        if (!source->OpenError().empty()) throw RunError{source->OpenError()};
-        glyphs = std::move(source);
-    } else {
-        std::string error;
-        glyphs = OpenGlyphSource(request, /*requireExact=*/true, &error);
-        if (!glyphs) throw RunError{error};
-    }
-    clock.Lap("font", request.family + " " + FormatGeneral(request.pixelSize) + " px");
+    setup.points = o.points;
+    setup.pixelSize = o.pixelSize.value_or(12);
+    setup.request = ToFontRequest(setup.Font());
+    return setup;
+}
 
+// Draws and traces one text, then writes the outputs o names.
+void MakeAndWrite(const Options& o, const std::string& text, const QFont& font,
+                  const QColor& textColor, GlyphSource& glyphs, const LiveValues& controls,
+                  StageClock& clock) {
     RunResults results;
-    const QColor textColor = QGuiApplication::palette().color(QPalette::WindowText);
     const std::string error =
-        RunStages(QString::fromStdString(*o.text), font, textColor, *glyphs, controls, results);
+        RunStages(QString::fromStdString(text), font, textColor, glyphs, controls, results);
     if (!error.empty()) throw RunError{error};
     clock.Lap("stages", std::to_string(results.trace.lineCount) + " coordinate lines, " +
                             std::to_string(results.nc.lineCount) + " program lines");
@@ -351,7 +402,71 @@ void RunText(const Options& o) {
     clock.Lap("write", "");
 }
 
-// Runs one of the two kinds of run; the toolkit is started only for the one that draws.
+void RunText(const Options& o) {
+    StageClock clock(o.verbose);
+    const ControlValues controls = LoadControlValues(o);
+    clock.Lap("settings", "");
+
+    if (o.text->empty()) throw RunError{Message(Msg::NoString)};
+
+    const FontSetup setup = SetUpFont(o);
+    const std::unique_ptr<GlyphSource> glyphs = setup.OpenGlyphs();
+    clock.Lap("font", setup.request.family + " " + FormatGeneral(setup.request.pixelSize) + " px");
+
+    const QColor textColor = QGuiApplication::palette().color(QPalette::WindowText);
+    MakeAndWrite(o, *o.text, setup.Font(), textColor, *glyphs, controls, clock);
+}
+
+// One run per line of the list, as --text would make it with the line's output names.
+// Returns the exit status: 1 when any line failed.
+int RunTextFile(const Options& o) {
+    StageClock clock(o.verbose);
+    const ControlValues controls = LoadControlValues(o);
+    std::vector<SeriesLine> lines =
+        SplitSeriesList(ReadWholeFile(*o.textFile, kMaxSeriesListBytes));
+    if (lines.empty()) throw RunError{Message(Msg::SeriesListEmpty, fs::path(*o.textFile))};
+    clock.Lap("settings", std::to_string(lines.size()) + " lines");
+
+    const FontSetup setup = SetUpFont(o);
+    setup.OpenGlyphs();  // a font that is not there fails the command, not each line
+    clock.Lap("font", setup.request.family + " " + FormatGeneral(setup.request.pixelSize) + " px");
+
+    const QColor textColor = QGuiApplication::palette().color(QPalette::WindowText);
+    const SeriesNames names(lines);
+    std::vector<std::string> patterns;
+    for (const auto& [option, target] : OutputTargets(o)) {
+        if (*target) patterns.push_back(**target);
+    }
+    MarkNameClashes(lines, names, patterns);
+
+    SeriesReport report(stderr, ::isatty(STDERR_FILENO) == 1);
+    const unsigned jobs = SeriesJobs(o.jobs, lines.size());
+    const std::size_t failed = RunSeries(
+        lines, jobs,
+        [&]() -> SeriesLineRun {
+            auto font = std::make_shared<const QFont>(setup.Font());
+            return [&, font](const SeriesLine& line) -> std::string {
+                Options one = o;
+                for (const auto& [option, target] : OutputTargets(one)) {
+                    if (*target) **target = names.For(**target, line);
+                }
+                StageClock quiet(false);
+                try {
+                    MakeAndWrite(one, line.text, *font, textColor, *setup.OpenGlyphs(),
+                                 controls, quiet);
+                } catch (const RunError& e) {
+                    return e.message;
+                }
+                return {};
+            };
+        },
+        report);
+    clock.Lap("lines", std::to_string(lines.size()) + " lines on " + std::to_string(jobs) +
+                           " threads, " + std::to_string(failed) + " failed");
+    return failed == 0 ? 0 : 1;
+}
+
+// Runs one of the kinds of run; the toolkit is started only for those that draw.
 int Run(const Options& o, char* program) {
     try {
         if (o.ncFrom) {
@@ -365,6 +480,7 @@ int Run(const Options& o, char* program) {
         int qtArgc = 1;
         char* qtArgv[] = {program, nullptr};
         QGuiApplication app(qtArgc, qtArgv);
+        if (o.textFile) return RunTextFile(o);
         RunText(o);
         return 0;
     } catch (const RunError& e) {

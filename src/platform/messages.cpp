@@ -81,6 +81,11 @@ constexpr MessageRow kMessages[] = {
 
     {Msg::Cancelled, "中止しました"},
 
+    {Msg::SeriesLineFailed, "%s 行目: %s"},
+    {Msg::SeriesLinesFailed, "%s 行のうち %s 行を作成できませんでした"},
+    {Msg::SeriesNameTaken, "出力先 %s は %s 行目の出力先と同じです"},
+    {Msg::SeriesListEmpty, "ﾌｧｲﾙ %s に文字列がありません"},
+
     {Msg::OptionNeedsValue, "値がありません"},
     {Msg::UnknownArgument, "'%s' は不明な引数です"},
     {Msg::ValueNotAChoice, "'%s' は指定できません (%s のいずれか)"},
@@ -94,6 +99,9 @@ constexpr MessageRow kMessages[] = {
     {Msg::NoOutputNamed, "出力先を1つ以上指定してください (--txt, --nc, --font-bmp, --outline-bmp)"},
     {Msg::ImageToStdout, "画像は標準出力に書き出せません"},
     {Msg::TwoTextsToStdout, "標準出力に書き出せるﾃｷｽﾄは1つだけです"},
+    {Msg::SeriesNameNeedsField, "'%s' に {n} か {text} を含めてください (行ごとのﾌｧｲﾙ名)"},
+    {Msg::SeriesToStdout, "--text-file の結果は標準出力に書き出せません"},
+    {Msg::NeedsTextFile, "--text-file と共に指定してください"},
 
     {Msg::Usage,
      "使い方: tracemill --text 文字列 [ｵﾌﾟｼｮﾝ...]\n"

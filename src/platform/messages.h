@@ -86,6 +86,12 @@ enum class Msg {
     // Long runs.
     Cancelled,
 
+    // Series runs (a list of texts, one run per line).
+    SeriesLineFailed,          // line number, the message
+    SeriesLinesFailed,         // lines listed, lines failed
+    SeriesNameTaken,           // path, the earlier line's number
+    SeriesListEmpty,           // path
+
     // Usage errors of the command line (the option is shown before the text).
     OptionNeedsValue,
     UnknownArgument,          // the argument
@@ -100,6 +106,9 @@ enum class Msg {
     NoOutputNamed,
     ImageToStdout,
     TwoTextsToStdout,
+    SeriesNameNeedsField,
+    SeriesToStdout,
+    NeedsTextFile,
 
     // The usage lines of the command line.
     Usage,

@@ -54,9 +54,9 @@ private slots:
         QFETCH(QByteArray, ini);
         RecordingPrompts prompts;
         TempFolder folder;
-        WriteAll(folder.Path("tracemill.ini"), ini);
+        WriteAll(folder / "tracemill.ini", ini);
         Windows windows;
-        QVERIFY(CreateWindows(windows, folder.Path("tracemill.ini")));
+        QVERIFY(CreateWindows(windows, folder / "tracemill.ini"));
         const TConfigForm& config = *windows.configForm;
 
         // Every control of the dialog against its stand-in of the command line.
@@ -104,7 +104,7 @@ private slots:
         RecordingPrompts prompts;
         TempFolder folder;
         Windows windows;
-        QVERIFY(CreateWindows(windows, folder.Path("tracemill.ini")));
+        QVERIFY(CreateWindows(windows, folder / "tracemill.ini"));
         TMainForm& form = *windows.mainForm;
         TConfigForm& config = *windows.configForm;
 
@@ -138,10 +138,10 @@ private slots:
         QVERIFY(results.outlineImage == *form.OutlineImage);
 
         // The command line: what it writes is what the save commands write.
-        const QString dir = folder.QPath("");
+        const QString dir = QPath(folder, "");
         const QStringList common{"--text", text, "--font", family, "--points",
                                  QString::number(points), "--settings",
-                                 folder.QPath("tracemill.ini")};
+                                 QPath(folder, "tracemill.ini")};
         int status = -1;
         const QByteArray txt = RunCommandLine(common + QStringList{"--txt", "-"}, &status);
         QCOMPARE(status, 0);

@@ -11,7 +11,6 @@
 #include <QStyleOptionGroupBox>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <filesystem>
@@ -28,8 +27,12 @@
 #include "settings/config_form.h"
 #include "settings/profile_file.h"
 #include "settings/stage_inputs.h"
+#include "support/temp_folder.h"
 
 using namespace tracemill;
+using testing_support::ReadBytes;
+using testing_support::TempFolder;
+using testing_support::WriteBytes;
 
 namespace {
 
@@ -52,18 +55,6 @@ public:
         return std::nullopt;
     }
 };
-
-std::string ReadBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteBytes(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
 
 // The file's section and key lines in their order, blank lines and line ends left out.
 QStringList NonBlankLines(const std::filesystem::path& path) {
@@ -125,7 +116,7 @@ class ConfigFormTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<TempFolder> dir_;
     std::filesystem::path ini_;
     RecordingPrompts prompts_;
     Prompts* previousPrompts_ = nullptr;
@@ -142,9 +133,8 @@ private:
 
 private slots:
     void init() {
-        dir_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir_->isValid());
-        ini_ = std::filesystem::path(dir_->path().toStdString()) / "tracemill.ini";
+        dir_ = std::make_unique<TempFolder>();
+        ini_ = *dir_ / "tracemill.ini";
         prompts_ = RecordingPrompts();
         previousPrompts_ = SetPrompts(&prompts_);
         main_ = std::make_unique<TMainForm>();

@@ -150,9 +150,9 @@ void DialogsTest::messageBoxButtonsAreJapanese() {
 
 void DialogsTest::saveDialogIsJapanese() {
     TempFolder folder;
-    QVERIFY(QDir(folder.QPath("")).mkdir(QStringLiteral("sub")));
-    WriteAll(folder.Path("old.nc"), "%\r\n");
-    WriteAll(folder.Path("notes.txt"), "x\r\n");
+    QVERIFY(QDir(QPath(folder, "")).mkdir(QStringLiteral("sub")));
+    WriteAll(folder / "old.nc", "%\r\n");
+    WriteAll(folder / "notes.txt", "x\r\n");
     QString title, accept, cancel;
     QStringList labels;
     QMap<QString, QStringList> rows;  // name -> type, date
@@ -179,7 +179,7 @@ void DialogsTest::saveDialogIsJapanese() {
         dialog->reject();
     });
     QVERIFY(!CurrentPrompts().ChooseSaveFile(nullptr, QStringLiteral("NCﾃﾞｰﾀ(*.nc)"),
-                                             folder.QPath("prog")));
+                                             QPath(folder, "prog")));
     QCOMPARE(accept, QStringLiteral("保存(&S)"));
     QCOMPARE(cancel, QStringLiteral("キャンセル"));
     QCOMPARE(title, QStringLiteral("名前を付けて保存"));
@@ -188,7 +188,7 @@ void DialogsTest::saveDialogIsJapanese() {
     // The list: only folders and files of the type offered, with Japanese types and dates.
     QCOMPARE(QStringList(rows.keys()), (QStringList{"old.nc", "sub"}));
     QCOMPARE(rows["sub"].value(0), QStringLiteral("フォルダ"));
-    const QDateTime modified = QFileInfo(folder.QPath("sub")).lastModified();
+    const QDateTime modified = QFileInfo(QPath(folder, "sub")).lastModified();
     QCOMPARE(rows["sub"].value(1),
              QLocale(QLocale::Japanese, QLocale::Japan).toString(modified, QLocale::ShortFormat));
 }

@@ -48,7 +48,7 @@ QRect InkBox(const QImage& image, QColor background) {
 
 }  // namespace
 
-class MainFormTest : public QObject {
+class MainFormTest : public QObject, protected WindowFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -79,31 +79,11 @@ private slots:
     void memoLines_data();
     void memoLines();
     void memoAppendAndClear();
-
-private:
-    std::unique_ptr<RecordingPrompts> prompts_;
-    std::unique_ptr<TempFolder> folder_;
-    std::unique_ptr<Windows> windows_;
-    TMainForm* form_ = nullptr;
-    TConfigForm* config_ = nullptr;
 };
 
-void MainFormTest::init() {
-    prompts_ = std::make_unique<RecordingPrompts>();
-    folder_ = std::make_unique<TempFolder>();
-    windows_ = std::make_unique<Windows>();
-    QVERIFY(CreateWindows(*windows_, folder_->Path("tracemill.ini")));
-    form_ = windows_->mainForm.get();
-    config_ = windows_->configForm.get();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_));
-}
+void MainFormTest::init() { QVERIFY(OpenWindows(Shown::Yes)); }
 
-void MainFormTest::cleanup() {
-    windows_.reset();
-    folder_.reset();
-    prompts_.reset();
-}
+void MainFormTest::cleanup() { CloseWindows(); }
 
 void MainFormTest::emptyStringIsRefusedAndNothingChanges() {
     // From the tool button and from the menu alike.

@@ -19,7 +19,7 @@ QRect GlobalRect(const QWidget* widget) {
 
 }  // namespace
 
-class OptionsPlaceTest : public QObject {
+class OptionsPlaceTest : public QObject, protected WindowFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -35,28 +35,11 @@ private slots:
 
 private:
     void ShowMainWindow(QPoint where, int workX);
-
-    std::unique_ptr<RecordingPrompts> prompts_;
-    std::unique_ptr<TempFolder> folder_;
-    std::unique_ptr<Windows> windows_;
-    TMainForm* form_ = nullptr;
-    TConfigForm* config_ = nullptr;
 };
 
-void OptionsPlaceTest::init() {
-    prompts_ = std::make_unique<RecordingPrompts>();
-    folder_ = std::make_unique<TempFolder>();
-    windows_ = std::make_unique<Windows>();
-    QVERIFY(CreateWindows(*windows_, folder_->Path("tracemill.ini")));
-    form_ = windows_->mainForm.get();
-    config_ = windows_->configForm.get();
-}
+void OptionsPlaceTest::init() { QVERIFY(OpenWindows(Shown::No)); }
 
-void OptionsPlaceTest::cleanup() {
-    windows_.reset();
-    folder_.reset();
-    prompts_.reset();
-}
+void OptionsPlaceTest::cleanup() { CloseWindows(); }
 
 void OptionsPlaceTest::ShowMainWindow(QPoint where, int workX) {
     form_->SetOuterWidth(workX + 16);

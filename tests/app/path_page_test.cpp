@@ -27,7 +27,7 @@ const char* const kWorkedProgram =
 
 }  // namespace
 
-class PathPageTest : public QObject {
+class PathPageTest : public QObject, protected WindowFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -42,37 +42,12 @@ private slots:
     void drawingsFollowTheSaveRules();
 
 private:
-    void ShowPage(QWidget* page);
     void RunMakeData(const char* text);
-
-    std::unique_ptr<RecordingPrompts> prompts_;
-    std::unique_ptr<TempFolder> folder_;
-    std::unique_ptr<Windows> windows_;
-    TMainForm* form_ = nullptr;
 };
 
-void PathPageTest::init() {
-    prompts_ = std::make_unique<RecordingPrompts>();
-    folder_ = std::make_unique<TempFolder>();
-    windows_ = std::make_unique<Windows>();
-    QVERIFY(CreateWindows(*windows_, folder_->Path("tracemill.ini")));
-    form_ = windows_->mainForm.get();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_));
-}
+void PathPageTest::init() { QVERIFY(OpenWindows(Shown::Yes)); }
 
-void PathPageTest::cleanup() {
-    windows_.reset();
-    folder_.reset();
-    prompts_.reset();
-}
-
-void PathPageTest::ShowPage(QWidget* page) {
-    QTabBar* tabs = form_->MainPageControl->tabBar();
-    const int index = form_->MainPageControl->indexOf(page);
-    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
-    QCOMPARE(form_->MainPageControl->currentWidget(), page);
-}
+void PathPageTest::cleanup() { CloseWindows(); }
 
 void PathPageTest::RunMakeData(const char* text) {
     prompts_->fontAnswers.push_back(Choice("IPAGothic", 48));
@@ -205,16 +180,16 @@ void PathPageTest::dxfAndSvgSaveTheCoordinateTextsContours() {
     RunMakeData("回");
     const std::vector<Contour> contours = ReadContours(form_->TxtMemo->toPlainText().toStdString()).contours;
     QVERIFY(contours.size() >= 4);  // 回: two squares, each with its counter
-    prompts_->saveAnswers.push_back(folder_->QPath("letters"));
+    prompts_->saveAnswers.push_back(QPath(*folder_, "letters"));
     form_->SaveDxfMenuItem->trigger();
-    prompts_->saveAnswers.push_back(folder_->QPath("letters"));
+    prompts_->saveAnswers.push_back(QPath(*folder_, "letters"));
     form_->SaveSvgMenuItem->trigger();
     QVERIFY(prompts_->shown.empty());
     QCOMPARE(prompts_->saveOffers[0].filter, QStringLiteral("DXFﾌｧｲﾙ(*.dxf)"));
     QCOMPARE(prompts_->saveOffers[1].filter, QStringLiteral("SVG画像(*.svg)"));
-    const QByteArray dxf = ReadAll(folder_->QPath("letters.dxf"));
+    const QByteArray dxf = ReadAll(QPath(*folder_, "letters.dxf"));
     QCOMPARE(dxf.count("\nLWPOLYLINE\n"), static_cast<qsizetype>(contours.size()));
-    const QByteArray svg = ReadAll(folder_->QPath("letters.svg"));
+    const QByteArray svg = ReadAll(QPath(*folder_, "letters.svg"));
     QVERIFY(svg.contains("viewBox=\"0 0 450 150\""));
     QCOMPARE(svg.count(" Z"), static_cast<qsizetype>(contours.size()));
 }
@@ -229,8 +204,8 @@ void PathPageTest::drawingsFollowTheSaveRules() {
     prompts_->fontAnswers.push_back(Choice("IPAGothic", 48));
     form_->FontToolButton->click();
     // A name that has the extension in it is kept; a read-only target is refused and left.
-    const QString readOnly = folder_->QPath("locked.SVG");
-    WriteAll(folder_->Path("locked.SVG"), "old");
+    const QString readOnly = QPath(*folder_, "locked.SVG");
+    WriteAll(*folder_ / "locked.SVG", "old");
     QVERIFY(::chmod(qPrintable(readOnly), 0444) == 0);
     form_->TxtMemo->setPlainText(QStringLiteral("1 1 \n2 1 \n1 2 \n1 1 \n\n"));
     prompts_->saveAnswers.push_back(readOnly);
@@ -241,12 +216,12 @@ void PathPageTest::drawingsFollowTheSaveRules() {
 
     // An unreadable coordinate line: named, and nothing written.
     form_->TxtMemo->setPlainText(QStringLiteral("1 1 \n2 x \n\n"));
-    prompts_->saveAnswers.push_back(folder_->QPath("bad"));
+    prompts_->saveAnswers.push_back(QPath(*folder_, "bad"));
     form_->SaveDxfMenuItem->trigger();
     QCOMPARE(prompts_->shown.size(), std::size_t{2});
     QCOMPARE(prompts_->shown[1].kind, QStringLiteral("message"));
     QVERIFY2(prompts_->shown[1].text.contains(QStringLiteral("2 行目")), qPrintable(prompts_->shown[1].text));
-    QVERIFY(!QFile::exists(folder_->QPath("bad.dxf")));
+    QVERIFY(!QFile::exists(QPath(*folder_, "bad.dxf")));
 }
 
 TRACEMILL_WINDOW_TEST_MAIN(PathPageTest)

@@ -20,7 +20,7 @@ enum Command { FontBmp, OutlineBmp, Txt, Nc };
 
 Q_DECLARE_METATYPE(Command)
 
-class SaveTest : public QObject {
+class SaveTest : public QObject, protected WindowFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -40,26 +40,11 @@ private:
     void SelectFont();
     // A font selection and a program on the "nc" page, as if typed there.
     void SelectFontAndTypeProgram();
-
-    std::unique_ptr<RecordingPrompts> prompts_;
-    std::unique_ptr<TempFolder> folder_;
-    std::unique_ptr<Windows> windows_;
-    TMainForm* form_ = nullptr;
 };
 
-void SaveTest::init() {
-    prompts_ = std::make_unique<RecordingPrompts>();
-    folder_ = std::make_unique<TempFolder>();
-    windows_ = std::make_unique<Windows>();
-    QVERIFY(CreateWindows(*windows_, folder_->Path("tracemill.ini")));
-    form_ = windows_->mainForm.get();
-}
+void SaveTest::init() { QVERIFY(OpenWindows(Shown::No)); }
 
-void SaveTest::cleanup() {
-    windows_.reset();
-    folder_.reset();
-    prompts_.reset();
-}
+void SaveTest::cleanup() { CloseWindows(); }
 
 QAction* SaveTest::Action(Command command) const {
     switch (command) {
@@ -95,20 +80,20 @@ void SaveTest::everyCommandRefusesBeforeAnyData() {
     // Even with text typed into the pages: the images are what counts as data.
     form_->TxtMemo->setPlainText(QStringLiteral("1 2 \n\n"));
     form_->NcMemo->setPlainText(QStringLiteral("%\n"));
-    prompts_->saveAnswers.push_back(folder_->QPath("out"));
+    prompts_->saveAnswers.push_back(QPath(*folder_, "out"));
     Action(command)->trigger();
     QCOMPARE(prompts_->shown.size(), std::size_t{1});
     QCOMPARE(prompts_->shown[0].kind, QStringLiteral("message"));
     QCOMPARE(prompts_->shown[0].text, QStringLiteral("ﾃﾞｰﾀが存在しません"));
     QVERIFY(prompts_->saveOffers.empty());
-    QVERIFY(QDir(folder_->QPath("")).entryList(QStringList{"out*"}).isEmpty());
+    QVERIFY(QDir(QPath(*folder_, "")).entryList(QStringList{"out*"}).isEmpty());
 }
 
 void SaveTest::afterFontSelectionImagesAreBlankAndTextsEmpty() {
     SelectFont();
     const QString names[] = {"font", "outline", "coords"};
     for (Command command : {FontBmp, OutlineBmp, Txt}) {
-        prompts_->saveAnswers.push_back(folder_->QPath(qPrintable(names[command])));
+        prompts_->saveAnswers.push_back(QPath(*folder_, qPrintable(names[command])));
         Action(command)->trigger();
     }
     QVERIFY(prompts_->shown.empty());
@@ -117,15 +102,15 @@ void SaveTest::afterFontSelectionImagesAreBlankAndTextsEmpty() {
     QCOMPARE(prompts_->saveOffers.size(), std::size_t{3});
     QCOMPARE(prompts_->shown.size(), std::size_t{1});
     QCOMPARE(prompts_->shown[0].text, QStringLiteral("ﾃﾞｰﾀが存在しません"));
-    QVERIFY(!QFile::exists(folder_->QPath("prog.nc")));
+    QVERIFY(!QFile::exists(QPath(*folder_, "prog.nc")));
     for (const char* bmp : {"font.bmp", "outline.bmp"}) {
-        const QByteArray bytes = ReadAll(folder_->QPath(bmp));
+        const QByteArray bytes = ReadAll(QPath(*folder_, bmp));
         QVERIFY(bytes.startsWith("BM"));
         QImage image;
         QVERIFY(image.loadFromData(bytes, "BMP"));
         QCOMPARE(image.size(), QSize(450, 150));
     }
-    QCOMPARE(ReadAll(folder_->QPath("coords.txt")), QByteArray());
+    QCOMPARE(ReadAll(QPath(*folder_, "coords.txt")), QByteArray());
 }
 
 void SaveTest::afterARunEveryResultIsWrittenAsItStands() {
@@ -139,33 +124,33 @@ void SaveTest::afterARunEveryResultIsWrittenAsItStands() {
 
     const QString names[] = {"font.bmp", "outline.bmp", "coords.txt", "prog.nc"};
     for (Command command : {FontBmp, OutlineBmp, Txt, Nc}) {
-        prompts_->saveAnswers.push_back(folder_->QPath(qPrintable(names[command])));
+        prompts_->saveAnswers.push_back(QPath(*folder_, qPrintable(names[command])));
         Action(command)->trigger();
     }
     QVERIFY(prompts_->shown.empty());
 
     QImage font, outline;
-    QVERIFY(font.load(folder_->QPath("font.bmp"), "BMP"));
-    QVERIFY(outline.load(folder_->QPath("outline.bmp"), "BMP"));
+    QVERIFY(font.load(QPath(*folder_, "font.bmp"), "BMP"));
+    QVERIFY(outline.load(QPath(*folder_, "outline.bmp"), "BMP"));
     QCOMPARE(font.convertToFormat(QImage::Format_RGB32), *form_->FontImage);
     QCOMPARE(outline.convertToFormat(QImage::Format_RGB32), *form_->OutlineImage);
 
     QByteArray txt = form_->TxtMemo->toPlainText().toUtf8();
     txt.replace("\n", "\r\n");
-    QCOMPARE(ReadAll(folder_->QPath("coords.txt")), txt);
+    QCOMPARE(ReadAll(QPath(*folder_, "coords.txt")), txt);
     QVERIFY(txt.endsWith("手で追加 \r\n"));
     QByteArray program = nc.toUtf8();
     program.replace("\n", "\r\n");
-    const QByteArray written = ReadAll(folder_->QPath("prog.nc"));
+    const QByteArray written = ReadAll(QPath(*folder_, "prog.nc"));
     QCOMPARE(written, program);
     QVERIFY(written.startsWith("%\r\nO1321\r\nG92X0Y0Z50.\r\n"));
     QVERIFY(written.endsWith("M30\r\n%\r\n"));
 
     // Saving again replaces the file without a question.
     form_->NcMemo->setPlainText(QStringLiteral("%"));
-    prompts_->saveAnswers.push_back(folder_->QPath("prog.nc"));
+    prompts_->saveAnswers.push_back(QPath(*folder_, "prog.nc"));
     form_->SaveNcMenuItem->trigger();
-    QCOMPARE(ReadAll(folder_->QPath("prog.nc")), QByteArray("%\r\n"));
+    QCOMPARE(ReadAll(QPath(*folder_, "prog.nc")), QByteArray("%\r\n"));
     QVERIFY(prompts_->shown.empty());
 }
 
@@ -187,18 +172,18 @@ void SaveTest::extensionIsAddedWhereTheNameLacksIt() {
     QFETCH(QString, chosen);
     QFETCH(QString, written);
     SelectFontAndTypeProgram();
-    const QString path = folder_->QPath("") + QLatin1Char('/') + chosen;
+    const QString path = QPath(*folder_, "") + QLatin1Char('/') + chosen;
     prompts_->saveAnswers.push_back(path);
     Action(command)->trigger();
     QVERIFY(prompts_->shown.empty());
-    const QStringList files = QDir(folder_->QPath("")).entryList(QDir::Files);
+    const QStringList files = QDir(QPath(*folder_, "")).entryList(QDir::Files);
     QVERIFY2(files.contains(written), qPrintable(files.join(QLatin1Char(' '))));
     QCOMPARE(form_->SavePath(), path);  // remembered as chosen
 }
 
 void SaveTest::theChosenPathIsRememberedAcrossCommands() {
     SelectFontAndTypeProgram();
-    const QString a = folder_->QPath("a.bmp");
+    const QString a = QPath(*folder_, "a.bmp");
     prompts_->saveAnswers.push_back(a);
     form_->SaveFontBmpMenuItem->trigger();
     // The text command proposes a.bmp; accepting it writes a.bmp.txt.
@@ -209,13 +194,13 @@ void SaveTest::theChosenPathIsRememberedAcrossCommands() {
     QCOMPARE(prompts_->saveOffers[0].filter, QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟ画像(*.bmp)"));
     QCOMPARE(prompts_->saveOffers[1].proposed, a);
     QCOMPARE(prompts_->saveOffers[1].filter, QStringLiteral("Jw座標ﾃｷｽﾄ(*.txt)"));
-    QVERIFY(QFile::exists(folder_->QPath("a.bmp.txt")));
+    QVERIFY(QFile::exists(QPath(*folder_, "a.bmp.txt")));
 
     // A name that got an extension added is remembered without it.
-    const QString b = folder_->QPath("b");
+    const QString b = QPath(*folder_, "b");
     prompts_->saveAnswers.push_back(b);
     form_->SaveNcMenuItem->trigger();
-    QVERIFY(QFile::exists(folder_->QPath("b.nc")));
+    QVERIFY(QFile::exists(QPath(*folder_, "b.nc")));
     form_->SaveOutlineBmpMenuItem->trigger();  // cancelled
     QCOMPARE(prompts_->saveOffers[2].filter, QStringLiteral("NCﾃﾞｰﾀ(*.nc)"));
     QCOMPARE(prompts_->saveOffers[3].proposed, b);
@@ -224,21 +209,21 @@ void SaveTest::theChosenPathIsRememberedAcrossCommands() {
 
 void SaveTest::cancelWritesNothing() {
     SelectFontAndTypeProgram();
-    prompts_->saveAnswers.push_back(folder_->QPath("kept"));
+    prompts_->saveAnswers.push_back(QPath(*folder_, "kept"));
     form_->SaveTxtMenuItem->trigger();
     for (Command command : {FontBmp, OutlineBmp, Txt, Nc}) Action(command)->trigger();
     QCOMPARE(prompts_->saveOffers.size(), std::size_t{5});
     QVERIFY(prompts_->shown.empty());
-    QCOMPARE(QDir(folder_->QPath("")).entryList(QStringList{"kept*"}), QStringList{"kept.txt"});
+    QCOMPARE(QDir(QPath(*folder_, "")).entryList(QStringList{"kept*"}), QStringList{"kept.txt"});
     // A cancelled dialog leaves the remembered path as it was.
-    QCOMPARE(form_->SavePath(), folder_->QPath("kept"));
+    QCOMPARE(form_->SavePath(), QPath(*folder_, "kept"));
 }
 
 void SaveTest::unwritableTargetIsReportedAndLeftAlone() {
     SelectFont();
     // A read-only file: refused, and its content stays.
-    const QString readOnly = folder_->QPath("locked.nc");
-    WriteAll(folder_->Path("locked.nc"), "old");
+    const QString readOnly = QPath(*folder_, "locked.nc");
+    WriteAll(*folder_ / "locked.nc", "old");
     QVERIFY(::chmod(qPrintable(readOnly), 0444) == 0);
     form_->NcMemo->setPlainText(QStringLiteral("%\n"));
     prompts_->saveAnswers.push_back(readOnly);
@@ -249,7 +234,7 @@ void SaveTest::unwritableTargetIsReportedAndLeftAlone() {
     QCOMPARE(ReadAll(readOnly), QByteArray("old"));
 
     // A folder that does not exist: the message names the completed target.
-    const QString missing = folder_->QPath("no-such-folder") + QStringLiteral("/font");
+    const QString missing = QPath(*folder_, "no-such-folder") + QStringLiteral("/font");
     prompts_->saveAnswers.push_back(missing);
     form_->SaveFontBmpMenuItem->trigger();
     QCOMPARE(prompts_->shown.size(), std::size_t{2});

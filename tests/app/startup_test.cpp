@@ -72,7 +72,7 @@ private slots:
 void StartupTest::startsWithThreeWindowsAndTheMainWindowInFront() {
     RecordingPrompts prompts;
     TempFolder folder;
-    const auto ini = folder.Path("tracemill.ini");
+    const auto ini = folder / "tracemill.ini";
     Windows windows;
     QVERIFY(CreateWindows(windows, ini));
     QVERIFY(windows.mainForm && windows.configForm && windows.aboutBox);
@@ -105,7 +105,7 @@ void StartupTest::mainWindowLayoutAndTexts() {
     RecordingPrompts prompts;
     TempFolder folder;
     Windows windows;
-    QVERIFY(CreateWindows(windows, folder.Path("t.ini")));
+    QVERIFY(CreateWindows(windows, folder / "t.ini"));
     TMainForm& form = *windows.mainForm;
 
     QCOMPARE(form.windowTitle(), QStringLiteral("Tracemill"));
@@ -147,7 +147,7 @@ void StartupTest::menusCarryTheirCaptionsAndNoShortcuts() {
     RecordingPrompts prompts;
     TempFolder folder;
     Windows windows;
-    QVERIFY(CreateWindows(windows, folder.Path("t.ini")));
+    QVERIFY(CreateWindows(windows, folder / "t.ini"));
     TMainForm& form = *windows.mainForm;
 
     QStringList top;
@@ -181,7 +181,7 @@ void StartupTest::settingsFileSizesTheDrawingArea() {
     QFETCH(QSize, area);
     RecordingPrompts prompts;
     TempFolder folder;
-    const auto path = folder.Path("tracemill.ini");
+    const auto path = folder / "tracemill.ini";
     WriteAll(path, ini);
     Windows windows;
     QVERIFY(CreateWindows(windows, path));
@@ -199,7 +199,7 @@ void StartupTest::windowKeepsItsSizeAgainstResizeAndMaximise() {
     RecordingPrompts prompts;
     TempFolder folder;
     Windows windows;
-    QVERIFY(CreateWindows(windows, folder.Path("t.ini")));
+    QVERIFY(CreateWindows(windows, folder / "t.ini"));
     TMainForm& form = *windows.mainForm;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -269,7 +269,7 @@ void StartupTest::exceptionAtStartUpIsShownAndEndsWithZero() {
     RecordingPrompts prompts;
     TempFolder folder;
     // The settings file's folder is a file: the options dialog cannot create the settings.
-    const auto blocker = folder.Path("blocker");
+    const auto blocker = folder / "blocker";
     WriteAll(blocker, "x");
     const auto ini = blocker / "tracemill.ini";
 
@@ -325,7 +325,7 @@ void StartupTest::exceptionEscapingAHandlerIsShownAndTheLoopGoesOn() {
 void StartupTest::closingTheMainWindowEndsTheRunWithZero() {
     RecordingPrompts prompts;
     TempFolder folder;
-    const auto ini = folder.Path("t.ini");
+    const auto ini = folder / "t.ini";
     bool sawWindows = false;
     QByteArray settingsAtStart;
     // Once the loop runs: open both dialogs, then close the main window by its menu item.

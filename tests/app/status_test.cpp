@@ -15,7 +15,7 @@
 using namespace tracemill;
 using namespace tracemill::testing;
 
-class StatusTest : public QObject {
+class StatusTest : public QObject, protected WindowFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -26,39 +26,11 @@ private slots:
     void completeRunRefreshesTheSummaryOfThePageInFront();
     void stoppedRunLeavesTheSummary();
     void fontPageShowsThePaintBoxSize();
-
-private:
-    void ShowPage(QWidget* page);
-
-    std::unique_ptr<RecordingPrompts> prompts_;
-    std::unique_ptr<TempFolder> folder_;
-    std::unique_ptr<Windows> windows_;
-    TMainForm* form_ = nullptr;
 };
 
-void StatusTest::init() {
-    prompts_ = std::make_unique<RecordingPrompts>();
-    folder_ = std::make_unique<TempFolder>();
-    windows_ = std::make_unique<Windows>();
-    QVERIFY(CreateWindows(*windows_, folder_->Path("tracemill.ini")));
-    form_ = windows_->mainForm.get();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_));
-}
+void StatusTest::init() { QVERIFY(OpenWindows(Shown::Yes)); }
 
-void StatusTest::cleanup() {
-    windows_.reset();
-    folder_.reset();
-    prompts_.reset();
-}
-
-// As the user does it: a click on the page's tab.
-void StatusTest::ShowPage(QWidget* page) {
-    QTabBar* tabs = form_->MainPageControl->tabBar();
-    const int index = form_->MainPageControl->indexOf(page);
-    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
-    QCOMPARE(form_->MainPageControl->currentWidget(), page);
-}
+void StatusTest::cleanup() { CloseWindows(); }
 
 void StatusTest::summaryOfEachPage_data() {
     QTest::addColumn<int>("page");

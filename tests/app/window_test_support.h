@@ -2,16 +2,20 @@
 // queue, and the three windows built over a settings file in a temporary folder.
 #pragma once
 
-#include <QTemporaryDir>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QtTest>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/main_form.h"
 #include "app/prompts.h"
 #include "app/startup.h"
+#include "support/temp_folder.h"
 
 namespace tracemill::testing {
 
@@ -71,17 +75,53 @@ private:
     Prompts* previous_ = nullptr;
 };
 
-// A settings file path in a fresh temporary folder, never beside the test binary.
-class TempFolder {
-public:
-    TempFolder() { QVERIFY(dir_.isValid()); }
-    std::filesystem::path Path(const char* name) const {
-        return std::filesystem::path(dir_.path().toStdString()) / name;
-    }
-    QString QPath(const char* name) const { return QString::fromStdString(Path(name).string()); }
+using testing_support::TempFolder;
 
-private:
-    QTemporaryDir dir_;
+inline QString QPath(const TempFolder& folder, const std::string& name) {
+    return QString::fromStdString((folder / name).string());
+}
+
+// The three windows over a settings file in a fresh folder, every prompt answered by the
+// recorder. A test class derives from it beside QObject and opens the windows in init():
+//     void init() { QVERIFY(OpenWindows(Shown::Yes)); }
+//     void cleanup() { CloseWindows(); }
+class WindowFixture {
+protected:
+    enum class Shown { No, Yes };
+
+    bool OpenWindows(Shown shown) {
+        prompts_ = std::make_unique<RecordingPrompts>();
+        folder_ = std::make_unique<TempFolder>();
+        windows_ = std::make_unique<Windows>();
+        if (!CreateWindows(*windows_, *folder_ / "tracemill.ini")) return false;
+        form_ = windows_->mainForm.get();
+        config_ = windows_->configForm.get();
+        if (shown == Shown::No) return true;
+        form_->show();
+        return QTest::qWaitForWindowExposed(form_);
+    }
+    // The windows go before the folder their settings file is in.
+    void CloseWindows() {
+        form_ = nullptr;
+        config_ = nullptr;
+        windows_.reset();
+        folder_.reset();
+        prompts_.reset();
+    }
+
+    // As the user does it: a click on the page's tab.
+    void ShowPage(QWidget* page) {
+        QTabBar* tabs = form_->MainPageControl->tabBar();
+        const int index = form_->MainPageControl->indexOf(page);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+        QCOMPARE(form_->MainPageControl->currentWidget(), page);
+    }
+
+    std::unique_ptr<RecordingPrompts> prompts_;
+    std::unique_ptr<TempFolder> folder_;
+    std::unique_ptr<Windows> windows_;
+    TMainForm* form_ = nullptr;
+    TConfigForm* config_ = nullptr;
 };
 
 inline QByteArray ReadAll(const QString& path) {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../settings/temp_folder.h"
+#include "support/temp_folder.h"
 #include "output/save_file.h"
 #include "platform/glyph_outline.h"
 #include "trace/tracer.h"

@@ -13,10 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 namespace tracemill {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::ReadBytes;
+using testing_support::TempFolder;
+using testing_support::WriteBytes;
 
 struct ExtensionCase {
     const char* name;
@@ -76,28 +81,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 class SaveFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = fs::temp_directory_path() /
-                  ("tracemill_save_" + std::to_string(::getpid()) + "_" + info->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override {
-        std::error_code error;
-        fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, error);
-        fs::remove_all(folder_, error);
-    }
-
-    static std::string Read(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
-    }
-    static void Put(const fs::path& path, const std::string& bytes) {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
     std::vector<std::string> Entries() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(folder_))
@@ -122,13 +105,14 @@ protected:
         }
     }
 
-    fs::path folder_;
+    TempFolder temp_;
+    const fs::path& folder_ = temp_.path();
 };
 
 TEST_F(SaveFileTest, TextFileBytesOnDisk) {
     const fs::path target = folder_ / "座標.txt";
     WriteTextFile(target, "10 20 \n文字 \n\n");
-    EXPECT_EQ(Read(target), "10 20 \r\n文字 \r\n\r\n");  // no byte-order mark
+    EXPECT_EQ(ReadBytes(target), "10 20 \r\n文字 \r\n\r\n");  // no byte-order mark
     EXPECT_EQ(Entries(), std::vector<std::string>{"座標.txt"});
 
     const fs::path empty = folder_ / "empty.nc";
@@ -138,26 +122,26 @@ TEST_F(SaveFileTest, TextFileBytesOnDisk) {
 
     const fs::path fromLines = folder_ / "lines.nc";
     WriteTextFile(fromLines, std::vector<std::string_view>{"%", "", "M30"});
-    EXPECT_EQ(Read(fromLines), "%\r\n\r\nM30\r\n");
+    EXPECT_EQ(ReadBytes(fromLines), "%\r\n\r\nM30\r\n");
 }
 
 TEST_F(SaveFileTest, ReplacesExistingFileAndKeepsItsPermissions) {
     const fs::path target = folder_ / "letters.bmp";
-    Put(target, std::string(5000, 'o'));
+    WriteBytes(target, std::string(5000, 'o'));
     ::chmod(target.c_str(), 0640);
     const std::string bytes("BM\0\0\x01\xff", 6);
     WriteFileAtomically(target, bytes);
-    EXPECT_EQ(Read(target), bytes);
+    EXPECT_EQ(ReadBytes(target), bytes);
     EXPECT_EQ(Mode(target), 0640u);
     EXPECT_EQ(Entries(), std::vector<std::string>{"letters.bmp"});
 }
 
 TEST_F(SaveFileTest, ReadOnlyTargetIsLeftAsItWas) {
     const fs::path target = folder_ / "prog.nc";
-    Put(target, "old\r\n");
+    WriteBytes(target, "old\r\n");
     ::chmod(target.c_str(), 0444);
     ExpectRefused(target, "new\r\n");
-    EXPECT_EQ(Read(target), "old\r\n");
+    EXPECT_EQ(ReadBytes(target), "old\r\n");
     EXPECT_EQ(Mode(target), 0444u);
     EXPECT_EQ(Entries(), std::vector<std::string>{"prog.nc"});
 }
@@ -168,7 +152,7 @@ TEST_F(SaveFileTest, UnwritableTargetsAreRefused) {
     ExpectRefused(folder_ / "sub.nc", "x");
     ExpectRefused(folder_ / "sub.nc" / "", "x");
     ExpectRefused(fs::path(), "x");
-    Put(folder_ / "plain", "p");
+    WriteBytes(folder_ / "plain", "p");
     ExpectRefused(folder_ / "plain" / "prog.nc", "x");  // a file where a folder should be
     EXPECT_EQ(Entries(), (std::vector<std::string>{"plain", "sub.nc"}));
     EXPECT_TRUE(fs::is_empty(folder_ / "sub.nc"));
@@ -178,7 +162,7 @@ TEST_F(SaveFileTest, UnwritableTargetsAreRefused) {
 // neither a damaged target nor the temporary file behind.
 TEST_F(SaveFileTest, FailureWhileWritingLeavesTargetAndFolderAsTheyWere) {
     const fs::path target = folder_ / "prog.nc";
-    Put(target, "old\r\n");
+    WriteBytes(target, "old\r\n");
     const std::string bytes(64 * 1024, 'x');
 
     struct rlimit saved {};
@@ -198,18 +182,18 @@ TEST_F(SaveFileTest, FailureWhileWritingLeavesTargetAndFolderAsTheyWere) {
     ::signal(SIGXFSZ, savedSignal);
 
     EXPECT_EQ(message, "ファイル " + target.string() + " を作成できません");
-    EXPECT_EQ(Read(target), "old\r\n");
+    EXPECT_EQ(ReadBytes(target), "old\r\n");
     EXPECT_EQ(Entries(), std::vector<std::string>{"prog.nc"});
 }
 
 TEST_F(SaveFileTest, SymbolicLinkStaysAndItsFileGetsTheContent) {
     const fs::path real = folder_ / "real.txt";
     const fs::path link = folder_ / "link.txt";
-    Put(real, "old");
+    WriteBytes(real, "old");
     fs::create_symlink(real, link);
     WriteFileAtomically(link, "new");
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(Read(real), "new");
+    EXPECT_EQ(ReadBytes(real), "new");
     EXPECT_EQ(Entries(), (std::vector<std::string>{"link.txt", "real.txt"}));
 }
 
@@ -218,12 +202,12 @@ TEST_F(SaveFileTest, SymbolicLinkStaysAndItsFileGetsTheContent) {
 TEST_F(SaveFileTest, ReadOnlyFolderIsRefused) {
     const fs::path locked = folder_ / "locked";
     fs::create_directory(locked);
-    Put(locked / "prog.nc", "old\r\n");
+    WriteBytes(locked / "prog.nc", "old\r\n");
     ::chmod(locked.c_str(), 0555);
     ExpectRefused(locked / "prog.nc", "new\r\n");
     ExpectRefused(locked / "new.nc", "new\r\n");
     ::chmod(locked.c_str(), 0755);
-    EXPECT_EQ(Read(locked / "prog.nc"), "old\r\n");
+    EXPECT_EQ(ReadBytes(locked / "prog.nc"), "old\r\n");
     EXPECT_EQ(fs::directory_iterator(locked)->path().filename(), "prog.nc");
     EXPECT_EQ(std::distance(fs::directory_iterator(locked), fs::directory_iterator()), 1);
 }
@@ -234,7 +218,7 @@ TEST_F(SaveFileTest, LinkToAFileNotYetThereStaysALink) {
     fs::create_directory(folder_ / "out");
     WriteTextFile(folder_ / "prog.nc", "%\nM30\n");
     EXPECT_TRUE(fs::is_symlink(folder_ / "prog.nc"));
-    EXPECT_EQ(Read(folder_ / "out" / "prog.nc"), "%\r\nM30\r\n");
+    EXPECT_EQ(ReadBytes(folder_ / "out" / "prog.nc"), "%\r\nM30\r\n");
 }
 
 // A device takes the bytes as they are; there is no folder of its own to put a temporary file in.
@@ -247,7 +231,7 @@ TEST_F(SaveFileTest, DevNullTakesTheSave) {
 TEST_F(SaveFileTest, VeryLongFileNameStillWorks) {
     const fs::path target = folder_ / (std::string(250, 'n') + ".nc");
     WriteFileAtomically(target, "x");
-    EXPECT_EQ(Read(target), "x");
+    EXPECT_EQ(ReadBytes(target), "x");
     EXPECT_EQ(Entries().size(), 1u);
 }
 

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <thread>
 
-#include "../settings/temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace tracemill {
 namespace {

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "../settings/temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace tracemill {
 namespace {

@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace tracemill {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "settings/colors.h"
 #include "settings/profile_file.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace tracemill {
 namespace {

@@ -1,7 +1,9 @@
-// A folder of its own for one test, removed with everything in it afterwards.
+// What tests that touch the file system share: a folder of their own, removed with everything in
+// it afterwards, and whole-file reads and writes. Plain C++, so the core tests and the window
+// tests use the same folder.
 #pragma once
 
-#include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 namespace tracemill::testing_support {
@@ -17,8 +20,10 @@ namespace tracemill::testing_support {
 class TempFolder {
 public:
     TempFolder() {
-        std::string tmpl = (std::filesystem::path(::testing::TempDir()) / "tracemill-XXXXXX").string();
-        if (::mkdtemp(tmpl.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+        // temp_directory_path honours TMPDIR, so a test run can be pointed elsewhere.
+        std::string tmpl = (std::filesystem::temp_directory_path() / "tracemill-XXXXXX").string();
+        if (::mkdtemp(tmpl.data()) == nullptr)
+            throw std::runtime_error("cannot create a temporary folder from " + tmpl);
         path_ = tmpl;
     }
     ~TempFolder() {

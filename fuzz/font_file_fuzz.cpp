@@ -36,13 +36,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     StyleRequest style;
     style.weight = (size & 1) ? 700 : 400;
     style.italic = (size & 2) != 0;
-    FreeTypeGlyphSource source(FaceRef{path, 0}, 40.0, {}, style);
+    // A small pixel size: the outlines' shapes are the same at any size, and a small one keeps
+    // each run short enough for millions of runs.
+    FreeTypeGlyphSource source(FaceRef{path, 0}, 12.0, {}, style);
     TraceOptions options;
-    options.mode = static_cast<CurveMode>(1 + size % 3);
+    options.mode = static_cast<CurveMode>(1 + (size >> 2) % 4);
     options.divisions = 3;
+    options.tolerance = 0.05;
     options.maxTextBytes = std::size_t{1} << 20;
-    // Letters of the seed fonts, a character no seed has, and one beyond the BMP.
-    const TraceResult result = TraceString("Ag8O\xE3\x81\x82\xF0\x9F\x98\x80", source, options);
+    // Letters of the seed fonts, and a character beyond the BMP that no seed has.
+    const TraceResult result = TraceString("Ag8O\xF0\x9F\x98\x80", source, options);
     if (result.status != 0) FUZZ_CHECK(!result.error.empty() && IsCleanText(result.error), result.error);
     FUZZ_CHECK(CountLines(result.text) == result.lineCount, result.text);
     return 0;

@@ -1,7 +1,7 @@
 // The walk over native outline records (polygon headers, line and spline records) as the
 // outline call returns them, on buffers nobody made correctly: every header and record length,
 // type and point count may be wrong. The first four bytes pick the curve mode, the division
-// count and the origin.
+// count or tolerance, the outline image's width and the origin.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -16,9 +16,16 @@ using namespace tracemill::fuzz;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size < 4) return 0;
     TraceOptions options;
-    options.mode = static_cast<CurveMode>(1 + data[0] % 3);
+    options.mode = static_cast<CurveMode>(1 + data[0] % 4);
     options.divisions = 1 + data[1] % 16;
+    // From a chord that may cross the glyph to ones far below a pixel, where a curve needs more
+    // steps than any text may hold.
+    static constexpr double kTolerances[] = {0.01, 0.5, 3.0, 1e-4, 1e-9, 1e-300, 1e300, 0.05};
+    options.tolerance = kTolerances[(data[1] >> 4) & 7];
     options.imageHeight = 150;
+    // With a width, pen steps outside the image are left out; without, every one is kept.
+    options.imageWidth = (data[0] & 4) ? 300 : 0;
+    options.lineWidth = 1 + ((data[0] >> 3) & 7);
     // A cap low enough that a fuzzed buffer cannot make the run slow, high enough for real glyphs.
     options.maxTextBytes = std::size_t{1} << 20;
     static constexpr int32_t kOrigins[] = {0, 12, -40, 32767, -32768, 2147483647, -2147483647 - 1, 1000000};

@@ -42,25 +42,41 @@ if [ $seeds -eq 1 ]; then
   exit 0
 fi
 
+# A smaller quarantine and shorter allocation stacks than AddressSanitizer's defaults: the targets
+# that allocate much (FreeType) run about twice as fast, and a use after free is still caught
+# while the freed block is among the last 16 MB freed. A caller's own ASAN_OPTIONS win.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16:malloc_context_size=5}
+
 status=0
 for target in "${targets[@]}"; do
   if [ $scratch -eq 1 ]; then
-    corpus=$(mktemp -d); trap 'rm -rf "$corpus"' EXIT
+    # The log and any finding stay apart from a long run that may be using the same tree.
+    scratchdir=$(mktemp -d); trap 'rm -rf "$scratchdir"' EXIT
+    corpus=$scratchdir/corpus; mkdir "$corpus"
+    log=$scratchdir/$target.log; artifacts=$scratchdir/
   else
     corpus=$tree/corpus/$target; mkdir -p "$corpus"
+    log=$tree/$target.log; artifacts=$tree/
   fi
   limit=(-max_total_time="$seconds"); [ -z "$runs" ] || limit=(-runs="$runs")
   start=$(date +%s.%N)
   set +e
   "$tree/fuzz/${target}_fuzz" "${limit[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-      -artifact_prefix="$tree/" "$corpus" "$here/seeds/$target" 2>"$tree/$target.log"
+      -artifact_prefix="$artifacts" "$corpus" "$here/seeds/$target" 2>"$log"
   rc=$?
   set -e
   end=$(date +%s.%N)
-  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$tree/$target.log")
+  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
   printf '%-14s %12s executions in %8s s  %s\n' "$target" "${execs:-?}" \
-         "$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')" "$([ $rc -eq 0 ] && echo ok || echo "FINDING (log $tree/$target.log)")"
-  if [ $rc -ne 0 ]; then grep -m 30 -E 'ERROR|fuzz check|SUMMARY|#[0-9]+ 0x|Test unit written' "$tree/$target.log" || true; status=1; fi
-  [ $scratch -eq 1 ] && rm -rf "$corpus"
+         "$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')" "$([ $rc -eq 0 ] && echo ok || echo "FINDING (log $log)")"
+  if [ $rc -ne 0 ]; then
+    grep -m 30 -E 'ERROR|fuzz check|SUMMARY|#[0-9]+ 0x|Test unit written' "$log" || true
+    status=1
+    # A throw-away run's finding is shown whole, for it goes with the folder.
+    if [ $scratch -eq 1 ]; then
+      for unit in "$artifacts"*-*; do [ -f "$unit" ] && { echo "input ($unit):"; od -c "$unit" | head -40; }; done
+    fi
+  fi
+  [ $scratch -eq 1 ] && rm -rf "$scratchdir"
 done
 exit $status

@@ -8,6 +8,7 @@
 
 #include "fuzz_check.h"
 #include "platform/text_lines.h"
+#include "trace/number_writer.h"
 #include "trace/tracer.h"
 
 using namespace tracemill;
@@ -41,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (!ok) FUZZ_CHECK(!result.error.empty() && IsCleanText(result.error), result.error);
     FUZZ_CHECK(result.text.empty() || result.text.back() == '\n', result.text);
     FUZZ_CHECK(CountLines(result.text) == result.lineCount, result.text);
-    FUZZ_CHECK(result.text.size() <= options.maxTextBytes, "beyond the cap");
+    // At most one line beyond the limit, whatever the estimate made of the text: the run stops
+    // at the line that crosses it (or a contour's closing line and its empty line do).
+    FUZZ_CHECK(result.text.size() <= options.maxTextBytes + 2 * kNumberBufferSize + 5, "beyond the limit");
     return 0;
 }

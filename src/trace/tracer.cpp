@@ -51,7 +51,7 @@ enum class WalkEnd { Done, Stopped, Foreign, Damaged };
 // The visitor is told of each contour's start, the leading line of every record (the point the
 // record before ended on), each point of a line record, each quadratic segment of a spline
 // record (start A, control B, end E), the end of each record, and the end of each contour with
-// its start and last point. Lead, Segment and RecordEnd return false to stop the walk.
+// its start and last point. Lead, LinePoint, Segment and RecordEnd return false to stop the walk.
 template <class Visitor>
 WalkEnd Walk(const uint8_t* data, std::size_t size, Visitor& visit, uint16_t& foreignType) {
     std::size_t pos = 0;
@@ -83,7 +83,7 @@ WalkEnd Walk(const uint8_t* data, std::size_t size, Visitor& visit, uint16_t& fo
             if (type == TT_PRIM_LINE || count == 1) {
                 for (uint16_t i = 0; i < count; ++i) {
                     p = ReadPoint(q + 8 * i);
-                    visit.LinePoint(p);
+                    if (!visit.LinePoint(p)) return WalkEnd::Stopped;
                 }
             } else {
                 Point a = p;
@@ -238,7 +238,10 @@ public:
         General(p);
         return true;
     }
-    void LinePoint(const Point& p) { General(p); }
+    bool LinePoint(const Point& p) {
+        General(p);
+        return true;
+    }
     bool Segment(const Point& a, const Point& b, const Point& e) {
         switch (options_.mode) {
         case CurveMode::ThreePoint:
@@ -309,17 +312,12 @@ public:
     }
 
     void BeginContour(const Point& s) { MoveTo(s); }
-    bool Lead(const Point& p) {
-        Write(p, Format::General);
-        return true;
-    }
-    void LinePoint(const Point& p) { Write(p, Format::General); }
+    bool Lead(const Point& p) { return Write(p, Format::General); }
+    bool LinePoint(const Point& p) { return Write(p, Format::General); }
     bool Segment(const Point& a, const Point& b, const Point& e) {
         switch (options_.mode) {
         case CurveMode::ThreePoint:
-            Write(b, Format::General);
-            Write(e, Format::General);
-            return true;
+            return Write(b, Format::General) && Write(e, Format::General);
         case CurveMode::MultiPoint:
             return Sample(a, b, e, Quadratic(a, b, e), options_.divisions);
         case CurveMode::Tolerance: {
@@ -327,8 +325,7 @@ public:
             return Sample(a, b, e, q, q.Steps(options_.tolerance));
         }
         default:
-            Write(e, Format::General);
-            return true;
+            return Write(e, Format::General);
         }
     }
     bool RecordEnd() { return result_.text.size() <= options_.maxTextBytes; }
@@ -349,18 +346,22 @@ private:
         const double divisor = static_cast<double>(n);
         result_.maxDeviation = std::max(result_.maxDeviation, q.Deviation(n));
         for (int64_t j = 0; j <= n; ++j) {
-            Write(QuadraticAt(a, b, e, static_cast<double>(j) / divisor), Format::Fixed3);
+            if (!Write(QuadraticAt(a, b, e, static_cast<double>(j) / divisor), Format::Fixed3))
+                return false;
         }
         return true;
     }
 
-    void Write(const Point& p, Format format) {
+    // False once the text has passed the limit: the estimate may fall short (samples vary in
+    // length), and a run stopped at the line that crossed it holds no more than a line beyond.
+    bool Write(const Point& p, Format format) {
         const double x = originX_ + p.x;
         const double y = originY_ + p.y;
         char buf[kLineBufferSize];
         result_.text.append(buf, static_cast<std::size_t>(WriteLine(buf, x, y, format) - buf));
         ++result_.lineCount;
         Draw(Pixel(x, y, true));
+        return result_.text.size() <= options_.maxTextBytes;
     }
 
     void MoveTo(const Point& p) {

@@ -444,7 +444,7 @@ TEST(TraceOutlineBuffer, StopsBeforeTheTextOutgrowsItsLimit) {
 TEST(TraceOutlineBuffer, StopsWhereTheEstimateFallsShort) {
     // Samples are taken as long as the middle one of their segment, here "750.75 500 " (12
     // bytes with the line end); most are longer, so the text outgrows the limit on the way, and
-    // the run stops at the end of the record that crossed it.
+    // the run stops at the line that crossed it, not at the end of its record.
     NativeBuffer b;
     b.Contour(P(0, 0));
     for (int record = 0; record < 10; ++record) b.Spline({P(500.5, 1000), P(1001, 0)});
@@ -456,7 +456,7 @@ TEST(TraceOutlineBuffer, StopsWhereTheEstimateFallsShort) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.error.find("大きすぎます"), std::string::npos);
     EXPECT_GT(r.text.size(), 14000u);
-    EXPECT_LE(r.text.size(), 14000u + 102 * 20);
+    EXPECT_LE(r.text.size(), 14000u + 20);
 }
 
 // --- whole strings --------------------------------------------------------------------------

@@ -27,8 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // With a width, pen steps outside the image are left out; without, every one is kept.
     options.imageWidth = (data[0] & 4) ? 300 : 0;
     options.lineWidth = 1 + ((data[0] >> 3) & 7);
-    // A cap low enough that a fuzzed buffer cannot make the run slow, high enough for real glyphs.
-    options.maxTextBytes = std::size_t{1} << 20;
+    // A limit low enough that a fuzzed buffer cannot make the run slow (a tiny tolerance asks for
+    // texts of any size), high enough for real glyphs.
+    options.maxTextBytes = std::size_t{64} << 10;
     static constexpr int32_t kOrigins[] = {0, 12, -40, 32767, -32768, 2147483647, -2147483647 - 1, 1000000};
     const int32_t originX = kOrigins[data[2] & 7];
     const int32_t originY = kOrigins[(data[2] >> 3) & 7];

@@ -2,7 +2,9 @@
 # Times the command line's whole process on the heaviest ordinary job: a long mixed string in
 # IPAGothic at 64 px, multi-point curves, both texts written to files. Runs are interleaved with
 # an optional second program (an older build to compare with), so that both meet the same load;
-# prints the minimum and the median wall time of each, peak memory, and their ratio.
+# prints the minimum and the median wall time of each, the same of the processor time (user and
+# system; on a machine shared with other work it varies far less than the wall time), peak
+# memory, and their ratios.
 #
 #   bench/batch_time.sh [--runs R] [--div N] [--text FILE] [--size PX] [--baseline EXE] [EXE]
 #
@@ -31,25 +33,39 @@ text=$(cat "$text_file")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# One run: wall seconds and peak kilobytes on one line.
+# One run: wall milliseconds, peak kilobytes and processor milliseconds on one line.
 run_once() {
   local program=$1 out=$work/out
   rm -rf "$out"; mkdir -p "$out"
   local start end
   start=$(date +%s%N)
-  /usr/bin/time -f %M -o "$work/rss" "$program" --text "$text" --font IPAGothic --size "$size" \
+  /usr/bin/time -f '%M %U %S' -o "$work/rss" "$program" --text "$text" --font IPAGothic --size "$size" \
     --curve spline --div "$div" --center on --output-pos diff \
     --txt "$out/a.txt" --nc "$out/a.nc" 2>"$work/err" >/dev/null ||
     { echo "$program failed:" >&2; cat "$work/err" >&2; exit 1; }
   end=$(date +%s%N)
-  echo "$(( (end - start) / 1000000 )) $(cat "$work/rss")"
+  read -r kb user system <"$work/rss"
+  echo "$(( (end - start) / 1000000 )) $kb $(awk -v u="$user" -v s="$system" 'BEGIN { printf "%d", (u + s) * 1000 }')"
 }
 
-summary() {  # label, then "ms kb" lines on stdin
-  sort -n | awk -v label="$1" '{ ms[NR] = $1; if ($2 > kb) kb = $2 }
-    END { median = (NR % 2) ? ms[(NR + 1) / 2] : (ms[NR / 2] + ms[NR / 2 + 1]) / 2;
-          printf "%-10s runs %d  min %.3f s  median %.3f s  peak %d MB\n",
-                 label, NR, ms[1] / 1000, median / 1000, kb / 1024 }'
+# The minimum and the median of one column of "ms kb ms" lines.
+min_median() {  # file, column
+  cut -d' ' -f"$2" "$1" | sort -n |
+    awk '{ v[NR] = $1 } END { printf "min %.3f s  median %.3f s", v[1] / 1000,
+                                     ((NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) / 1000 }'
+}
+
+summary() {  # label, file
+  printf '%-9s runs %d  wall %s   processor %s   peak %d MB\n' "$1" "$(grep -c '' "$2")" \
+    "$(min_median "$2" 1)" "$(min_median "$2" 3)" "$(cut -d' ' -f2 "$2" | sort -n | tail -1 | awk '{ print int($1 / 1024) }')"
+}
+
+# this / baseline for the minimum and the median of one column.
+ratio() {  # label, column
+  paste <(cut -d' ' -f"$2" "$work/new" | sort -n) <(cut -d' ' -f"$2" "$work/old" | sort -n) |
+    awk -v label="$1" '{ n[NR] = $1; o[NR] = $2 }
+      END { m = (NR % 2) ? (NR + 1) / 2 : NR / 2;
+            printf "ratio %-9s min %.3f  median %.3f (this / baseline)\n", label, n[1] / o[1], n[m] / o[m] }'
 }
 
 chars=$(printf '%s' "$text" | wc -m)
@@ -63,11 +79,9 @@ for _ in $(seq "$runs"); do
   [ -n "$baseline" ] && run_once "$baseline" >>"$work/old"
 done
 echo "$counts"
-summary this <"$work/new"
+summary this "$work/new"
 if [ -n "$baseline" ]; then
-  summary baseline <"$work/old"
-  paste <(sort -n "$work/new" | cut -d' ' -f1) <(sort -n "$work/old" | cut -d' ' -f1) |
-    awk '{ n[NR] = $1; o[NR] = $2 }
-      END { m = (NR % 2) ? (NR + 1) / 2 : NR / 2;
-            printf "ratio      min %.3f  median %.3f (this / baseline)\n", n[1] / o[1], n[m] / o[m] }'
+  summary baseline "$work/old"
+  ratio wall 1
+  ratio processor 3
 fi

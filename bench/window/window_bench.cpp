@@ -5,7 +5,8 @@
 //                                      [--div N[,N...]] [--runs R] [--no-batch]
 //
 // For each division count: the make-data command from the click to both text pages filled and
-// painted (minimum and median of R runs) and the process's peak memory so far; then, in the
+// painted (minimum and median of R runs, wall time and the process's processor time, which on a
+// machine shared with other work varies far less) and the process's peak memory so far; then, in the
 // pages of the last run, switching to the page, Page Down, Ctrl+End and typing a character;
 // and the command line doing the same work with both texts written to files, for comparison.
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <ctime>
 #include <sys/resource.h>
 #include <vector>
 
@@ -51,6 +53,13 @@ long PeakMb() {
 }
 
 double Ms(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
+
+// Processor time of the whole process (all its threads), in milliseconds.
+double ProcessorMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 struct Figures {
     double min = 0;
@@ -165,20 +174,24 @@ int main(int argc, char** argv) {
     for (int divisions : args.divisions) {
         config.TxtSplineDivNumJvEdit->setText(QString::number(divisions));
         std::vector<double> times;
+        std::vector<double> processor;
         for (int run = 0; run < args.runs; ++run) {
             ShowPage(form, form.FontTabSheet);
+            const double processorStart = ProcessorMs();
             QElapsedTimer timer;
             timer.start();
             QTest::mouseClick(form.OutputToolButton, Qt::LeftButton);
             ShowPage(form, form.TxtTabSheet);
             ShowPage(form, form.NcTabSheet);
             times.push_back(Ms(timer));
+            processor.push_back(ProcessorMs() - processorStart);
         }
         const Figures window = Summarise(times);
+        const Figures windowProcessor = Summarise(processor);
         std::printf("  N=%-4d %9zu coordinate lines, %9zu program lines: make-data %8.1f ms min, %8.1f ms "
-                    "median; peak %ld MB\n",
+                    "median (processor %8.1f ms min, %8.1f ms median); peak %ld MB\n",
                     divisions, MemoLines(form.TxtMemo).Count(), MemoLines(form.NcMemo).Count(), window.min,
-                    window.median, PeakMb());
+                    window.median, windowProcessor.min, windowProcessor.median, PeakMb());
         if (args.batch) {
             const Figures batch = BatchRun(args, text, divisions, dir);
             if (batch.min > 0)

@@ -184,6 +184,13 @@ char* WriteCoordinate(char* out, double value) {
     return out;
 }
 
+// A centred coordinate in thousandths; every one is within reach, so the exact form has them.
+int64_t CentredThousandths(double v) {
+    int64_t quick = 0;
+    if (QuickThousandths(v, quick)) return quick;
+    return numtext_detail::ExactThousandths(v).value_or(0);
+}
+
 // A centred coordinate from its thousandths: the "0.###" text, which is also its general form.
 char* WriteCentred(char* out, int64_t thousandths) {
     out = WriteThousandths(out, thousandths);
@@ -492,8 +499,8 @@ NcResult MakeNcProgramFromText(std::string_view text, const NcOptions& options,
         // comparing those is comparing what the program shows.
         written = WriteProgram(
             points, text.size(), options, progress, out,
-            [&](double v) { return Thousandths(centreX(v)).value_or(0); },
-            [&](double v) { return Thousandths(centreY(v)).value_or(0); }, WriteCentred);
+            [&](double v) { return CentredThousandths(centreX(v)); },
+            [&](double v) { return CentredThousandths(centreY(v)); }, WriteCentred);
     } else {
         const auto same = [](double v) { return v; };
         written = WriteProgram(points, text.size(), options, progress, out, same, same,

@@ -60,24 +60,31 @@ namespace numtext_detail {
 std::optional<int64_t> ExactThousandths(double value);
 }
 
+// The common case of Thousandths below, decided by one product: magnitudes in [1E-4, 1E9) that
+// are not within 0.001 thousandths of a half. false leaves the value to Thousandths.
+// Inline and without std::optional: millions of calls per run, and the result stays in a
+// register (an optional passed through memory stalls the load that reads it back).
+inline bool QuickThousandths(double value, int64_t& thousandths) {
+    const double m = value < 0 ? -value : value;
+    if (!(m >= 1e-4 && m < 1e9)) return false;
+    // Below 1E9 the fifteenth digit is the sixth decimal or a later one, so the two roundings of
+    // the text can move the value by at most 0.0005 thousandths, and the product below is off by
+    // less than 0.0001: away from a half, rounding the product decides alike.
+    const double product = m * 1000.0;
+    const int64_t whole = static_cast<int64_t>(product);
+    const double fraction = product - static_cast<double>(whole);
+    const double fromHalf = fraction - 0.5;
+    if (!(fromHalf > 1e-3 || fromHalf < -1e-3)) return false;
+    const int64_t magnitude = whole + (fraction > 0.5 ? 1 : 0);
+    thousandths = value < 0 ? -magnitude : magnitude;
+    return true;
+}
+
 // value in thousandths, rounded exactly as FormatFixed3 rounds: FormatFixed3(value) is the text
 // of the result / 1000. nullopt for magnitudes of 1E15 and more and for non-finite values.
-// Inline for the common case: millions of calls per run, and the result stays in registers.
 inline std::optional<int64_t> Thousandths(double value) {
-    const double m = value < 0 ? -value : value;
-    if (m >= 1e-4 && m < 1e9) {
-        // Below 1E9 the fifteenth digit is the sixth decimal or a later one, so the two roundings
-        // of the text can move the value by at most 0.0005 thousandths, and the product below
-        // is off by less than 0.0001: away from a half, rounding the product decides alike.
-        const double product = m * 1000.0;
-        const int64_t whole = static_cast<int64_t>(product);
-        const double fraction = product - static_cast<double>(whole);
-        const double fromHalf = fraction - 0.5;
-        if (fromHalf > 1e-3 || fromHalf < -1e-3) {
-            const int64_t magnitude = whole + (fraction > 0.5 ? 1 : 0);
-            return value < 0 ? -magnitude : magnitude;
-        }
-    }
+    int64_t thousandths = 0;
+    if (QuickThousandths(value, thousandths)) return thousandths;
     return numtext_detail::ExactThousandths(value);
 }
 

@@ -32,7 +32,9 @@ char* WriteGeneral(char* out, double value) {
 }
 
 char* WriteFixed3(char* out, double value) {
-    if (const std::optional<int64_t> thousandths = Thousandths(value)) {
+    int64_t quick = 0;
+    if (QuickThousandths(value, quick)) return WriteThousandths(out, quick);
+    if (const std::optional<int64_t> thousandths = numtext_detail::ExactThousandths(value)) {
         return WriteThousandths(out, *thousandths);
     }
     return Copy(out, FormatFixed3(value));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -416,13 +417,41 @@ char* DigitsBefore(char* end, uint64_t v) {
     return end;
 }
 
+// The number of decimal digits of v (1 for 0).
+int DigitCount(uint64_t v) {
+    // v | 1 has as many digits as v (an even number is never 10^k - 1), and 0 gets one.
+    const uint64_t w = v | 1;
+    // floor(log10(2^bits)) by 1233 / 4096, then one more where w reaches the next power.
+    const int guess = (std::bit_width(w) * 1233) >> 12;
+    return guess + (w >= kPow10[guess] ? 1 : 0);
+}
+
 // The decimal digits of v at out; returns their end.
 char* PutUnsigned(char* out, uint64_t v) {
-    int count = 1;
-    while (count < 20 && v >= kPow10[count]) ++count;
+    const int count = DigitCount(v);
     DigitsBefore(out + count, v);
     return out + count;
 }
+
+// The decimals of "0.###" for each number of thousandths 0-999: the point and the digits
+// without trailing zeros (nothing for 0), padded to four bytes so that one copy writes them.
+struct Decimals {
+    char text[4];
+    uint8_t size;
+};
+
+constexpr std::array<Decimals, 1000> kDecimals = [] {
+    std::array<Decimals, 1000> table{};
+    for (unsigned f = 0; f < 1000; ++f) {
+        Decimals& d = table[f];
+        d.text[0] = '.';
+        d.text[1] = static_cast<char>('0' + f / 100);
+        d.text[2] = static_cast<char>('0' + f / 10 % 10);
+        d.text[3] = static_cast<char>('0' + f % 10);
+        d.size = f == 0 ? 0 : f % 10 != 0 ? 4 : f % 100 != 0 ? 3 : 2;
+    }
+    return table;
+}();
 
 }  // namespace
 
@@ -505,18 +534,13 @@ char* WriteThousandths(char* out, int64_t thousandths) {
         *out++ = '-';
         m = 0 - m;
     }
-    out = PutUnsigned(out, m / 1000);
-    const unsigned fraction = static_cast<unsigned>(m % 1000);
-    if (fraction != 0) {
-        *out++ = '.';
-        *out++ = static_cast<char>('0' + fraction / 100);
-        const unsigned rest = fraction % 100;
-        if (rest != 0) {
-            *out++ = static_cast<char>('0' + rest / 10);
-            if (rest % 10 != 0) *out++ = static_cast<char>('0' + rest % 10);
-        }
-    }
-    return out;
+    const uint64_t whole = m / 1000;
+    out = PutUnsigned(out, whole);
+    // Four bytes copied whatever the length: a fixed-size copy is one store, and the room
+    // promised to callers (kDecimalTextSize) covers it.
+    const Decimals& decimals = kDecimals[m - whole * 1000];
+    std::memcpy(out, decimals.text, sizeof decimals.text);
+    return out + decimals.size;
 }
 
 }  // namespace tracemill

@@ -88,7 +88,8 @@ inline std::optional<int64_t> Thousandths(double value) {
     return numtext_detail::ExactThousandths(value);
 }
 
-// Room for any text the two writers below produce.
+// Room the two writers below need at out: their longest text, and the few bytes past its end that
+// they may write as well (a fixed-size copy is faster than an exact one).
 inline constexpr std::size_t kDecimalTextSize = 48;
 
 // Fixed notation of a decimal, trailing zeros and a bare point dropped, '-' for a negative value

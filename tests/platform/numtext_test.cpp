@@ -314,6 +314,20 @@ TEST(ExactDecimalTest, ThousandthsRoundAsTheFixed3Form) {
     }
 }
 
+TEST(ExactDecimalTest, ThousandthsWrittenAsTheFixed3Form) {
+    // Every decimal ending, both signs, across a carry into the whole part.
+    for (int64_t t = -2001; t <= 2001; ++t) {
+        ASSERT_EQ(Fixed3Of(t), FormatFixed3(static_cast<double>(t) / 1000)) << t;
+    }
+    // Whole parts of every length, and the ends of the range.
+    EXPECT_EQ(Fixed3Of(9999), "9.999");
+    EXPECT_EQ(Fixed3Of(10000), "10");
+    EXPECT_EQ(Fixed3Of(-99999990), "-99999.99");
+    EXPECT_EQ(Fixed3Of(123456789012345678), "123456789012345.678");
+    EXPECT_EQ(Fixed3Of(std::numeric_limits<int64_t>::max()), "9223372036854775.807");
+    EXPECT_EQ(Fixed3Of(std::numeric_limits<int64_t>::min()), "-9223372036854775.808");
+}
+
 TEST(ExactDecimalTest, GeneralDigitsRoundAsTheGeneralForm) {
     for (double v : HardValues()) {
         const std::optional<DecimalDigits> digits = GeneralDigits(v);

@@ -10,7 +10,7 @@
 #   bench/run.sh [--baseline EXE] [--runs R] [--core-only]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build
+build=$root/build-rel
 baseline=()
 runs=7
 core_only=0
@@ -25,7 +25,7 @@ while [ $# -gt 0 ]; do
 done
 
 if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
 fi
 cmake --build "$build" --target tracemill tracemill_bench tracemill_window_bench >/dev/null

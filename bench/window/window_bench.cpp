@@ -31,7 +31,7 @@
 #include "app/memo_edit.h"
 #include "app/memo_lines.h"
 #include "app/startup.h"
-#include "settings/config_form.h"
+#include "app/config_form.h"
 
 using namespace tracemill;
 

@@ -7,6 +7,7 @@
 #include <QScreen>
 
 #include "app/icons.h"
+#include "platform/version.h"
 
 namespace tracemill {
 namespace {
@@ -42,7 +43,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     ProgramIcon->setPixmap(EmblemPixmap(65, 57));
 
     ProductName = NewLabel(Panel1, QStringLiteral("Tracemill"), 88, 16, false);
-    Version = NewLabel(Panel1, QStringLiteral("ver 1.0.2"), 88, 40, false);
+    Version = NewLabel(Panel1, QStringLiteral("ver %1").arg(QLatin1String(kProgramVersion)), 88, 40, false);
     Copyright = NewLabel(Panel1, QStringLiteral("Copyright (C) Tracemill developers"), 8, 80, false);
     Contact = NewLabel(Panel1, QStringLiteral("ご連絡は配布元の窓口までお寄せください"),
                        8, 104, true);

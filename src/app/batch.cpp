@@ -19,12 +19,14 @@
 #include <string_view>
 
 #include "app/render.h"
+#include "app/startup.h"
 #include "output/save_file.h"
 #include "output/series.h"
 #include "platform/file_read.h"
 #include "platform/font_files.h"
 #include "platform/messages.h"
 #include "platform/numtext.h"
+#include "platform/version.h"
 #include "settings/colors.h"
 #include "settings/profile_file.h"
 #include "settings/stage_inputs.h"
@@ -370,7 +372,7 @@ FontSetup SetUpFont(const Options& o) {
         setup.family = families.value(std::min<int>(o.faceIndex, families.size() - 1));
         setup.file = FaceRef{*o.fontFile, o.faceIndex};
     } else {
-        setup.family = QString::fromStdString(o.family.value_or("IPAPGothic"));
+        setup.family = o.family ? QString::fromStdString(*o.family) : WindowFont().family();
     }
     setup.points = o.points;
     setup.pixelSize = o.pixelSize.value_or(12);
@@ -537,7 +539,7 @@ int RunBatch(int argc, char** argv) {
         return 0;
     }
     if (options.version) {
-        std::cout << "tracemill ver 1.0.2\n";
+        std::cout << "tracemill ver " << kProgramVersion << "\n";
         return 0;
     }
 

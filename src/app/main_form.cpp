@@ -39,17 +39,13 @@
 #include "platform/font_files.h"
 #include "trace/tracer.h"
 #include "platform/numtext.h"
-#include "settings/config_form.h"
+#include "app/config_form.h"
 #include "settings/stage_inputs.h"
 
 namespace tracemill {
 namespace {
 
 const char* const kStartText = "手順: ﾌｫﾝﾄ選択 -> 加工文字列指定 -> ﾃﾞｰﾀ作成";
-
-// The outer size rule's margins: the drawing area is the outer size less these.
-constexpr int kFrameWidth = 16;
-constexpr int kFrameHeight = 121;
 
 QWidget* PageWithOnly(QWidget* child) {
     auto* page = new QWidget;
@@ -88,8 +84,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     // drawing area: the user cannot drag it larger or smaller, and maximising cannot grow it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     move(197, 104);
-    SetOuterWidth(466);
-    SetOuterHeight(271);
+    SizeForDefaultWorkArea();
 
     FontImageFont = font();
     FontImageColor = palette().color(QPalette::WindowText);
@@ -229,6 +224,18 @@ void TMainForm::SetOuterWidth(int width) {
 void TMainForm::SetOuterHeight(int height) {
     areaHeight_ = ImageExtent(static_cast<int64_t>(height) - kFrameHeight);
     ApplyAreaSize();
+}
+
+void TMainForm::SizeForWorkArea(int64_t workX, int64_t workY) {
+    // Outer size less the frame: the work area itself, clamped only by the image size.
+    areaWidth_ = ImageExtent(workX);
+    areaHeight_ = ImageExtent(workY);
+    ApplyAreaSize();
+}
+
+void TMainForm::SizeForDefaultWorkArea() {
+    const Settings defaults;
+    SizeForWorkArea(defaults.FontWorkX, defaults.FontWorkY);
 }
 
 void TMainForm::ApplyAreaSize() {

@@ -48,6 +48,12 @@ public:
     void SetOuterWidth(int width);
     void SetOuterHeight(int height);
     // The drawing area those give is clamped to a size an image can have (ImageExtent).
+    static constexpr int kFrameWidth = 16;
+    static constexpr int kFrameHeight = 121;
+    // The outer size for a work area of FontWorkX x FontWorkY. The window opens, and the font
+    // page's defaults bring it back, at the default work area's size.
+    void SizeForWorkArea(int64_t workX, int64_t workY);
+    void SizeForDefaultWorkArea();
 
     // Stages of the make-data command: 0 for success.
     int MakeFontImage();
@@ -161,8 +167,8 @@ private:
 
     TAboutBox* about_ = nullptr;
     QAction* sendSerialAction_ = nullptr;
-    int areaWidth_ = 450;
-    int areaHeight_ = 150;
+    int areaWidth_ = 0;
+    int areaHeight_ = 0;
     bool shownBefore_ = false;
     bool optionsPlaced_ = false;  // the options dialog has been opened beside the window
     bool running_ = false;  // a make-data run is under way

@@ -10,7 +10,7 @@
 #include "app/about_box.h"
 #include "app/exception_box.h"
 #include "app/main_form.h"
-#include "settings/config_form.h"
+#include "app/config_form.h"
 
 namespace tracemill {
 namespace {
@@ -65,6 +65,12 @@ QString ApplicationTitle(const QString& executablePath) {
     return base.left(1).toUpper() + base.mid(1).toLower();
 }
 
+QFont WindowFont() {
+    QFont font(QStringLiteral("IPAPGothic"));
+    font.setPixelSize(12);
+    return font;
+}
+
 void SetUpApplication(QApplication& app) {
     const QString exe = QCoreApplication::applicationFilePath();
     const QString title = ApplicationTitle(exe.isEmpty() ? QStringLiteral("tracemill") : exe);
@@ -72,9 +78,7 @@ void SetUpApplication(QApplication& app) {
     app.setApplicationDisplayName(QString());
     // Lets the desktop match the window with the installed menu entry and its icon.
     app.setDesktopFileName(QStringLiteral("tracemill"));
-    QFont font(QStringLiteral("IPAPGothic"));
-    font.setPixelSize(12);
-    app.setFont(font);
+    app.setFont(WindowFont());
     InstallJapaneseTranslations(app);
 }
 

@@ -25,6 +25,9 @@ public:
 // first letter upper case and every other letter lower case ("tracemill" -> "Tracemill").
 QString ApplicationTitle(const QString& executablePath);
 
+// The font of every window, and the lettering font until the user chooses one.
+QFont WindowFont();
+
 // Window font, application name and Qt's own Japanese texts, before any window exists.
 void SetUpApplication(QApplication& app);
 

@@ -10,7 +10,7 @@
 #include "app/render.h"
 #include "output/save_file.h"
 #include "platform/font_files.h"
-#include "settings/config_form.h"
+#include "app/config_form.h"
 #include "app/memo_edit.h"
 #include "window_test_support.h"
 

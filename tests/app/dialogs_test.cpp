@@ -50,12 +50,6 @@ QStringList ButtonTexts(const QList<QAbstractButton*>& buttons) {
     return texts;
 }
 
-QFont WindowFont() {
-    QFont font(QStringLiteral("IPAPGothic"));
-    font.setPixelSize(12);
-    return font;
-}
-
 QStringList Rows(const QListView* list) {
     QStringList rows;
     for (int row = 0; row < list->model()->rowCount(); ++row)

@@ -12,8 +12,8 @@
 #include "app/memo_lines.h"
 #include "app/paint_box.h"
 #include "app/render.h"
-#include "settings/color_combo_box.h"
-#include "settings/config_form.h"
+#include "app/color_combo_box.h"
+#include "app/config_form.h"
 #include "trace/tracer.h"
 #include "window_test_support.h"
 

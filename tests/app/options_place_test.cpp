@@ -5,7 +5,7 @@
 #include <QToolBar>
 
 #include "app/window_place.h"
-#include "settings/config_form.h"
+#include "app/config_form.h"
 #include "window_test_support.h"
 
 using namespace tracemill;

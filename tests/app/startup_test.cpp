@@ -16,8 +16,9 @@
 
 #include "app/about_box.h"
 #include "app/paint_box.h"
-#include "settings/config_form.h"
+#include "app/config_form.h"
 #include "app/memo_edit.h"
+#include "platform/version.h"
 #include "settings/stage_inputs.h"
 #include "window_test_support.h"
 
@@ -251,7 +252,7 @@ void StartupTest::aboutBoxContents() {
     QCOMPARE(box.size(), QSize(298, 229));
     QCOMPARE(box.minimumSize(), box.maximumSize());
     QCOMPARE(box.ProductName->text(), QStringLiteral("Tracemill"));
-    QCOMPARE(box.Version->text(), QStringLiteral("ver 1.0.2"));
+    QCOMPARE(box.Version->text(), QStringLiteral("ver %1").arg(QLatin1String(kProgramVersion)));
     QCOMPARE(box.OKButton->text(), QStringLiteral("OK"));
     QVERIFY(box.OKButton->isDefault());
     QCOMPARE(box.OKButton->geometry(), QRect(111, 196, 75, 25));

@@ -8,7 +8,7 @@
 
 #include "app/paint_box.h"
 #include "platform/numtext.h"
-#include "settings/config_form.h"
+#include "app/config_form.h"
 #include "app/memo_edit.h"
 #include "window_test_support.h"
 

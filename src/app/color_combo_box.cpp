@@ -1,4 +1,4 @@
-#include "settings/color_combo_box.h"
+#include "app/color_combo_box.h"
 
 #include <QAbstractItemView>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "settings/config_form.h"
+#include "app/config_form.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -21,11 +21,12 @@
 #include <string_view>
 #include <system_error>
 
+#include "app/color_combo_box.h"
 #include "app/exception_box.h"
 #include "app/main_form.h"
 #include "app/prompts.h"
+#include "app/startup.h"
 #include "platform/numtext.h"
-#include "settings/color_combo_box.h"
 #include "settings/profile_file.h"
 
 namespace tracemill {
@@ -44,13 +45,6 @@ std::string& TextField(Settings& settings, const SettingDef& def) {
 bool IsField(const SettingDef& def, int32_t Settings::*member) {
     const auto* held = std::get_if<int32_t Settings::*>(&def.member);
     return held && *held == member;
-}
-
-// The window size rule adds a margin to values that are never range-checked; the sum must not
-// overflow on its way to the window system.
-int ClampToInt(int64_t value) {
-    return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int>::min(),
-                                                std::numeric_limits<int>::max()));
 }
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int x, int y,
@@ -175,9 +169,7 @@ void TConfigForm::BuildControls() {
     setObjectName(QStringLiteral("ConfigForm"));
     setWindowTitle(QStringLiteral("ｵﾌﾟｼｮﾝ"));
     setModal(false);
-    QFont font(QStringLiteral("IPAPGothic"));
-    font.setPixelSize(12);
-    setFont(font);
+    setFont(WindowFont());
     // Outer 399 x 234 leaves this client area. The controls are placed, not laid out: a smaller
     // dialog would cut off its buttons, a larger one only add empty space.
     setFixedSize(391, 207);
@@ -381,8 +373,7 @@ std::optional<SettingPage> TConfigForm::PageOf(const QWidget* page) const {
 
 void TConfigForm::ApplyWorkAreaToMainForm() {
     if (!mainForm_) return;
-    mainForm_->SetOuterWidth(ClampToInt(int64_t{settings.FontWorkX} + 16));
-    mainForm_->SetOuterHeight(ClampToInt(int64_t{settings.FontWorkY} + 121));
+    mainForm_->SizeForWorkArea(settings.FontWorkX, settings.FontWorkY);
 }
 
 void TConfigForm::AfterRow(const SettingDef& def) {
@@ -392,10 +383,7 @@ void TConfigForm::AfterRow(const SettingDef& def) {
 bool TConfigForm::SetPageDefaults(QWidget* page) {
     const std::optional<SettingPage> which = PageOf(page);
     if (!which) return false;
-    if (*which == SettingPage::Font && mainForm_) {
-        mainForm_->SetOuterWidth(466);
-        mainForm_->SetOuterHeight(271);
-    }
+    if (*which == SettingPage::Font && mainForm_) mainForm_->SizeForDefaultWorkArea();
     SetPageDefaultValues(settings, *which);
     ShowPageSettings(page);
     return true;

@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QValidator>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
@@ -37,6 +38,7 @@
 #include "output/contour_files.h"
 #include "output/save_file.h"
 #include "platform/font_files.h"
+#include "trace/lettering_text.h"
 #include "trace/tracer.h"
 #include "platform/numtext.h"
 #include "app/config_form.h"
@@ -55,6 +57,24 @@ QWidget* PageWithOnly(QWidget* child) {
     layout->addWidget(child, 0, Qt::AlignLeft | Qt::AlignTop);
     return page;
 }
+
+// A line break or tab pasted into the string field becomes the blank it stands for, in the field
+// itself: what the user sees there is what is drawn and cut.
+class LetteringValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override {
+        const std::optional<std::string> whole = NormaliseLettering(input.toStdString());
+        if (!whole) return Acceptable;
+        const QString normalised = QString::fromStdString(*whole);
+        if (normalised == input) return Acceptable;
+        const std::optional<std::string> before = NormaliseLettering(input.left(pos).toStdString());
+        pos = before ? std::min<int>(QString::fromStdString(*before).size(), normalised.size())
+                     : static_cast<int>(normalised.size());
+        input = normalised;
+        return Acceptable;
+    }
+};
 
 MemoEdit* NewMemo() {
     auto* memo = new MemoEdit;
@@ -140,6 +160,7 @@ void TMainForm::BuildToolBar() {
     StringEdit = new QLineEdit(MainToolBar);
     StringEdit->setFixedSize(121, 22);
     StringEdit->setMaxLength(std::numeric_limits<int>::max());
+    StringEdit->setValidator(new LetteringValidator(StringEdit));
     // Japanese is typed through the input method; keep it enabled for this field.
     StringEdit->setAttribute(Qt::WA_InputMethodEnabled, true);
     MainToolBar->addWidget(StringEdit);

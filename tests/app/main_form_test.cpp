@@ -1,6 +1,8 @@
 // The main window's commands: the make-data run and its stages, font selection, and the
 // drawing and line-list helpers they are built on.
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -55,6 +57,8 @@ private slots:
     void cleanup();
 
     void emptyStringIsRefusedAndNothingChanges();
+    void pastedLineBreaksAndTabsBecomeBlanks_data();
+    void pastedLineBreaksAndTabsBecomeBlanks();
     void fontSelectionCreatesBothImagesAndAlwaysOffersTheWindowFont();
     void cancelledFontSelectionCreatesNothing();
     void makeDataFillsTheThreePages();
@@ -108,6 +112,38 @@ void MainFormTest::emptyStringIsRefusedAndNothingChanges() {
     QVERIFY(form_->TxtMemo->toPlainText().isEmpty());
     for (const ShownBox& box : prompts_->shown)
         QVERIFY(box.text != QStringLiteral("加工文字列が指定されていません"));
+}
+
+void MainFormTest::pastedLineBreaksAndTabsBecomeBlanks_data() {
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("field");  // "ab" with the paste between a and b
+    QTest::addColumn<int>("cursor");
+    QTest::newRow("crlf") << QStringLiteral("x\r\ny") << QStringLiteral("ax yb") << 4;
+    QTest::newRow("lf") << QStringLiteral("x\ny") << QStringLiteral("ax yb") << 4;
+    QTest::newRow("cr") << QStringLiteral("x\ry") << QStringLiteral("ax yb") << 4;
+    QTest::newRow("tab") << QStringLiteral("x\ty") << QStringLiteral("ax yb") << 4;
+    QTest::newRow("lines copied from a list") << QStringLiteral("東京\r\n大阪\r\n")
+                                              << QStringLiteral("a東京 大阪 b") << 7;
+    QTest::newRow("blank lines keep a blank each") << QStringLiteral("\n\r\n\t")
+                                                   << QStringLiteral("a   b") << 4;
+    QTest::newRow("unicode line separator") << QString(QChar(0x2028)) << QStringLiteral("a b") << 2;
+    QTest::newRow("plain text as it is") << QStringLiteral("No.1 ") << QStringLiteral("aNo.1 b") << 6;
+}
+
+void MainFormTest::pastedLineBreaksAndTabsBecomeBlanks() {
+    QFETCH(QString, pasted);
+    QFETCH(QString, field);
+    QFETCH(int, cursor);
+    form_->StringEdit->setText(QStringLiteral("ab"));
+    form_->StringEdit->setCursorPosition(1);
+    QApplication::clipboard()->setText(pasted);
+    form_->StringEdit->setFocus();
+    QTest::keyClick(form_->StringEdit, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(form_->StringEdit->text(), field);
+    QCOMPARE(form_->StringEdit->cursorPosition(), cursor);
+    // Typing goes on where the paste ended.
+    QTest::keyClicks(form_->StringEdit, QStringLiteral("z"));
+    QCOMPARE(form_->StringEdit->text(), field.left(cursor) + u'z' + field.mid(cursor));
 }
 
 void MainFormTest::fontSelectionCreatesBothImagesAndAlwaysOffersTheWindowFont() {

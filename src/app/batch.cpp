@@ -497,14 +497,16 @@ int Run(const Options& o, char* program) {
 
 }  // namespace
 
-std::string RunStages(const QString& text, const QFont& font, const QColor& textColor,
+std::string RunStages(const QString& text, const QFont& /*font*/, const QColor& textColor,
                       GlyphSource& glyphs, const LiveValues& live, RunResults& results) {
     // The window's images have the size of its drawing area, which the work area gives.
     const int width = ImageExtent(live.Integer(SettingOf(&Settings::FontWorkX)));
     const int height = ImageExtent(live.Integer(SettingOf(&Settings::FontWorkY)));
 
+    // Drawn from the glyph positions the trace follows, so that the picture shows what is cut.
+    const GlyphLayout layout = LayOutText(text.toStdString(), glyphs, {WritingMode::Horizontal, height});
     results.fontImage = NewImage(width, height);
-    RenderFontImage(results.fontImage, text, font, textColor, ToQColor(ReadFontBackground(live)));
+    RenderFontImage(results.fontImage, layout, textColor, ToQColor(ReadFontBackground(live)));
 
     TraceOptions options = ReadTraceOptions(live);
     options.imageHeight = height;
@@ -514,7 +516,7 @@ std::string RunStages(const QString& text, const QFont& font, const QColor& text
     FillImage(results.outlineImage, ToQColor(colors.background));
     const int32_t lineWidth = ReadOutlineLineWidth(live);
     options.lineWidth = lineWidth;
-    results.trace = TraceString(text.toStdString(), glyphs, options);
+    results.trace = TraceLayout(layout, options);
     if (results.trace.status != 0) return results.trace.error;
     DrawPenSteps(results.outlineImage, results.trace.pen, ToQColor(colors.line), lineWidth);
 

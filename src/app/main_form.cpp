@@ -330,6 +330,10 @@ void TMainForm::ShowSystemError(const QString& text) {
 struct TMainForm::TraceJob {
     std::string text;
     std::unique_ptr<GlyphSource> glyphs;
+    LayoutOptions layoutOptions;
+    // The layout the font image was drawn from in the same run, traced as it is; without one
+    // the text is laid out here.
+    std::shared_ptr<const GlyphLayout> layout;
     TraceOptions options;
     QSize imageSize;
     QColor background;
@@ -341,7 +345,8 @@ struct TMainForm::TraceJob {
     MemoText page;
 
     void Run() {
-        result = TraceString(text, *glyphs, options);
+        if (!layout) layout = std::make_shared<const GlyphLayout>(LayOutText(text, *glyphs, layoutOptions));
+        result = TraceLayout(*layout, options);
         outline = NewImage(imageSize.width(), imageSize.height());
         FillImage(outline, background);
         DrawPenSteps(outline, result.pen, lineColor, lineWidth);
@@ -372,8 +377,8 @@ void TMainForm::OutputToolButtonClick() {
     // What the window showed before, for a run that the user stops.
     const std::optional<QImage> fontImageBefore = FontImage;
     const std::optional<QImage> outlineImageBefore = OutlineImage;
-    if (MakeFontImage() != 0) return;
     TraceJob trace;
+    if (MakeFontImage(trace.layout) != 0) return;
     if (PrepareTrace(trace) != 0) return;
     // Every input is read before the work starts, the program's settings too. One that cannot
     // be read ends the command where the program's stage reads it: after the trace is shown.
@@ -468,11 +473,31 @@ void TMainForm::VersionMenuItemClick() {
 // ---- stages ----------------------------------------------------------------------------
 
 int TMainForm::MakeFontImage() {
+    std::shared_ptr<const GlyphLayout> unused;
+    return MakeFontImage(unused);
+}
+
+int TMainForm::MakeFontImage(std::shared_ptr<const GlyphLayout>& layout) {
     const QColor background = ToQColor(ReadFontBackground(Config()));
     FontImage = NewImage(FontPaintBox->width(), FontPaintBox->height());
-    RenderFontImage(*FontImage, StringEdit->text(), FontImageFont, FontImageColor, background);
+    // Drawn from the glyph positions the trace follows, so that the picture shows what is cut.
+    // A font that cannot be opened leaves the image blank; the trace stage reports it.
+    std::string error;
+    if (std::unique_ptr<GlyphSource> glyphs =
+            OpenGlyphSource(ToFontRequest(FontImageFont), /*requireExact=*/false, &error)) {
+        layout = std::make_shared<const GlyphLayout>(
+            LayOutText(StringEdit->text().toStdString(), *glyphs, LetteringLayout()));
+        RenderFontImage(*FontImage, *layout, FontImageColor, background);
+    } else {
+        layout.reset();
+        FillImage(*FontImage, background);
+    }
     FontPaintBox->update();
     return 0;
+}
+
+LayoutOptions TMainForm::LetteringLayout() const {
+    return {WritingMode::Horizontal, FontPaintBox->height()};
 }
 
 int TMainForm::PrepareTrace(TraceJob& job) {
@@ -487,6 +512,7 @@ int TMainForm::PrepareTrace(TraceJob& job) {
         return 1;
     }
     job.text = StringEdit->text().toStdString();
+    job.layoutOptions = LetteringLayout();
     const OutlineColors colors = ReadOutlineColors(Config());
     job.background = ToQColor(colors.background);
     job.lineColor = ToQColor(colors.line);
@@ -508,6 +534,7 @@ int TMainForm::PrepareTrace(TraceJob& job) {
         throw;
     }
 
+    if (job.layout) return 0;
     // The outlines come from the face the font image is drawn with; a family the system lacks
     // is drawn with a substitute, and the substitute's outlines are traced.
     std::string error;

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "trace/glyph_layout.h"
+
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -149,6 +151,9 @@ private:
     void EnsureImages();
     struct TraceJob;
     struct NcJob;
+    // The font image stage, keeping the layout it drew for the trace of the same run.
+    int MakeFontImage(std::shared_ptr<const GlyphLayout>& layout);
+    LayoutOptions LetteringLayout() const;
     int PrepareTrace(TraceJob& job);
     int ApplyTrace(TraceJob& job);
     void PrepareNc(NcJob& job) const;

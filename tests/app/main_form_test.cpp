@@ -64,6 +64,8 @@ private slots:
     void makeDataFillsTheThreePages();
     void makeDataWithoutFontSelectionUsesTheWindowFont();
     void stagesReadUncommittedOptions();
+    void fontImageStandsWhereTheOutlineIs_data();
+    void fontImageStandsWhereTheOutlineIs();
     void refusedDivisionCountStopsBeforeAnythingChanges();
     void firstRunStoppedAtTheDivisionCountStillMakesBothImages_data();
     void firstRunStoppedAtTheDivisionCountStillMakesBothImages();
@@ -269,6 +271,45 @@ void MainFormTest::stagesReadUncommittedOptions() {
     QCOMPARE(nc[2], std::string("G92X0Y0Z50.5."));
     // Nothing was committed.
     QCOMPARE(config_->settings.NcProgNo, std::string("O1321"));
+}
+
+void MainFormTest::fontImageStandsWhereTheOutlineIs_data() {
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<double>("points");
+    QTest::addColumn<QString>("text");
+    // At 15 px the toolkit's own text drawing, at fractional advances, ran 21 px wider over
+    // forty letters than the whole-pixel cells the trace steps.
+    QTest::newRow("IPAGothic 15px latin") << "IPAGothic" << 11.25 << QString(40, u'H');
+    QTest::newRow("IPAGothic 20px japanese")
+        << "IPAGothic" << 15.0 << QStringLiteral("東京都港区（ｱｲｳ）、かな。");
+    QTest::newRow("DejaVu Sans 11px latin")
+        << "DejaVu Sans" << 8.25 << QStringLiteral("Hamburgefonts WAVE jiff 0123");
+    QTest::newRow("control characters neither draw nor advance")
+        << "IPAGothic" << 15.0 << QStringLiteral("A\u0001B\u200EC\u0007D");
+}
+
+void MainFormTest::fontImageStandsWhereTheOutlineIs() {
+    QFETCH(QString, family);
+    QFETCH(double, points);
+    QFETCH(QString, text);
+    prompts_->fontAnswers.push_back(Choice(family.toUtf8().constData(), points));
+    form_->FontToolButtonClick();
+    form_->StringEdit->setText(text);
+    form_->OutputToolButtonClick();
+    QVERIFY(prompts_->shown.empty());
+    const QRect font = InkBox(*form_->FontImage, Qt::white);
+    const QRect outline = InkBox(*form_->OutlineImage, Qt::white);
+    QVERIFY(!font.isEmpty());
+    const QString boxes = QStringLiteral("font %1..%2 x %3..%4, outline %5..%6 x %7..%8")
+                              .arg(font.left()).arg(font.right()).arg(font.top()).arg(font.bottom())
+                              .arg(outline.left()).arg(outline.right()).arg(outline.top())
+                              .arg(outline.bottom());
+    // Across, the glyphs stand where they are traced; down, the outline image keeps the
+    // trace's own baseline, so only the lettering's height has to agree.
+    QVERIFY2(std::abs(font.left() - outline.left()) <= 1 &&
+                 std::abs(font.right() - outline.right()) <= 1 &&
+                 std::abs(font.height() - outline.height()) <= 1,
+             qPrintable(boxes));
 }
 
 void MainFormTest::refusedDivisionCountStopsBeforeAnythingChanges() {

@@ -41,6 +41,9 @@ bool& BoolField(Settings& settings, const SettingDef& def) {
 std::string& TextField(Settings& settings, const SettingDef& def) {
     return settings.*std::get<std::string Settings::*>(def.member);
 }
+double& RealField(Settings& settings, const SettingDef& def) {
+    return settings.*std::get<double Settings::*>(def.member);
+}
 
 bool IsField(const SettingDef& def, int32_t Settings::*member) {
     const auto* held = std::get_if<int32_t Settings::*>(&def.member);
@@ -340,8 +343,12 @@ void TConfigForm::BindControls() {
     bindings_.clear();
     for (const SettingDef& def : kSettingDefs) {
         const auto found = controls.find(def.field);
-        if (found == controls.end())
-            throw std::logic_error(std::string("no control for setting ") + def.field);
+        if (found == controls.end()) {
+            // A row without a control of its own keeps its committed value, and the stages
+            // read that.
+            bindings_.push_back(Binding{.def = &def});
+            continue;
+        }
         Binding binding = found->second;
         binding.def = &def;
         const bool fits = (def.kind == SettingKind::Integer && binding.edit) ||
@@ -398,6 +405,10 @@ bool TConfigForm::ShowPageSettings(QWidget* page) {
         const SettingDef& def = *binding.def;
         if (def.page != *which) continue;
         if (stop && RowIndex(def) >= *stop) return false;
+        if (!binding.Bound()) {
+            AfterRow(def);
+            continue;
+        }
         switch (def.kind) {
         case SettingKind::Integer:
             binding.edit->setText(QString::number(IntField(settings, def)));
@@ -411,9 +422,14 @@ bool TConfigForm::ShowPageSettings(QWidget* page) {
         case SettingKind::Boolean:
             binding.check->setChecked(BoolField(settings, def));
             break;
-        case SettingKind::Choice:
-            binding.radios[static_cast<size_t>(IntField(settings, def) - 1)]->setChecked(true);
+        case SettingKind::Real:
+            binding.edit->setText(QString::fromStdString(RealText(RealField(settings, def))));
             break;
+        case SettingKind::Choice: {
+            const auto index = static_cast<size_t>(IntField(settings, def) - 1);
+            if (index < binding.radios.size()) binding.radios[index]->setChecked(true);
+            break;
+        }
         }
         AfterRow(def);
     }
@@ -439,10 +455,18 @@ void TConfigForm::OkConfigButtonClick() {
     // here with the fields before it already taken and the file untouched.
     for (const Binding& binding : bindings_) {
         const SettingDef& def = *binding.def;
+        if (!binding.Bound()) continue;
         switch (def.kind) {
         case SettingKind::Integer:
             IntField(settings, def) = StrToInt(binding.edit->text().toStdString());
             break;
+        case SettingKind::Real: {
+            const std::string text = binding.edit->text().toStdString();
+            const std::optional<double> value = ReadRealText(text);
+            if (!value) throw ConvertError(text);
+            RealField(settings, def) = *value;
+            break;
+        }
         case SettingKind::Text:
             TextField(settings, def) = binding.edit->text().toStdString();
             break;
@@ -518,14 +542,22 @@ const TConfigForm::Binding& TConfigForm::BindingOf(const SettingDef& def) const 
 }
 
 std::string TConfigForm::Text(const SettingDef& def) const {
+    if (!BindingOf(def).Bound()) return ControlValues(settings).Text(def);
     return BindingOf(def).edit->text().toStdString();
 }
 
-Color TConfigForm::SelectedColor(const SettingDef& def) const { return BindingOf(def).color->Color(); }
+Color TConfigForm::SelectedColor(const SettingDef& def) const {
+    if (!BindingOf(def).Bound()) return ControlValues(settings).SelectedColor(def);
+    return BindingOf(def).color->Color();
+}
 
-bool TConfigForm::Checked(const SettingDef& def) const { return BindingOf(def).check->isChecked(); }
+bool TConfigForm::Checked(const SettingDef& def) const {
+    if (!BindingOf(def).Bound()) return ControlValues(settings).Checked(def);
+    return BindingOf(def).check->isChecked();
+}
 
 bool TConfigForm::Selected(const SettingDef& def, int32_t value) const {
+    if (!BindingOf(def).Bound()) return ControlValues(settings).Selected(def, value);
     const std::vector<QRadioButton*>& radios = BindingOf(def).radios;
     if (value < 1 || value > static_cast<int32_t>(radios.size())) return false;
     return radios[static_cast<std::size_t>(value - 1)]->isChecked();

@@ -666,17 +666,21 @@ void TMainForm::ShowPathPage() {
     // Read back from the nc page, so a hand edit of the program shows; a program already read
     // over the same work area is not read again.
     const std::pair<int32_t, int32_t> area = WorkArea();
-    if (pathStale_ || area != shownArea_) {
-        const JobReport report =
-            ReportJob(MemoLines(NcMemo).Text(), kDefaultRapidRate, area.first, area.second);
+    const std::optional<int32_t> rapidRate = ReadRapidRate(Config());
+    if (pathStale_ || area != shownArea_ || rapidRate != shownRapidRate_) {
+        const JobReport report = ReportJob(MemoLines(NcMemo).Text(),
+                                           rapidRate.value_or(kDefaultRapidRate), area.first,
+                                           area.second);
         QStringList notes;
         if (!report.boxText.empty()) notes << QString::fromStdString(report.boxText);
         if (!report.error.empty()) notes << QString::fromStdString(report.error);
         if (!report.warning.empty()) notes << QString::fromStdString(report.warning);
         PathView->SetPath(report.path, area.first, area.second, notes);
-        pathStatus_ = report.StatusLine();
+        // Without a rapid rate there is no time to tell; the status bar says what is wrong.
+        pathStatus_ = rapidRate ? report.StatusLine() : Message(Msg::RapidRateNotPositive);
         pathStale_ = false;
         shownArea_ = area;
+        shownRapidRate_ = rapidRate;
     }
     SetStatusText(QString::fromStdString(pathStatus_));
 }

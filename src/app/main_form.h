@@ -182,6 +182,7 @@ private:
     QString savePath_;  // the save dialog's remembered path
     bool pathStale_ = true;  // the nc page changed since the path page last read it
     std::pair<int32_t, int32_t> shownArea_{-1, -1};
+    std::optional<int32_t> shownRapidRate_;
     std::string pathStatus_;
 };
 

@@ -78,6 +78,7 @@ constexpr MessageRow kMessages[] = {
     {Msg::ProgramAfterEnd, "M30 の後の指令です"},
     {Msg::ProgramStartWithoutAxes, "G92 に座標がありません"},
     {Msg::WorkAreaExceeded, "ﾜｰｸ領域を %s はみ出しています"},
+    {Msg::RapidRateNotPositive, "早送り速度は1以上の整数を指定してください"},
 
     {Msg::Cancelled, "中止しました"},
 

@@ -82,6 +82,7 @@ enum class Msg {
     ProgramAfterEnd,
     ProgramStartWithoutAxes,
     WorkAreaExceeded,          // the sides and amounts ("X+12.5 / Y-3")
+    RapidRateNotPositive,
 
     // Long runs.
     Cancelled,

@@ -9,6 +9,10 @@ namespace tracemill {
 
 int32_t LiveValues::Integer(const SettingDef& def) const { return StrToInt(Text(def)); }
 
+std::optional<double> LiveValues::Real(const SettingDef& def) const {
+    return ReadRealText(Text(def));
+}
+
 std::optional<std::size_t> FirstRowNotShown(const Settings& settings, SettingPage page) {
     for (const SettingDef& def : kSettingDefs) {
         if (def.page != page || def.kind != SettingKind::Choice) continue;
@@ -46,6 +50,8 @@ ControlValues::ControlValues(const Settings& loaded) : controls_(kSettingDefs.si
                     control.checked = field;
                 } else if constexpr (std::is_same_v<T, std::string>) {
                     control.text = field;
+                } else if constexpr (std::is_same_v<T, double>) {
+                    control.text = RealText(field);
                 } else {
                     control.text = std::to_string(field);
                     control.color = field;

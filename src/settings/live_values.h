@@ -17,7 +17,7 @@ class LiveValues {
 public:
     virtual ~LiveValues() = default;
 
-    // Integer and Text rows: the edit's text as it stands.
+    // Integer, Real and Text rows: the edit's text as it stands.
     virtual std::string Text(const SettingDef& def) const = 0;
     // Color rows: the colour the picker has selected.
     virtual Color SelectedColor(const SettingDef& def) const = 0;
@@ -28,6 +28,9 @@ public:
 
     // An Integer row's text converted as the dialog converts it; throws ConvertError.
     int32_t Integer(const SettingDef& def) const;
+    // A Real row's text as a number; nullopt when it is not a finite number (the stage that
+    // reads it gives its own message).
+    std::optional<double> Real(const SettingDef& def) const;
 };
 
 // The record as the dialog shows it after filling its controls from `loaded` at start-up: a

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -12,13 +13,14 @@
 
 #include "platform/file_write.h"
 #include "platform/messages.h"
+#include "platform/numtext.h"
 #include "settings/profile_file.h"
 
 namespace tracemill {
 
 namespace fs = std::filesystem;
 
-const std::array<SettingDef, 16> kSettingDefs{{
+const std::array<SettingDef, 19> kSettingDefs{{
     {SettingPage::Font, "font", "WorkX", "FontWorkX", SettingKind::Integer, &Settings::FontWorkX},
     {SettingPage::Font, "font", "WorkY", "FontWorkY", SettingKind::Integer, &Settings::FontWorkY},
     {SettingPage::Font, "font", "BmpBgColor", "FontBmpBgColor", SettingKind::Color,
@@ -30,9 +32,13 @@ const std::array<SettingDef, 16> kSettingDefs{{
     {SettingPage::Outline, "outline", "BmpLineWidth", "OutlineBmpLineWidth", SettingKind::Integer,
      &Settings::OutlineBmpLineWidth},
     {SettingPage::Txt, "txt", "CurveKind", "TxtCurveKind", SettingKind::Choice,
-     &Settings::TxtCurveKind, 3},
+     &Settings::TxtCurveKind, 4},
     {SettingPage::Txt, "txt", "SplineDivNum", "TxtSplineDivNum", SettingKind::Integer,
      &Settings::TxtSplineDivNum},
+    {SettingPage::Txt, "txt", "CurveTolerance", "TxtCurveTolerance", SettingKind::Real,
+     &Settings::TxtCurveTolerance},
+    {SettingPage::Txt, "txt", "Vertical", "TxtVertical", SettingKind::Boolean,
+     &Settings::TxtVertical},
     {SettingPage::Nc, "nc", "OutputPosKind", "NcOutputPosKind", SettingKind::Choice,
      &Settings::NcOutputPosKind, 2},
     {SettingPage::Nc, "nc", "CenterWork", "NcCenterWork", SettingKind::Boolean,
@@ -48,6 +54,8 @@ const std::array<SettingDef, 16> kSettingDefs{{
      &Settings::NcMoveSpeed},
     {SettingPage::Nc, "nc", "RoundSpeed", "NcRoundSpeed", SettingKind::Integer,
      &Settings::NcRoundSpeed},
+    {SettingPage::Nc, "nc", "RapidSpeed", "NcRapidSpeed", SettingKind::Integer,
+     &Settings::NcRapidSpeed},
 }};
 
 namespace {
@@ -66,6 +74,7 @@ const SettingDef& FindRow(T Settings::*member) {
 const SettingDef& SettingOf(int32_t Settings::*member) { return FindRow(member); }
 const SettingDef& SettingOf(bool Settings::*member) { return FindRow(member); }
 const SettingDef& SettingOf(std::string Settings::*member) { return FindRow(member); }
+const SettingDef& SettingOf(double Settings::*member) { return FindRow(member); }
 
 std::size_t RowIndex(const SettingDef& def) {
     return static_cast<std::size_t>(&def - kSettingDefs.data());
@@ -79,6 +88,17 @@ const char* PageName(SettingPage page) {
     case SettingPage::Nc: return "nc";
     }
     return "";
+}
+
+std::string RealText(double value) { return FormatGeneral(value); }
+
+std::optional<double> ReadRealText(std::string_view text) {
+    // Blanks around a typed number are no reason to refuse it.
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    const std::optional<double> value = TryStrToFloat(text);
+    if (!value || !std::isfinite(*value)) return std::nullopt;
+    return value;
 }
 
 void SetPageDefaultValues(Settings& settings, SettingPage page) {
@@ -104,6 +124,10 @@ void ReadPage(const ProfileFile& file, SettingPage page, Settings& settings) {
                     field = file.ReadBool(def.section, def.key, field);
                 } else if constexpr (std::is_same_v<T, std::string>) {
                     if (auto text = file.ReadString(def.section, def.key)) field = *text;
+                } else if constexpr (std::is_same_v<T, double>) {
+                    if (auto text = file.ReadString(def.section, def.key)) {
+                        if (auto value = ReadRealText(*text)) field = *value;
+                    }
                 } else {
                     field = file.ReadInteger(def.section, def.key, field);
                 }
@@ -126,6 +150,8 @@ void WriteSettings(const fs::path& path, const Settings& settings) {
                     return field ? "1" : "0";
                 } else if constexpr (std::is_same_v<T, std::string>) {
                     return field;
+                } else if constexpr (std::is_same_v<T, double>) {
+                    return RealText(field);
                 } else {
                     return std::to_string(field);
                 }

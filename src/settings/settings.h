@@ -1,5 +1,5 @@
-// The sixteen settings: the committed record, its defaults, and the one table that the
-// record, the settings file, the options dialog and batch mode all work from.
+// The settings: the committed record, its defaults, and the one table that the record, the
+// settings file, the options dialog and batch mode all work from.
 #pragma once
 
 #include <array>
@@ -22,8 +22,10 @@ struct Settings {
     Color OutlineBmpLineColor = 0x000000;
     Color OutlineBmpBgColor = 0xFFFFFF;
     int32_t OutlineBmpLineWidth = 1;
-    int32_t TxtCurveKind = 3;     // 1 two-point, 2 three-point, 3 multi-point
+    int32_t TxtCurveKind = 3;     // 1 two-point, 2 three-point, 3 multi-point, 4 by tolerance
     int32_t TxtSplineDivNum = 5;
+    double TxtCurveTolerance = 0.01;  // in coordinate units
+    bool TxtVertical = false;     // vertical lettering (a column, top to bottom)
     int32_t NcOutputPosKind = 2;  // 1 all coordinates, 2 changed coordinates only
     bool NcCenterWork = true;
     int32_t NcOriginToX = 0;
@@ -32,6 +34,7 @@ struct Settings {
     int32_t NcZMoveDistance = 50;
     int32_t NcMoveSpeed = 900;
     int32_t NcRoundSpeed = 9000;
+    int32_t NcRapidSpeed = 5000;  // units per minute, for the estimated machining time
 };
 
 // The four pages of the options dialog, which are also the four sections of the file.
@@ -39,8 +42,9 @@ enum class SettingPage { Font, Outline, Txt, Nc };
 
 enum class SettingKind {
     Integer,  // numeric edit holding decimal text
+    Real,     // numeric edit holding a decimal fraction ("0.01")
     Color,    // colour picker
-    Choice,   // radio group (TxtCurveKind 1..3, NcOutputPosKind 1..2)
+    Choice,   // radio group (TxtCurveKind 1..4, NcOutputPosKind 1..2)
     Boolean,  // check box; written "1"/"0"
     Text,     // plain edit, copied as it stands
 };
@@ -51,20 +55,29 @@ struct SettingDef {
     const char* key;      // "WorkX", ...
     const char* field;    // "FontWorkX", ...
     SettingKind kind;
-    std::variant<int32_t Settings::*, bool Settings::*, std::string Settings::*> member;
+    std::variant<int32_t Settings::*, bool Settings::*, std::string Settings::*,
+                 double Settings::*>
+        member;
     int32_t choices = 0;  // Choice rows: the values 1..choices are the radio buttons
 };
 
 // In the order of writing and reading the file.
-extern const std::array<SettingDef, 16> kSettingDefs;
+extern const std::array<SettingDef, 19> kSettingDefs;
 
 // The row of a field, and a row's place in the table.
 const SettingDef& SettingOf(int32_t Settings::*member);
 const SettingDef& SettingOf(bool Settings::*member);
 const SettingDef& SettingOf(std::string Settings::*member);
+const SettingDef& SettingOf(double Settings::*member);
 std::size_t RowIndex(const SettingDef& def);
 
-const char* PageName(SettingPage page);  // "font", "outline", "txt", "nc"
+const char* PageName(SettingPage page);
+
+// A Real row's value as the settings file and the dialog's edit hold it (the general number
+// form), and back: blanks around the number are ignored; nullopt for a text that is not a
+// finite number.
+std::string RealText(double value);
+std::optional<double> ReadRealText(std::string_view text);  // "font", "outline", "txt", "nc"
 
 // Puts the defaults of one page into the record; the other pages' fields stay.
 void SetPageDefaultValues(Settings& settings, SettingPage page);
@@ -78,10 +91,10 @@ public:
 class ProfileFile;
 
 // Reads one page's keys from the file into the record, each with the field's current value
-// as its fallback (the profile read rules: missing or unreadable keeps the field).
+// as its fallback (the profile read rules: missing or unreadable keeps the field; a Real key
+// must hold a finite number).
 void ReadPage(const ProfileFile& file, SettingPage page, Settings& settings);
-// Writes all sixteen keys into the file in table order, then saves it; throws
-// SettingsWriteError.
+// Writes every key into the file in table order, then saves it; throws SettingsWriteError.
 void WriteSettings(const std::filesystem::path& path, const Settings& settings);
 
 // Where the settings file lives: the executable's path with ".ini" for its extension; when

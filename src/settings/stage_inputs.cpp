@@ -1,6 +1,9 @@
 #include "settings/stage_inputs.h"
 
 #include <algorithm>
+#include <limits>
+
+#include "platform/numtext.h"
 
 namespace tracemill {
 
@@ -12,6 +15,7 @@ CurveMode ReadCurveMode(const LiveValues& live) {
     const SettingDef& kind = SettingOf(&Settings::TxtCurveKind);
     if (live.Selected(kind, 2)) return CurveMode::ThreePoint;
     if (live.Selected(kind, 3)) return CurveMode::MultiPoint;
+    if (live.Selected(kind, 4)) return CurveMode::Tolerance;
     return CurveMode::TwoPoint;
 }
 
@@ -21,6 +25,17 @@ TraceOptions ReadTraceOptions(const LiveValues& live) {
     // The count is converted only where curves are sampled with it.
     if (options.mode == CurveMode::MultiPoint)
         options.divisions = live.Integer(SettingOf(&Settings::TxtSplineDivNum));
+    if (options.mode == CurveMode::Tolerance) {
+        options.tolerance = live.Real(SettingOf(&Settings::TxtCurveTolerance))
+                                .value_or(std::numeric_limits<double>::quiet_NaN());
+    }
+    return options;
+}
+
+LayoutOptions ReadLayoutOptions(const LiveValues& live, int32_t imageHeight) {
+    LayoutOptions options;
+    if (live.Checked(SettingOf(&Settings::TxtVertical))) options.mode = WritingMode::Vertical;
+    options.top = imageHeight;
     return options;
 }
 
@@ -53,6 +68,12 @@ NcOptions ReadNcOptions(const LiveValues& live) {
         options.center = centre;
     }
     return options;
+}
+
+std::optional<int32_t> ReadRapidRate(const LiveValues& live) {
+    const std::optional<int32_t> rate = TryStrToInt(live.Text(SettingOf(&Settings::NcRapidSpeed)));
+    if (!rate || *rate < 1) return std::nullopt;
+    return rate;
 }
 
 std::string ReadZMoveDistanceText(const LiveValues& live) {

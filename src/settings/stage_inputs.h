@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "nc/nc_program.h"
 #include "settings/live_values.h"
+#include "trace/glyph_layout.h"
 #include "trace/tracer.h"
 
 namespace tracemill {
@@ -14,12 +17,17 @@ namespace tracemill {
 // The font image's background.
 Color ReadFontBackground(const LiveValues& live);
 
-// The curve mode: the two-point mode when neither the 3-point nor the multi-point button is
-// selected.
+// The curve mode: the two-point mode when none of the 3-point, multi-point and tolerance
+// buttons is selected.
 CurveMode ReadCurveMode(const LiveValues& live);
-// The curve mode, then in multi-point mode only the division count. The image height is the
-// caller's.
+// The curve mode, then in multi-point mode only the division count, in tolerance mode only the
+// tolerance (a text that is no number gives NaN, which CheckTraceOptions refuses with its
+// message). The image height is the caller's.
 TraceOptions ReadTraceOptions(const LiveValues& live);
+
+// Horizontal or vertical lettering; a vertical column starts at the top of an image
+// imageHeight pixels high.
+LayoutOptions ReadLayoutOptions(const LiveValues& live, int32_t imageHeight);
 
 // The outline image's colours, background first; its line width apart, as the outline stage
 // clears its page between the two reads.
@@ -33,6 +41,10 @@ int32_t ReadOutlineLineWidth(const LiveValues& live);
 // The NC stage's options: program number and the three NC texts as typed, the output kind,
 // the centring check and, with centring on only, the work area and the origin adjustment.
 NcOptions ReadNcOptions(const LiveValues& live);
+
+// The rapid rate of the job figures' time, in units per minute; nullopt when its text is not a
+// whole number of at least 1 (Msg::RapidRateNotPositive tells the user).
+std::optional<int32_t> ReadRapidRate(const LiveValues& live);
 
 // The Z text that the status bar shows for the program page.
 std::string ReadZMoveDistanceText(const LiveValues& live);

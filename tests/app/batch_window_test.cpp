@@ -66,6 +66,7 @@ private slots:
             const QByteArray row = def.field;
             switch (def.kind) {
             case SettingKind::Integer:
+            case SettingKind::Real:
             case SettingKind::Text:
                 QVERIFY2(dialog.Text(def) == controls.Text(def), row);
                 break;

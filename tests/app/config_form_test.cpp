@@ -66,7 +66,7 @@ QStringList NonBlankLines(const std::filesystem::path& path) {
     return lines;
 }
 
-// All sixteen fields as one readable line, so that a comparison shows which one differs.
+// All fields as one readable line, so that a comparison shows which one differs.
 QString Describe(const Settings& settings) {
     QStringList parts;
     for (const SettingDef& def : kSettingDefs) {
@@ -77,6 +77,8 @@ QString Describe(const Settings& settings) {
                 using T = std::decay_t<decltype(field)>;
                 if constexpr (std::is_same_v<T, std::string>)
                     value = QString::fromStdString(field);
+                else if constexpr (std::is_same_v<T, double>)
+                    value = QString::number(field);
                 else
                     value = QString::number(static_cast<int64_t>(field));
             },
@@ -105,9 +107,9 @@ QString Escaped(Handler&& handler) {
 const QStringList kDefaultFileLines = {
     "[font]", "WorkX=450", "WorkY=150", "BmpBgColor=16777215",
     "[outline]", "BmpLineColor=0", "BmpBgColor=16777215", "BmpLineWidth=1",
-    "[txt]", "CurveKind=3", "SplineDivNum=5",
+    "[txt]", "CurveKind=3", "SplineDivNum=5", "CurveTolerance=0.01", "Vertical=0",
     "[nc]", "OutputPosKind=2", "CenterWork=1", "OriginToX=0", "OriginToY=0", "ProgNo=O1321",
-    "ZMoveDistance=50", "MoveSpeed=900", "RoundSpeed=9000",
+    "ZMoveDistance=50", "MoveSpeed=900", "RoundSpeed=9000", "RapidSpeed=5000",
 };
 
 }  // namespace

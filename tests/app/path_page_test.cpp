@@ -34,6 +34,7 @@ private slots:
     void cleanup();
     void fifthPageAfterTheFourOfTheProgram();
     void statusShowsTheFiguresOfTheNcPageAsItStands();
+    void timeFollowsTheRapidRateOfTheSettings();
     void letteringBeyondTheWorkAreaIsWarnedAndMarked();
     void unreadableLineIsNamedInsteadOfSkipped();
     void makeDataRunRefreshesThePathPageInFront();
@@ -89,6 +90,28 @@ void PathPageTest::statusShowsTheFiguresOfTheNcPageAsItStands() {
     form_->NcMemo->clear();
     ShowPage(form_->PathTabSheet);
     QCOMPARE(form_->StatusText(), QStringLiteral("切削長 0.0 早送り長 0.0 ﾌﾟﾗﾝｼﾞ 0 推定時間 0分0秒"));
+}
+
+void PathPageTest::timeFollowsTheRapidRateOfTheSettings() {
+    const auto statusWith = [&](const QByteArray& ini) {
+        windows_.reset();
+        WriteAll(folder_->Path("tracemill.ini"), ini);
+        windows_ = std::make_unique<Windows>();
+        if (!CreateWindows(*windows_, folder_->Path("tracemill.ini"))) return QStringLiteral("no window");
+        form_ = windows_->mainForm.get();
+        form_->NcMemo->setPlainText(QString::fromUtf8(kWorkedProgram));
+        ShowPage(form_->PathTabSheet);
+        return form_->StatusText();
+    };
+    // 216.4 of rapid moves take 10.4 s longer at 1000 per minute than at the default 5000.
+    QCOMPARE(statusWith("[nc]\r\nRapidSpeed=1000\r\n"),
+             QStringLiteral("切削長 113.0 早送り長 216.4 ﾌﾟﾗﾝｼﾞ 2 推定時間 0分21秒"));
+    // An older file without the key takes the default.
+    QCOMPARE(statusWith("[nc]\r\nMoveSpeed=900\r\n"),
+             QStringLiteral("切削長 113.0 早送り長 216.4 ﾌﾟﾗﾝｼﾞ 2 推定時間 0分10秒"));
+    // No time can be told without a rate.
+    QCOMPARE(statusWith("[nc]\r\nRapidSpeed=0\r\n"),
+             QStringLiteral("早送り速度は1以上の整数を指定してください"));
 }
 
 void PathPageTest::letteringBeyondTheWorkAreaIsWarnedAndMarked() {

@@ -41,6 +41,8 @@ Settings AllChanged() {
     s.OutlineBmpLineWidth = 3;
     s.TxtCurveKind = 7;
     s.TxtSplineDivNum = 12;
+    s.TxtCurveTolerance = 0.125;
+    s.TxtVertical = true;
     s.NcOutputPosKind = 1;
     s.NcCenterWork = false;
     s.NcOriginToX = -2147483647 - 1;
@@ -49,12 +51,13 @@ Settings AllChanged() {
     s.NcZMoveDistance = 30;
     s.NcMoveSpeed = 1200;
     s.NcRoundSpeed = 12000;
+    s.NcRapidSpeed = 2500;
     return s;
 }
 
 // ---- the table -------------------------------------------------------------------------
 
-// The table is the single description of the sixteen settings; these are the rules that tie
+// The table is the single description of the settings; these are the rules that tie
 // its columns together, so that a wrong row shows here and not as a misread file.
 TEST(SettingDefsTest, RowsAreConsistent) {
     std::set<std::string> keys, fields;
@@ -76,10 +79,12 @@ TEST(SettingDefsTest, RowsAreConsistent) {
         EXPECT_FALSE(SameField(defaults, changed, def)) << "row points at an unchanged field";
         const bool is_bool = std::holds_alternative<bool Settings::*>(def.member);
         const bool is_text = std::holds_alternative<std::string Settings::*>(def.member);
+        const bool is_real = std::holds_alternative<double Settings::*>(def.member);
         EXPECT_EQ(is_bool, def.kind == SettingKind::Boolean);
         EXPECT_EQ(is_text, def.kind == SettingKind::Text);
+        EXPECT_EQ(is_real, def.kind == SettingKind::Real);
     }
-    EXPECT_EQ(fields.size(), 16u);
+    EXPECT_EQ(fields.size(), kSettingDefs.size());
     EXPECT_EQ(last_page, static_cast<int>(SettingPage::Nc));
 }
 
@@ -189,6 +194,46 @@ TEST(ReadPageTest, FallbackIsTheFieldsCurrentValue) {
     EXPECT_FALSE(s.NcCenterWork);
 }
 
+// A file written before the tolerance, vertical and rapid-rate keys existed reads their
+// defaults, whatever else it holds.
+TEST(ReadPageTest, FileWithoutTheNewerKeysReadsTheirDefaults) {
+    const Settings s = ReadAll(ProfileFile::FromText(
+        "[txt]\r\nCurveKind=4\r\nSplineDivNum=8\r\n[nc]\r\nRoundSpeed=12000\r\n"));
+    EXPECT_EQ(s.TxtCurveKind, 4);
+    EXPECT_EQ(s.TxtCurveTolerance, 0.01);
+    EXPECT_FALSE(s.TxtVertical);
+    EXPECT_EQ(s.NcRapidSpeed, 5000);
+}
+
+// The tolerance is the one fraction in the file: what reads as a finite number is taken, and
+// anything else keeps the field, as an unreadable integer does.
+TEST(ReadPageTest, ToleranceValues) {
+    struct Case {
+        const char* name;
+        const char* value;
+        double expected;
+    } const cases[] = {
+        {"plain", "0.05", 0.05},
+        {"padded", "  0.2  ", 0.2},
+        {"quoted", "\"0.3\"", 0.3},
+        {"exponent", "1e-3", 0.001},
+        {"whole", "2", 2.0},
+        {"negative-kept-for-the-stage-to-refuse", "-0.5", -0.5},
+        {"comma", "0,05", 0.125},
+        {"empty", "", 0.125},
+        {"infinite", "inf", 0.125},
+        {"not-a-number", "nan", 0.125},
+        {"too-large", "1e999", 0.125},
+        {"trailing-text", "0.05mm", 0.125},
+    };
+    for (const Case& c : cases) {
+        Settings s = AllChanged();
+        ReadPage(ProfileFile::FromText(std::string("[txt]\nCurveTolerance=") + c.value + "\n"),
+                 SettingPage::Txt, s);
+        EXPECT_EQ(s.TxtCurveTolerance, c.expected) << c.name;
+    }
+}
+
 TEST(ReadPageTest, ReadsOnlyItsOwnPage) {
     ProfileFile file = ProfileFile::FromText("[font]\nWorkX=600\n[nc]\nRoundSpeed=1\n");
     Settings s;
@@ -217,6 +262,8 @@ TEST(WriteSettingsTest, DefaultFileText) {
               "[txt]\r\n"
               "CurveKind=3\r\n"
               "SplineDivNum=5\r\n"
+              "CurveTolerance=0.01\r\n"
+              "Vertical=0\r\n"
               "\r\n"
               "[nc]\r\n"
               "OutputPosKind=2\r\n"
@@ -226,7 +273,8 @@ TEST(WriteSettingsTest, DefaultFileText) {
               "ProgNo=O1321\r\n"
               "ZMoveDistance=50\r\n"
               "MoveSpeed=900\r\n"
-              "RoundSpeed=9000\r\n");
+              "RoundSpeed=9000\r\n"
+              "RapidSpeed=5000\r\n");
     // Writing the same values again changes nothing.
     const std::string first = ReadBytes(path);
     WriteSettings(path, Settings());
@@ -244,6 +292,8 @@ TEST(WriteSettingsTest, EveryValueComesBack) {
     EXPECT_EQ(file.ReadString("nc", "CenterWork"), "0");
     EXPECT_EQ(file.ReadString("nc", "OriginToX"), "-2147483648");
     EXPECT_EQ(file.ReadString("font", "BmpBgColor"), "255");
+    EXPECT_EQ(file.ReadString("txt", "CurveTolerance"), "0.125");
+    EXPECT_EQ(file.ReadString("txt", "Vertical"), "1");
 }
 
 TEST(WriteSettingsTest, KeepsForeignLinesAndAddsWhatIsMissing) {

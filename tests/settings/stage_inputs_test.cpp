@@ -131,6 +131,59 @@ TEST(StageInputsTest, DivisionCountReadOnlyInMultiPointMode) {
     EXPECT_EQ(ReadTraceOptions(controls).mode, CurveMode::ThreePoint);
 }
 
+// The tolerance is read only in its own mode; a text that is no number reaches the tracer's
+// check, which refuses it with the same message as a tolerance of 0.
+TEST(StageInputsTest, ToleranceReadOnlyInToleranceMode) {
+    ControlValues controls{Settings{}};
+    const SettingDef& tolerance = SettingOf(&Settings::TxtCurveTolerance);
+    controls.SetText(tolerance, "abc");
+    EXPECT_EQ(ReadTraceOptions(controls).mode, CurveMode::MultiPoint);
+    EXPECT_EQ(CheckTraceOptions(ReadTraceOptions(controls)), "");
+
+    controls.Select(SettingOf(&Settings::TxtCurveKind), 4);
+    TraceOptions options = ReadTraceOptions(controls);
+    EXPECT_EQ(options.mode, CurveMode::Tolerance);
+    EXPECT_EQ(CheckTraceOptions(options), "許容誤差は0より大きい数値を指定してください");
+    controls.SetText(tolerance, "0");
+    EXPECT_EQ(CheckTraceOptions(ReadTraceOptions(controls)),
+              "許容誤差は0より大きい数値を指定してください");
+
+    controls.SetText(SettingOf(&Settings::TxtSplineDivNum), "not read here");
+    controls.SetText(tolerance, " 0.25");
+    options = ReadTraceOptions(controls);
+    EXPECT_EQ(options.tolerance, 0.25);
+    EXPECT_EQ(CheckTraceOptions(options), "");
+    EXPECT_EQ(ReadTraceOptions(ControlValues{Settings{}}).tolerance, 0.01) << "the default";
+}
+
+TEST(StageInputsTest, VerticalLetteringStartsAtTheImageTop) {
+    ControlValues controls{Settings{}};
+    LayoutOptions layout = ReadLayoutOptions(controls, 150);
+    EXPECT_EQ(layout.mode, WritingMode::Horizontal);
+    controls.SetChecked(SettingOf(&Settings::TxtVertical), true);
+    layout = ReadLayoutOptions(controls, 300);
+    EXPECT_EQ(layout.mode, WritingMode::Vertical);
+    EXPECT_EQ(layout.top, 300);
+}
+
+TEST(StageInputsTest, RapidRateIsAWholeNumberOfAtLeastOne) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::optional<int32_t> rate;
+    } const cases[] = {
+        {"default", "5000", 5000}, {"least", "1", 1},       {"zero", "0", std::nullopt},
+        {"negative", "-60", std::nullopt}, {"fraction", "2.5", std::nullopt},
+        {"empty", "", std::nullopt},       {"hexadecimal", "$10", 16},
+    };
+    ControlValues controls{Settings{}};
+    EXPECT_EQ(ReadRapidRate(controls), 5000);
+    for (const Case& c : cases) {
+        controls.SetText(SettingOf(&Settings::NcRapidSpeed), c.text);
+        EXPECT_EQ(ReadRapidRate(controls), c.rate) << c.name;
+    }
+}
+
 TEST(StageInputsTest, WorkAreaAndOriginReadOnlyWithCentring) {
     ControlValues controls{Settings{}};
     controls.SetText(SettingOf(&Settings::FontWorkX), "abc");

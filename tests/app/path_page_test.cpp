@@ -94,11 +94,14 @@ void PathPageTest::statusShowsTheFiguresOfTheNcPageAsItStands() {
 
 void PathPageTest::timeFollowsTheRapidRateOfTheSettings() {
     const auto statusWith = [&](const QByteArray& ini) {
+        form_ = nullptr;
+        config_ = nullptr;
         windows_.reset();
-        WriteAll(folder_->Path("tracemill.ini"), ini);
+        WriteAll(*folder_ / "tracemill.ini", ini);
         windows_ = std::make_unique<Windows>();
-        if (!CreateWindows(*windows_, folder_->Path("tracemill.ini"))) return QStringLiteral("no window");
+        if (!CreateWindows(*windows_, *folder_ / "tracemill.ini")) return QStringLiteral("no window");
         form_ = windows_->mainForm.get();
+        config_ = windows_->configForm.get();
         form_->NcMemo->setPlainText(QString::fromUtf8(kWorkedProgram));
         ShowPage(form_->PathTabSheet);
         return form_->StatusText();

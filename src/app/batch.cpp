@@ -20,6 +20,8 @@
 
 #include "app/render.h"
 #include "app/startup.h"
+#include "nc/job_figures.h"
+#include "output/contour_files.h"
 #include "output/save_file.h"
 #include "output/series.h"
 #include "platform/file_read.h"
@@ -29,7 +31,9 @@
 #include "platform/version.h"
 #include "settings/colors.h"
 #include "settings/profile_file.h"
+#include "settings/setting_options.h"
 #include "settings/stage_inputs.h"
+#include "trace/lettering_text.h"
 
 namespace tracemill {
 namespace fs = std::filesystem;
@@ -48,18 +52,29 @@ constexpr char kHelp[] =
     "Settings:\n"
     "  --settings FILE        INI file to take the settings from (read, never written);\n"
     "                         default: the program's own settings file, else the defaults\n"
-    "  --curve 2point|3point|spline   --div N   --output-pos all|diff   --center on|off\n"
-    "  --work WxH   --origin-to X,Y   --prog-no TEXT   --z TEXT   --feed TEXT   --spindle TEXT\n"
+    "  --curve 2point|3point|spline|tolerance   --div N   --tol X (tolerance, default 0.01)\n"
+    "  --vertical             vertical lettering, top to bottom\n"
+    "  --output-pos all|diff   --center on|off   --work WxH   --origin-to X,Y\n"
+    "  --prog-no TEXT   --z TEXT   --feed TEXT   --spindle TEXT\n"
+    "  --rapid N              rapid rate per minute for the estimated time (default 5000)\n"
     "  --bg-color C (both images)   --font-bg-color C   --outline-bg-color C\n"
     "  --line-color C   --line-width N      (C: 0xBBGGRR or a colour name such as Red)\n"
     "Outputs (at least one; '-' writes a text to standard output):\n"
     "  --txt FILE   --nc FILE   --font-bmp FILE   --outline-bmp FILE\n"
+    "  --dxf FILE   --svg FILE   the traced contours as a drawing (CAD, laser cutter)\n"
+    "Checks of the NC program (lettering beyond the work area is always warned on standard\n"
+    "error):\n"
+    "  --stats [FILE]         cutting and rapid length, plunges, estimated time and the\n"
+    "                         lettering's box, on standard error or into FILE\n"
+    "  --strict               lettering beyond the work area is an error: exit status 1,\n"
+    "                         nothing written\n"
     "Series (one run per line of a UTF-8 list; empty lines are skipped):\n"
     "  --text-file LIST       instead of --text; every output name holds {n} (the line number,\n"
     "                         padded with zeros) or {text} (the line made safe for a file name)\n"
     "  --jobs N               lines run at once (default: the number of cores)\n"
     "Other:\n"
     "  --verbose              stage timings and counts on standard error\n"
+    "  --progress             progress on standard error, when it is a terminal\n"
     "\n"
     "Exit status: 0 done, 1 error (nothing half-written), 2 usage error.\n";
 
@@ -82,8 +97,12 @@ struct Options {
     std::optional<int> pixelSize;
     std::optional<double> points;
     std::optional<std::string> settingsFile;
-    std::vector<std::function<void(ControlValues&)>> overrides;
-    std::optional<std::string> txtOut, ncOut, fontBmpOut, outlineBmpOut;
+    std::vector<SettingChange> settingChanges;  // in the order given
+    std::optional<std::string> txtOut, ncOut, fontBmpOut, outlineBmpOut, dxfOut, svgOut;
+    bool stats = false;
+    std::optional<std::string> statsOut;  // standard error when not given
+    bool strict = false;
+    bool progress = false;
     bool verbose = false;
     bool help = false;
     bool version = false;
@@ -94,7 +113,8 @@ template <class O>
 auto OutputTargets(O& o) {
     return std::array{std::pair{"--txt", &o.txtOut}, std::pair{"--nc", &o.ncOut},
                       std::pair{"--font-bmp", &o.fontBmpOut},
-                      std::pair{"--outline-bmp", &o.outlineBmpOut}};
+                      std::pair{"--outline-bmp", &o.outlineBmpOut}, std::pair{"--dxf", &o.dxfOut},
+                      std::pair{"--svg", &o.svgOut}, std::pair{"--stats", &o.statsOut}};
 }
 
 int32_t ParseIntArg(const std::string& option, const std::string& value) {
@@ -108,24 +128,6 @@ int32_t ParseIntArg(const std::string& option, const std::string& value, int32_t
     return v;
 }
 
-Color ParseColorArg(const std::string& option, const std::string& value) {
-    for (const NamedColor& c : kPickerColors) {
-        if (QString::fromUtf8(value).compare(QString::fromUtf8(c.name), Qt::CaseInsensitive) == 0)
-            return c.value;
-    }
-    if (auto v = TryStrToInt(value)) return *v;
-    throw UsageError{option, Message(Msg::ValueNotAColor, value)};
-}
-
-std::pair<int32_t, int32_t> ParsePairArg(const std::string& option, const std::string& value,
-                                         char separator) {
-    const auto at = value.find(separator);
-    if (at == std::string::npos)
-        throw UsageError{option,
-                         Message(Msg::ValueNotAPair, value, separator == 'x' ? "450x150" : "0,0")};
-    return {ParseIntArg(option, value.substr(0, at)), ParseIntArg(option, value.substr(at + 1))};
-}
-
 Options ParseArguments(const std::vector<std::string>& args) {
     Options o;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -134,7 +136,6 @@ Options ParseArguments(const std::vector<std::string>& args) {
             if (i + 1 >= args.size()) throw UsageError{a, Message(Msg::OptionNeedsValue)};
             return args[++i];
         };
-        auto set = [&](auto fn) { o.overrides.push_back(fn); };
         if (a == "--help" || a == "-h") o.help = true;
         else if (a == "--version") o.version = true;
         else if (a == "--verbose") o.verbose = true;
@@ -152,71 +153,37 @@ Options ParseArguments(const std::vector<std::string>& args) {
             if (!pt || *pt <= 0) throw UsageError{a, Message(Msg::ValueNotPositive, v)};
             o.points = *pt;
         } else if (a == "--settings") o.settingsFile = value();
-        else if (a == "--curve") {
-            const std::string v = value();
-            int kind = v == "2point" ? 1 : v == "3point" ? 2 : v == "spline" ? 3 : 0;
-            if (kind == 0)
-                throw UsageError{a, Message(Msg::ValueNotAChoice, v, "2point, 3point, spline")};
-            set([kind](ControlValues& s) { s.Select(SettingOf(&Settings::TxtCurveKind), kind); });
-        } else if (a == "--div") {
-            const int32_t n = ParseIntArg(a, value());
-            set([n](ControlValues& s) { s.SetText(SettingOf(&Settings::TxtSplineDivNum), std::to_string(n)); });
-        } else if (a == "--output-pos") {
-            const std::string v = value();
-            if (v != "all" && v != "diff")
-                throw UsageError{a, Message(Msg::ValueNotAChoice, v, "all, diff")};
-            const int kind = v == "all" ? 1 : 2;
-            set([kind](ControlValues& s) { s.Select(SettingOf(&Settings::NcOutputPosKind), kind); });
-        } else if (a == "--center") {
-            const std::string v = value();
-            if (v != "on" && v != "off")
-                throw UsageError{a, Message(Msg::ValueNotAChoice, v, "on, off")};
-            const bool on = v == "on";
-            set([on](ControlValues& s) { s.SetChecked(SettingOf(&Settings::NcCenterWork), on); });
-        } else if (a == "--work") {
-            const auto [x, y] = ParsePairArg(a, value(), 'x');
-            set([x, y](ControlValues& s) {
-                s.SetText(SettingOf(&Settings::FontWorkX), std::to_string(x));
-                s.SetText(SettingOf(&Settings::FontWorkY), std::to_string(y));
-            });
-        } else if (a == "--origin-to") {
-            const auto [x, y] = ParsePairArg(a, value(), ',');
-            set([x, y](ControlValues& s) {
-                s.SetText(SettingOf(&Settings::NcOriginToX), std::to_string(x));
-                s.SetText(SettingOf(&Settings::NcOriginToY), std::to_string(y));
-            });
-        } else if (a == "--prog-no") {
-            const std::string v = value();
-            set([v](ControlValues& s) { s.SetText(SettingOf(&Settings::NcProgNo), v); });
-        } else if (a == "--z") {
-            const std::string v = value();
-            set([v](ControlValues& s) { s.SetText(SettingOf(&Settings::NcZMoveDistance), v); });
-        } else if (a == "--feed") {
-            const std::string v = value();
-            set([v](ControlValues& s) { s.SetText(SettingOf(&Settings::NcMoveSpeed), v); });
-        } else if (a == "--spindle") {
-            const std::string v = value();
-            set([v](ControlValues& s) { s.SetText(SettingOf(&Settings::NcRoundSpeed), v); });
-        } else if (a == "--bg-color" || a == "--font-bg-color" || a == "--outline-bg-color") {
-            const Color c = ParseColorArg(a, value());
-            const bool font = a != "--outline-bg-color", outline = a != "--font-bg-color";
-            set([c, font, outline](ControlValues& s) {
-                if (font) s.SetColor(SettingOf(&Settings::FontBmpBgColor), c);
-                if (outline) s.SetColor(SettingOf(&Settings::OutlineBmpBgColor), c);
-            });
-        } else if (a == "--line-color") {
-            const Color c = ParseColorArg(a, value());
-            set([c](ControlValues& s) { s.SetColor(SettingOf(&Settings::OutlineBmpLineColor), c); });
-        } else if (a == "--line-width") {
-            const int32_t w = ParseIntArg(a, value());
-            set([w](ControlValues& s) { s.SetText(SettingOf(&Settings::OutlineBmpLineWidth), std::to_string(w)); });
+        else if (IsSettingOption(a)) {
+            const std::string v = SettingOptionTakesValue(a) ? value() : std::string();
+            try {
+                o.settingChanges.push_back(ReadSettingOption(a, v));
+            } catch (const SettingOptionError& e) {
+                throw UsageError{e.option, e.message};
+            }
         } else if (a == "--txt") o.txtOut = value();
         else if (a == "--nc") o.ncOut = value();
         else if (a == "--font-bmp") o.fontBmpOut = value();
         else if (a == "--outline-bmp") o.outlineBmpOut = value();
+        else if (a == "--dxf") o.dxfOut = value();
+        else if (a == "--svg") o.svgOut = value();
+        else if (a == "--strict") o.strict = true;
+        else if (a == "--progress") o.progress = true;
+        else if (a == "--stats") {
+            o.stats = true;
+            // The file is optional: a word after it that is no option names it.
+            if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) o.statsOut = args[++i];
+        }
         else throw UsageError{{}, Message(Msg::UnknownArgument, a)};
     }
     if (o.help || o.version) return o;
+    if (o.text) {
+        // Bytes that are no UTF-8 would be drawn and milled as replacement characters; line
+        // breaks and tabs become blanks, as in the window's string field.
+        std::string error;
+        std::optional<std::string> lettering = NormaliseLettering(*o.text, &error);
+        if (!lettering) throw UsageError{"--text", error};
+        o.text = std::move(*lettering);
+    }
     if (o.textFile && o.text) throw UsageError{{}, Message(Msg::GiveNotBoth, "--text", "--text-file")};
     if (o.textFile && o.ncFrom) throw UsageError{{}, Message(Msg::GiveNotBoth, "--text-file", "--nc-from")};
     if (o.jobs != 0 && !o.textFile) throw UsageError{"--jobs", Message(Msg::NeedsTextFile)};
@@ -226,11 +193,14 @@ Options ParseArguments(const std::vector<std::string>& args) {
     if (o.pixelSize && o.points) throw UsageError{{}, Message(Msg::GiveNotBoth, "--size", "--points")};
     if (o.ncFrom && (o.txtOut || o.fontBmpOut || o.outlineBmpOut))
         throw UsageError{{}, Message(Msg::NcFromMakesOnlyNc)};
-    if (!o.txtOut && !o.ncOut && !o.fontBmpOut && !o.outlineBmpOut)
+    if (!o.txtOut && !o.ncOut && !o.fontBmpOut && !o.outlineBmpOut && !o.dxfOut && !o.svgOut &&
+        !o.stats)
         throw UsageError{{}, Message(Msg::NoOutputNamed)};
+    if ((o.dxfOut && *o.dxfOut == "-") || (o.svgOut && *o.svgOut == "-"))
+        throw UsageError{{}, Message(Msg::DrawingToStdout)};
     if ((o.fontBmpOut && *o.fontBmpOut == "-") || (o.outlineBmpOut && *o.outlineBmpOut == "-"))
         throw UsageError{{}, Message(Msg::ImageToStdout)};
-    if (o.txtOut && o.ncOut && *o.txtOut == "-" && *o.ncOut == "-")
+    if ((o.txtOut == "-") + (o.ncOut == "-") + (o.statsOut == "-") > 1)
         throw UsageError{{}, Message(Msg::TwoTextsToStdout)};
     if (o.textFile) {
         for (const auto& [option, target] : OutputTargets(o)) {
@@ -278,7 +248,7 @@ ControlValues LoadControlValues(const Options& o) {
             ReadPage(*profile, page, loaded);
     }
     ControlValues controls(loaded);
-    for (const auto& apply : o.overrides) apply(controls);
+    for (const SettingChange& change : o.settingChanges) change.ApplyTo(controls);
     return controls;
 }
 
@@ -309,6 +279,77 @@ private:
     std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
+// The figures and the work-area check of the program made, as the path page tells them, before
+// anything is written: lettering beyond the work area is warned, and with --strict it ends the
+// run as an error. The figures go to standard error at once, or into their file with the other
+// outputs.
+std::string CheckJob(const Options& o, const LiveValues& live, std::string_view program) {
+    const int32_t workX = live.Integer(SettingOf(&Settings::FontWorkX));
+    const int32_t workY = live.Integer(SettingOf(&Settings::FontWorkY));
+    const std::optional<int32_t> rapidRate = ReadRapidRate(live);
+    if (o.stats && !rapidRate) throw RunError{Message(Msg::RapidRateNotPositive)};
+    const JobReport report =
+        ReportJob(program, rapidRate.value_or(kDefaultRapidRate), workX, workY);
+    const std::string& problem = report.error.empty() ? report.warning : report.error;
+    if (!problem.empty()) {
+        if (o.strict) throw RunError{problem};
+        std::cerr << "tracemill: " << problem << "\n";
+    }
+    if (!o.stats) return {};
+    std::string figures = report.error.empty() ? report.figuresText : report.error;
+    figures += '\n';
+    if (report.error.empty() && !report.boxText.empty()) figures += report.boxText + '\n';
+    if (!o.statsOut) {
+        std::cerr << figures;
+        return {};
+    }
+    return figures;
+}
+
+// The traced contours as drawings, read from the coordinate text as the NC stage reads it.
+void WriteDrawings(const Options& o, const LiveValues& live, std::string_view coordinates) {
+    if (!o.dxfOut && !o.svgOut) return;
+    const ContourReadResult read = ReadContours(coordinates);
+    if (!read.error.empty()) throw RunError{read.error};
+    if (o.dxfOut) WriteDxfFile(*o.dxfOut, read.contours);
+    if (o.svgOut) {
+        WriteSvgFile(*o.svgOut, read.contours, live.Integer(SettingOf(&Settings::FontWorkX)),
+                     live.Integer(SettingOf(&Settings::FontWorkY)));
+    }
+}
+
+// "ﾃﾞｰﾀ作成中... 42%" on standard error, rewritten in place and wiped at the end; only when
+// asked for and someone watches (standard error a terminal).
+class ProgressLine {
+public:
+    explicit ProgressLine(bool asked) : shown_(asked && ::isatty(STDERR_FILENO) == 1) {}
+    ~ProgressLine() {
+        if (drawn_) std::fputs("\r\033[K", stderr);
+    }
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+    Progress Function() {
+        if (!shown_) return {};
+        return [this](uint64_t done, uint64_t total) {
+            const int percent =
+                total == 0 ? 100 : static_cast<int>(std::min<uint64_t>(done, total) * 100 / total);
+            if (percent != last_) {
+                last_ = percent;
+                drawn_ = true;
+                std::fprintf(stderr, "\r%s", Message(Msg::ProgressPercent, percent).c_str());
+                std::fflush(stderr);
+            }
+            return true;
+        };
+    }
+
+private:
+    bool shown_;
+    bool drawn_ = false;
+    int last_ = -1;
+};
+
 // The NC program from a coordinate text: no font, no image, no toolkit.
 void RunNcFrom(const Options& o) {
     StageClock clock(o.verbose);
@@ -316,10 +357,17 @@ void RunNcFrom(const Options& o) {
     clock.Lap("settings", "");
     // The tracer's limit on the text it makes is also the most that is read back.
     const std::string coordinates = ReadWholeFile(*o.ncFrom, TraceOptions().maxTextBytes);
-    NcResult result = MakeNcProgramFromText(coordinates, ReadNcOptions(controls));
+    NcResult result;
+    {
+        ProgressLine progress(o.progress);
+        result = MakeNcProgramFromText(coordinates, ReadNcOptions(controls), progress.Function());
+    }
     if (result.status != 0) throw RunError{result.error};
     clock.Lap("nc", std::to_string(result.lineCount) + " lines");
-    WriteOutput(*o.ncOut, TextFileBytes(result.text));
+    const std::string figures = CheckJob(o, controls, result.text);
+    if (o.ncOut) WriteOutput(*o.ncOut, TextFileBytes(result.text));
+    WriteDrawings(o, controls, coordinates);
+    if (o.statsOut) WriteOutput(*o.statsOut, figures);
 }
 
 // The font of a text run, set up once; afterwards only read, by any number of threads.
@@ -383,13 +431,14 @@ FontSetup SetUpFont(const Options& o) {
 // Draws and traces one text, then writes the outputs o names.
 void MakeAndWrite(const Options& o, const std::string& text, const QFont& font,
                   const QColor& textColor, GlyphSource& glyphs, const LiveValues& controls,
-                  StageClock& clock) {
+                  StageClock& clock, const Progress& progress = {}) {
     RunResults results;
-    const std::string error =
-        RunStages(QString::fromStdString(text), font, textColor, glyphs, controls, results);
+    const std::string error = RunStages(QString::fromStdString(text), font, textColor, glyphs,
+                                        controls, results, progress);
     if (!error.empty()) throw RunError{error};
     clock.Lap("stages", std::to_string(results.trace.lineCount) + " coordinate lines, " +
                             std::to_string(results.nc.lineCount) + " program lines");
+    const std::string figures = CheckJob(o, controls, results.nc.text);
 
     // Everything is made before anything is written, so a failing stage leaves no files.
     if (o.txtOut) WriteOutput(*o.txtOut, TextFileBytes(results.trace.text));
@@ -401,6 +450,8 @@ void MakeAndWrite(const Options& o, const std::string& text, const QFont& font,
     };
     if (o.fontBmpOut) writeBmp(*o.fontBmpOut, results.fontImage);
     if (o.outlineBmpOut) writeBmp(*o.outlineBmpOut, results.outlineImage);
+    WriteDrawings(o, controls, results.trace.text);
+    if (o.statsOut) WriteOutput(*o.statsOut, figures);
     clock.Lap("write", "");
 }
 
@@ -416,7 +467,9 @@ void RunText(const Options& o) {
     clock.Lap("font", setup.request.family + " " + FormatGeneral(setup.request.pixelSize) + " px");
 
     const QColor textColor = QGuiApplication::palette().color(QPalette::WindowText);
-    MakeAndWrite(o, *o.text, setup.Font(), textColor, *glyphs, controls, clock);
+    ProgressLine progress(o.progress);
+    MakeAndWrite(o, *o.text, setup.Font(), textColor, *glyphs, controls, clock,
+                 progress.Function());
 }
 
 // One run per line of the list, as --text would make it with the line's output names.

@@ -81,6 +81,7 @@ constexpr MessageRow kMessages[] = {
     {Msg::RapidRateNotPositive, "早送り速度は1以上の整数を指定してください"},
 
     {Msg::Cancelled, "中止しました"},
+    {Msg::ProgressPercent, "ﾃﾞｰﾀ作成中... %s%%"},
 
     {Msg::SeriesLineFailed, "%s 行目: %s"},
     {Msg::SeriesLinesFailed, "%s 行のうち %s 行を作成できませんでした"},
@@ -96,9 +97,10 @@ constexpr MessageRow kMessages[] = {
     {Msg::ValueBelow, "'%s' は %s 以上ではありません"},
     {Msg::GiveOneOf, "%s か %s のどちらかを指定してください"},
     {Msg::GiveNotBoth, "%s と %s は同時に指定できません"},
-    {Msg::NcFromMakesOnlyNc, "--nc-from で作れるのは NCﾌﾟﾛｸﾞﾗﾑ (--nc) だけです"},
-    {Msg::NoOutputNamed, "出力先を1つ以上指定してください (--txt, --nc, --font-bmp, --outline-bmp)"},
+    {Msg::NcFromMakesOnlyNc, "--nc-from で作れるのは NCﾌﾟﾛｸﾞﾗﾑ (--nc)、図面 (--dxf, --svg) と --stats だけです"},
+    {Msg::NoOutputNamed, "出力先を1つ以上指定してください (--txt, --nc, --font-bmp, --outline-bmp, --dxf, --svg, --stats)"},
     {Msg::ImageToStdout, "画像は標準出力に書き出せません"},
+    {Msg::DrawingToStdout, "図面 (--dxf, --svg) は標準出力に書き出せません"},
     {Msg::TwoTextsToStdout, "標準出力に書き出せるﾃｷｽﾄは1つだけです"},
     {Msg::SeriesNameNeedsField, "'%s' に {n} か {text} を含めてください (行ごとのﾌｧｲﾙ名)"},
     {Msg::SeriesToStdout, "--text-file の結果は標準出力に書き出せません"},

@@ -86,6 +86,7 @@ enum class Msg {
 
     // Long runs.
     Cancelled,
+    ProgressPercent,          // percent done
 
     // Series runs (a list of texts, one run per line).
     SeriesLineFailed,          // line number, the message
@@ -106,6 +107,7 @@ enum class Msg {
     NcFromMakesOnlyNc,
     NoOutputNamed,
     ImageToStdout,
+    DrawingToStdout,
     TwoTextsToStdout,
     SeriesNameNeedsField,
     SeriesToStdout,

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -49,6 +50,30 @@ enum class SettingKind {
     Text,     // plain edit, copied as it stands
 };
 
+// How the command line reads the value of a setting's option.
+enum class OptionRead {
+    None,     // the row has no option
+    Integer,  // a whole number (the dialog's integer rule), put into the edit as decimal text
+    Real,     // a number above 0
+    Text,     // copied as typed, as the NC words are
+    Color,    // a colour name of the pickers (any letter case) or an integer 0xBBGGRR
+    Choice,   // one of the names in `values`, which stand for the choices 1, 2, ...
+    Switch,   // "on" or "off"
+    Flag,     // no value: the option checks the box
+};
+
+struct SettingOption {
+    const char* name = nullptr;  // "--div"
+    OptionRead read = OptionRead::None;
+    const char* values = nullptr;  // Choice rows: the names of the values 1, 2, ... separated by '|'
+    // Two rows with the same name and a separator take the two parts of one value, in table
+    // order: "--work 450x150" is the work area's width and height.
+    char separator = 0;
+    int32_t least = std::numeric_limits<int32_t>::min();  // Integer rows: the least value taken
+    // A further option that sets this row and the others naming it to one value ("--bg-color").
+    const char* shared = nullptr;
+};
+
 struct SettingDef {
     SettingPage page;
     const char* section;  // "font", "outline", "txt", "nc"
@@ -59,6 +84,7 @@ struct SettingDef {
                  double Settings::*>
         member;
     int32_t choices = 0;  // Choice rows: the values 1..choices are the radio buttons
+    SettingOption option = {};  // batch mode's option for the row
 };
 
 // In the order of writing and reading the file.

@@ -1,0 +1,156 @@
+#include "settings/setting_options.h"
+
+#include <algorithm>
+
+#include "platform/messages.h"
+#include "platform/numtext.h"
+#include "settings/colors.h"
+
+namespace tracemill {
+namespace {
+
+// The rows an option sets: those whose own option it is, else those that share it.
+std::vector<const SettingDef*> RowsOf(std::string_view name) {
+    std::vector<const SettingDef*> rows;
+    for (const SettingDef& def : kSettingDefs) {
+        if (def.option.name && name == def.option.name) rows.push_back(&def);
+    }
+    if (!rows.empty()) return rows;
+    for (const SettingDef& def : kSettingDefs) {
+        if (def.option.shared && name == def.option.shared) rows.push_back(&def);
+    }
+    return rows;
+}
+
+bool SameLetters(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        return lower(x) == lower(y);
+    });
+}
+
+// The names of a choice row's values, 1 first.
+std::vector<std::string> ChoiceNames(const SettingDef& def) {
+    std::vector<std::string> names;
+    std::string_view rest = def.option.values ? def.option.values : "";
+    while (!rest.empty()) {
+        const std::size_t bar = rest.find('|');
+        names.emplace_back(rest.substr(0, bar));
+        rest = bar == std::string_view::npos ? std::string_view() : rest.substr(bar + 1);
+    }
+    return names;
+}
+
+std::string JoinedNames(const std::vector<std::string>& names) {
+    std::string joined;
+    for (const std::string& name : names) joined += (joined.empty() ? "" : ", ") + name;
+    return joined;
+}
+
+int32_t ReadInteger(const std::string& option, const std::string& value, int32_t least) {
+    const std::optional<int32_t> v = TryStrToInt(value);
+    if (!v) throw SettingOptionError{option, Message(Msg::NotAnInteger, value)};
+    if (*v < least) throw SettingOptionError{option, Message(Msg::ValueBelow, value, least)};
+    return *v;
+}
+
+// An example of a value shared by rows: their defaults joined as the option wants them.
+std::string PairExample(const std::vector<const SettingDef*>& rows) {
+    static const Settings defaults;
+    std::string example;
+    for (const SettingDef* def : rows) {
+        if (!example.empty()) example += def->option.separator;
+        example += std::to_string(defaults.*std::get<int32_t Settings::*>(def->member));
+    }
+    return example;
+}
+
+}  // namespace
+
+bool IsSettingOption(std::string_view name) { return !RowsOf(name).empty(); }
+
+bool SettingOptionTakesValue(std::string_view name) {
+    const std::vector<const SettingDef*> rows = RowsOf(name);
+    return !rows.empty() && rows.front()->option.read != OptionRead::Flag;
+}
+
+SettingChange ReadSettingOption(std::string_view name, const std::string& value) {
+    const std::string option(name);
+    const std::vector<const SettingDef*> rows = RowsOf(name);
+    SettingChange change;
+    if (rows.empty()) return change;
+
+    // A value split among the rows: "450x150" gives the first row 450 and the second 150.
+    std::vector<std::string> parts(rows.size(), value);
+    const char separator = rows.front()->option.name == option ? rows.front()->option.separator : 0;
+    if (separator != 0 && rows.size() == 2) {
+        const std::size_t at = value.find(separator);
+        if (at == std::string::npos)
+            throw SettingOptionError{option, Message(Msg::ValueNotAPair, value, PairExample(rows))};
+        parts = {value.substr(0, at), value.substr(at + 1)};
+    }
+
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const SettingDef& def = *rows[i];
+        const std::string& part = parts[i];
+        SettingChange::Value v;
+        v.def = &def;
+        switch (def.option.read) {
+        case OptionRead::None: continue;
+        case OptionRead::Integer:
+            v.text = std::to_string(ReadInteger(option, part, def.option.least));
+            break;
+        case OptionRead::Real: {
+            const std::optional<double> real = ReadRealText(part);
+            if (!real || *real <= 0)
+                throw SettingOptionError{option, Message(Msg::ValueNotPositive, part)};
+            v.text = part;
+            break;
+        }
+        case OptionRead::Text: v.text = part; break;
+        case OptionRead::Color: {
+            const auto named = std::find_if(kPickerColors.begin(), kPickerColors.end(),
+                                            [&](const NamedColor& c) { return SameLetters(part, c.name); });
+            if (named != kPickerColors.end()) {
+                v.color = named->value;
+            } else if (const std::optional<int32_t> number = TryStrToInt(part)) {
+                v.color = *number;
+            } else {
+                throw SettingOptionError{option, Message(Msg::ValueNotAColor, part)};
+            }
+            break;
+        }
+        case OptionRead::Choice: {
+            const std::vector<std::string> names = ChoiceNames(def);
+            const auto found = std::find(names.begin(), names.end(), part);
+            if (found == names.end())
+                throw SettingOptionError{option, Message(Msg::ValueNotAChoice, part, JoinedNames(names))};
+            v.selected = static_cast<int32_t>(found - names.begin()) + 1;
+            break;
+        }
+        case OptionRead::Switch:
+            if (part != "on" && part != "off")
+                throw SettingOptionError{option, Message(Msg::ValueNotAChoice, part, "on, off")};
+            v.checked = part == "on";
+            break;
+        case OptionRead::Flag: v.checked = true; break;
+        }
+        change.values_.push_back(std::move(v));
+    }
+    return change;
+}
+
+void SettingChange::ApplyTo(ControlValues& controls) const {
+    for (const Value& v : values_) {
+        switch (v.def->kind) {
+        case SettingKind::Integer:
+        case SettingKind::Real:
+        case SettingKind::Text: controls.SetText(*v.def, v.text); break;
+        case SettingKind::Color: controls.SetColor(*v.def, v.color); break;
+        case SettingKind::Boolean: controls.SetChecked(*v.def, v.checked); break;
+        case SettingKind::Choice: controls.Select(*v.def, v.selected); break;
+        }
+    }
+}
+
+}  // namespace tracemill

@@ -1,0 +1,173 @@
+#include "settings/setting_options.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tracemill {
+namespace {
+
+// The controls after the command line's options, given as words; a flag is a word of its own.
+ControlValues After(const std::vector<std::string>& words) {
+    ControlValues controls{Settings{}};
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& name = words[i];
+        EXPECT_TRUE(IsSettingOption(name)) << name;
+        const std::string value = SettingOptionTakesValue(name) ? words.at(++i) : std::string();
+        ReadSettingOption(name, value).ApplyTo(controls);
+    }
+    return controls;
+}
+
+// Whether one row's control holds the same in both.
+bool SameControl(const ControlValues& a, const ControlValues& b, const SettingDef& def) {
+    switch (def.kind) {
+    case SettingKind::Integer:
+    case SettingKind::Real:
+    case SettingKind::Text: return a.Text(def) == b.Text(def);
+    case SettingKind::Color: return a.SelectedColor(def) == b.SelectedColor(def);
+    case SettingKind::Boolean: return a.Checked(def) == b.Checked(def);
+    case SettingKind::Choice:
+        for (int32_t v = 0; v <= def.choices + 1; ++v)
+            if (a.Selected(def, v) != b.Selected(def, v)) return false;
+        return true;
+    }
+    return false;
+}
+
+struct OptionCase {
+    const char* name;
+    std::vector<std::string> words;
+    // What the dialog's controls would hold after a user typed the same.
+    std::function<void(ControlValues&)> typed;
+};
+
+void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
+
+class SettingOptionTest : public testing::TestWithParam<OptionCase> {};
+
+// Each option sets its rows and no other.
+TEST_P(SettingOptionTest, SetsItsRowsAsTyped) {
+    const OptionCase& c = GetParam();
+    const ControlValues got = After(c.words);
+    ControlValues expected{Settings{}};
+    c.typed(expected);
+    for (const SettingDef& def : kSettingDefs)
+        EXPECT_TRUE(SameControl(got, expected, def)) << def.field;
+}
+
+const SettingDef& Row(int32_t Settings::*m) { return SettingOf(m); }
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryOption, SettingOptionTest,
+    testing::Values(
+        OptionCase{"Work", {"--work", "600x-20"},
+                   [](ControlValues& c) {
+                       c.SetText(Row(&Settings::FontWorkX), "600");
+                       c.SetText(Row(&Settings::FontWorkY), "-20");
+                   }},
+        OptionCase{"WorkHexadecimalWidth", {"--work", "$10x0x20"},
+                   [](ControlValues& c) {
+                       c.SetText(Row(&Settings::FontWorkX), "16");
+                       c.SetText(Row(&Settings::FontWorkY), "32");
+                   }},
+        OptionCase{"BackgroundOfBothImages", {"--bg-color", "sky BLUE"},
+                   [](ControlValues& c) {
+                       c.SetColor(Row(&Settings::FontBmpBgColor), 0xF0CAA6);
+                       c.SetColor(Row(&Settings::OutlineBmpBgColor), 0xF0CAA6);
+                   }},
+        OptionCase{"FontBackground", {"--font-bg-color", "255"},
+                   [](ControlValues& c) { c.SetColor(Row(&Settings::FontBmpBgColor), 255); }},
+        OptionCase{"OutlineBackground", {"--outline-bg-color", "0x00FF00"},
+                   [](ControlValues& c) { c.SetColor(Row(&Settings::OutlineBmpBgColor), 0xFF00); }},
+        OptionCase{"LineColor", {"--line-color", "Red"},
+                   [](ControlValues& c) { c.SetColor(Row(&Settings::OutlineBmpLineColor), 255); }},
+        OptionCase{"LineWidth", {"--line-width", "-3"},
+                   [](ControlValues& c) { c.SetText(Row(&Settings::OutlineBmpLineWidth), "-3"); }},
+        OptionCase{"CurveTwoPoint", {"--curve", "2point"},
+                   [](ControlValues& c) { c.Select(Row(&Settings::TxtCurveKind), 1); }},
+        OptionCase{"CurveThreePoint", {"--curve", "3point"},
+                   [](ControlValues& c) { c.Select(Row(&Settings::TxtCurveKind), 2); }},
+        OptionCase{"CurveTolerance", {"--curve", "tolerance", "--tol", "0.05"},
+                   [](ControlValues& c) {
+                       c.Select(Row(&Settings::TxtCurveKind), 4);
+                       c.SetText(SettingOf(&Settings::TxtCurveTolerance), "0.05");
+                   }},
+        OptionCase{"Divisions", {"--div", "+12"},
+                   [](ControlValues& c) { c.SetText(Row(&Settings::TxtSplineDivNum), "12"); }},
+        OptionCase{"Vertical", {"--vertical"},
+                   [](ControlValues& c) { c.SetChecked(SettingOf(&Settings::TxtVertical), true); }},
+        OptionCase{"OutputAll", {"--output-pos", "all"},
+                   [](ControlValues& c) { c.Select(Row(&Settings::NcOutputPosKind), 1); }},
+        OptionCase{"CentringOff", {"--center", "off"},
+                   [](ControlValues& c) { c.SetChecked(SettingOf(&Settings::NcCenterWork), false); }},
+        OptionCase{"OriginTo", {"--origin-to", "-5,7"},
+                   [](ControlValues& c) {
+                       c.SetText(Row(&Settings::NcOriginToX), "-5");
+                       c.SetText(Row(&Settings::NcOriginToY), "7");
+                   }},
+        // The NC words are copied into the program as typed, unconverted.
+        OptionCase{"ProgramNumber", {"--prog-no", " O 12"},
+                   [](ControlValues& c) { c.SetText(SettingOf(&Settings::NcProgNo), " O 12"); }},
+        OptionCase{"ZTyped", {"--z", "5.5"},
+                   [](ControlValues& c) { c.SetText(Row(&Settings::NcZMoveDistance), "5.5"); }},
+        OptionCase{"FeedTyped", {"--feed", "1200"},
+                   [](ControlValues& c) { c.SetText(Row(&Settings::NcMoveSpeed), "1200"); }},
+        OptionCase{"SpindleTyped", {"--spindle", "$FF"},
+                   [](ControlValues& c) { c.SetText(Row(&Settings::NcRoundSpeed), "$FF"); }},
+        OptionCase{"RapidRate", {"--rapid", "2500"},
+                   [](ControlValues& c) { c.SetText(Row(&Settings::NcRapidSpeed), "2500"); }},
+        // Later options win, row by row.
+        OptionCase{"LaterWins", {"--bg-color", "Red", "--outline-bg-color", "Black", "--center", "off", "--center", "on"},
+                   [](ControlValues& c) { c.SetColor(Row(&Settings::FontBmpBgColor), 255); c.SetColor(Row(&Settings::OutlineBmpBgColor), 0); }}),
+    [](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
+
+// Every row the dialog holds can be set from the command line.
+TEST(SettingOptionTest, EveryRowHasAnOption) {
+    for (const SettingDef& def : kSettingDefs) {
+        EXPECT_NE(def.option.read, OptionRead::None) << def.field;
+        EXPECT_TRUE(def.option.name && IsSettingOption(def.option.name)) << def.field;
+    }
+    EXPECT_FALSE(IsSettingOption("--text"));
+    EXPECT_FALSE(IsSettingOption("work"));
+    EXPECT_TRUE(SettingOptionTakesValue("--bg-color"));
+    EXPECT_FALSE(SettingOptionTakesValue("--vertical"));
+}
+
+struct RefusedCase {
+    const char* name;
+    const char* option;
+    const char* value;
+    const char* message;
+};
+
+TEST(SettingOptionTest, RefusedValues) {
+    const RefusedCase cases[] = {
+        {"WorkWithoutSeparator", "--work", "450", "'450' の形が違います (例: 450x150)"},
+        {"WorkHeightNoNumber", "--work", "450xabc", "'abc' は整数ではありません"},
+        {"OriginWithoutComma", "--origin-to", "1;2", "'1;2' の形が違います (例: 0,0)"},
+        {"DivisionsFraction", "--div", "2.5", "'2.5' は整数ではありません"},
+        {"CurveUnknown", "--curve", "bezier",
+         "'bezier' は指定できません (2point, 3point, spline, tolerance のいずれか)"},
+        {"CenterYes", "--center", "yes", "'yes' は指定できません (on, off のいずれか)"},
+        {"ColourUnknown", "--line-color", "Chartreuse",
+         "'Chartreuse' は色ではありません (0xBBGGRR か Red などの色名)"},
+        {"ToleranceZero", "--tol", "0", "'0' は正の数ではありません"},
+        {"ToleranceText", "--tol", "fine", "'fine' は正の数ではありません"},
+        {"RapidZero", "--rapid", "0", "'0' は 1 以上ではありません"},
+    };
+    for (const RefusedCase& c : cases) {
+        try {
+            ReadSettingOption(c.option, c.value);
+            ADD_FAILURE() << c.name << ": taken";
+        } catch (const SettingOptionError& e) {
+            EXPECT_EQ(e.option, c.option) << c.name;
+            EXPECT_EQ(e.message, c.message) << c.name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tracemill

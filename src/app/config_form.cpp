@@ -26,6 +26,7 @@
 #include "app/main_form.h"
 #include "app/prompts.h"
 #include "app/startup.h"
+#include "platform/messages.h"
 #include "platform/numtext.h"
 #include "settings/profile_file.h"
 
@@ -229,7 +230,7 @@ void TConfigForm::BuildControls() {
     // Page "txt". The radio buttons sit on the page, above the frame drawn around them; being
     // the page's only radio buttons they form one group.
     CurveRadioGroup = MakeGroup(TxtConfigTabSheet, "CurveRadioGroup", QStringLiteral("曲線補間"),
-                                QRect(8, 8, 177, 73));
+                                QRect(8, 8, 177, 89));
     TxtCurveNoneRadioButton =
         MakeRadio(TxtConfigTabSheet, "TxtCurveNoneRadioButton", QStringLiteral("なし (2点線)"),
                   QRect(24, 24, 113, 17), QStringLiteral("曲線を始点と終点の直線で表現"));
@@ -239,13 +240,24 @@ void TConfigForm::BuildControls() {
     TxtCurveSplineRadioButton =
         MakeRadio(TxtConfigTabSheet, "TxtCurveSplineRadioButton", QStringLiteral("あり (多点線)"),
                   QRect(24, 56, 113, 17), QStringLiteral("曲線を指定された分割数の直線で表現"));
-    MakeLabel(TxtConfigTabSheet, "TxtSplineDivNumLabel", QStringLiteral("多点線(ｽﾌﾟﾗｲﾝ)の分割数"), 8, 96,
+    // The tolerance sits beside its button: it is the one value that mode reads.
+    TxtCurveToleranceRadioButton =
+        MakeRadio(TxtConfigTabSheet, "TxtCurveToleranceRadioButton", QStringLiteral("許容誤差"),
+                  QRect(24, 72, 73, 17), QStringLiteral("曲線からのずれが許容誤差以内となる最少の分割数で表現"));
+    TxtCurveToleranceJvEdit = MakeNumericEdit(TxtConfigTabSheet, "TxtCurveToleranceJvEdit", 120, 70,
+                                              kWideEditWidth);
+    TxtCurveToleranceJvEdit->setToolTip(QStringLiteral("曲線と直線のずれの上限 (座標の単位)"));
+    MakeLabel(TxtConfigTabSheet, "TxtSplineDivNumLabel", QStringLiteral("多点線(ｽﾌﾟﾗｲﾝ)の分割数"), 8, 112,
               QStringLiteral("数が大きいほど滑らかな曲線となります"));
-    TxtSplineDivNumJvEdit = MakeNumericEdit(TxtConfigTabSheet, "TxtSplineDivNumJvEdit", 144, 88);
+    TxtSplineDivNumJvEdit = MakeNumericEdit(TxtConfigTabSheet, "TxtSplineDivNumJvEdit", 144, 104);
+    TxtVerticalCheckBox = new QCheckBox(QStringLiteral("縦書き"), TxtConfigTabSheet);
+    TxtVerticalCheckBox->setObjectName(QStringLiteral("TxtVerticalCheckBox"));
+    TxtVerticalCheckBox->setToolTip(QStringLiteral("文字を上から下へ縦に並べる"));
+    TxtVerticalCheckBox->setGeometry(200, 16, std::max(81, TxtVerticalCheckBox->sizeHint().width()), 17);
 
     // Page "nc".
     NcPosGroupBox = MakeGroup(NcConfigTabSheet, "NcPosGroupBox", QStringLiteral("出力座標"),
-                              QRect(8, 8, 217, 121));
+                              QRect(8, 8, 217, 129));
     MakeLabel(NcPosGroupBox, "NcOutputPosKindLabel", QStringLiteral("出力範囲"), 16, 24);
     NcOutputAllRadioButton = MakeRadio(NcPosGroupBox, "NcOutputAllRadioButton", QStringLiteral("全て"),
                                        QRect(80, 22, 65, 17), QStringLiteral("XY座標を全て出力"));
@@ -263,22 +275,26 @@ void TConfigForm::BuildControls() {
     MakeLabel(NcPosGroupBox, "NcOriginToYLabel", QStringLiteral("Y"), 144, 96);
     NcOriginToYJvEdit = MakeNumericEdit(NcPosGroupBox, "NcOriginToYJvEdit", 160, 88);
 
+    // Five rows in the height the layout gives four: a pitch of 22 rather than 24.
     NcProgGroupBox = MakeGroup(NcConfigTabSheet, "NcProgGroupBox", QStringLiteral("NCﾌﾟﾛｸﾞﾗﾑ"),
-                               QRect(232, 8, 137, 121));
+                               QRect(232, 8, 137, 129));
     MakeLabel(NcProgGroupBox, "NcProgNoLabel", QStringLiteral("ﾌﾟﾛｸﾞﾗﾑ番号"), 16, 24,
               QStringLiteral("O(ｵｰ)+4桁の数字"));
     NcProgNoEdit =
         MakeEdit(NcProgGroupBox, "NcProgNoEdit", QRect(88, 16, kWideEditWidth, 20), Qt::AlignLeft);
-    MakeLabel(NcProgGroupBox, "NcZMoveDistanceLabel", QStringLiteral("Z軸移動距離"), 16, 48,
+    MakeLabel(NcProgGroupBox, "NcZMoveDistanceLabel", QStringLiteral("Z軸移動距離"), 16, 46,
               QStringLiteral("初期Z軸下降距離"));
     NcZMoveDistanceJvEdit =
-        MakeNumericEdit(NcProgGroupBox, "NcZMoveDistanceJvEdit", 88, 40, kWideEditWidth);
-    MakeLabel(NcProgGroupBox, "NcMoveSpeedLabel", QStringLiteral("加工送り速度"), 16, 72,
+        MakeNumericEdit(NcProgGroupBox, "NcZMoveDistanceJvEdit", 88, 38, kWideEditWidth);
+    MakeLabel(NcProgGroupBox, "NcMoveSpeedLabel", QStringLiteral("加工送り速度"), 16, 68,
               QStringLiteral("送りｵｰﾊﾞｰﾗｲﾄﾞ値"));
-    NcMoveSpeedJvEdit = MakeNumericEdit(NcProgGroupBox, "NcMoveSpeedJvEdit", 88, 64, kWideEditWidth);
-    MakeLabel(NcProgGroupBox, "NcRoundSpeedLabel", QStringLiteral("主軸回転数"), 16, 96,
+    NcMoveSpeedJvEdit = MakeNumericEdit(NcProgGroupBox, "NcMoveSpeedJvEdit", 88, 60, kWideEditWidth);
+    MakeLabel(NcProgGroupBox, "NcRoundSpeedLabel", QStringLiteral("主軸回転数"), 16, 90,
               QStringLiteral("主軸ｵｰﾊﾞｰﾗｲﾄﾞ値"));
-    NcRoundSpeedJvEdit = MakeNumericEdit(NcProgGroupBox, "NcRoundSpeedJvEdit", 88, 88, kWideEditWidth);
+    NcRoundSpeedJvEdit = MakeNumericEdit(NcProgGroupBox, "NcRoundSpeedJvEdit", 88, 82, kWideEditWidth);
+    MakeLabel(NcProgGroupBox, "NcRapidSpeedLabel", QStringLiteral("早送り速度"), 16, 112,
+              QStringLiteral("推定加工時間の計算に使う早送りの速さ (毎分)"));
+    NcRapidSpeedJvEdit = MakeNumericEdit(NcProgGroupBox, "NcRapidSpeedJvEdit", 88, 104, kWideEditWidth);
 
     DefaultConfigButton = MakeButton(this, "DefaultConfigButton", QStringLiteral("ﾃﾞﾌｫﾙﾄ(&D)"), 152);
     OkConfigButton = MakeButton(this, "OkConfigButton", QStringLiteral("OK(&O)"), 232);
@@ -287,8 +303,9 @@ void TConfigForm::BuildControls() {
     for (QGroupBox* group :
          {FontWorkGroupBox, FontBmpGroupBox, OutlineBmpGroupBox, NcPosGroupBox, NcProgGroupBox})
         ClearGroupCaption(group, group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
-    ClearGroupCaption(CurveRadioGroup,
-                      {TxtCurveNoneRadioButton, TxtCurve3PointRadioButton, TxtCurveSplineRadioButton});
+    ClearGroupCaption(CurveRadioGroup, {TxtCurveNoneRadioButton, TxtCurve3PointRadioButton,
+                                        TxtCurveSplineRadioButton, TxtCurveToleranceRadioButton,
+                                        TxtCurveToleranceJvEdit});
 
     // Focus: the page control, the controls of the page shown in the order of their rows,
     // then Cancel, OK and Default.
@@ -297,10 +314,12 @@ void TConfigForm::BuildControls() {
         FontBmpBgJvColorComboBox, FontWorkXJvEdit, FontWorkYJvEdit,
         OutlineBmpLineJvColorComboBox, OutlineBmpBgJvColorComboBox, OutlineBmpLineWidthJvEdit,
         TxtCurveNoneRadioButton, TxtCurve3PointRadioButton, TxtCurveSplineRadioButton,
-        TxtSplineDivNumJvEdit,
+        TxtCurveToleranceRadioButton, TxtSplineDivNumJvEdit, TxtCurveToleranceJvEdit,
+        TxtVerticalCheckBox,
         NcOutputAllRadioButton, NcOutputDiffRadioButton, NcCenterWorkCheckBox,
         NcOriginToXJvEdit, NcOriginToYJvEdit,
         NcProgNoEdit, NcZMoveDistanceJvEdit, NcMoveSpeedJvEdit, NcRoundSpeedJvEdit,
+        NcRapidSpeedJvEdit,
         CancelConfigButton, OkConfigButton, DefaultConfigButton,
     };
     for (size_t i = 1; i < focusOrder.size(); ++i) setTabOrder(focusOrder[i - 1], focusOrder[i]);
@@ -329,8 +348,11 @@ void TConfigForm::BindControls() {
         {"OutlineBmpBgColor", {.color = OutlineBmpBgJvColorComboBox}},
         {"OutlineBmpLineWidth", {.edit = OutlineBmpLineWidthJvEdit}},
         {"TxtCurveKind",
-         {.radios = {TxtCurveNoneRadioButton, TxtCurve3PointRadioButton, TxtCurveSplineRadioButton}}},
+         {.radios = {TxtCurveNoneRadioButton, TxtCurve3PointRadioButton, TxtCurveSplineRadioButton,
+                     TxtCurveToleranceRadioButton}}},
         {"TxtSplineDivNum", {.edit = TxtSplineDivNumJvEdit}},
+        {"TxtCurveTolerance", {.edit = TxtCurveToleranceJvEdit}},
+        {"TxtVertical", {.check = TxtVerticalCheckBox}},
         {"NcOutputPosKind", {.radios = {NcOutputAllRadioButton, NcOutputDiffRadioButton}}},
         {"NcCenterWork", {.check = NcCenterWorkCheckBox}},
         {"NcOriginToX", {.edit = NcOriginToXJvEdit}},
@@ -339,6 +361,7 @@ void TConfigForm::BindControls() {
         {"NcZMoveDistance", {.edit = NcZMoveDistanceJvEdit}},
         {"NcMoveSpeed", {.edit = NcMoveSpeedJvEdit}},
         {"NcRoundSpeed", {.edit = NcRoundSpeedJvEdit}},
+        {"NcRapidSpeed", {.edit = NcRapidSpeedJvEdit}},
     };
     bindings_.clear();
     for (const SettingDef& def : kSettingDefs) {
@@ -352,6 +375,7 @@ void TConfigForm::BindControls() {
         Binding binding = found->second;
         binding.def = &def;
         const bool fits = (def.kind == SettingKind::Integer && binding.edit) ||
+                          (def.kind == SettingKind::Real && binding.edit) ||
                           (def.kind == SettingKind::Text && binding.edit) ||
                           (def.kind == SettingKind::Color && binding.color) ||
                           (def.kind == SettingKind::Boolean && binding.check) ||
@@ -463,7 +487,8 @@ void TConfigForm::OkConfigButtonClick() {
         case SettingKind::Real: {
             const std::string text = binding.edit->text().toStdString();
             const std::optional<double> value = ReadRealText(text);
-            if (!value) throw ConvertError(text);
+            // The tolerance is the one real; "not an integer" would tell the user the wrong thing.
+            if (!value) throw std::runtime_error(Message(Msg::ToleranceNotPositive));
             RealField(settings, def) = *value;
             break;
         }

@@ -86,7 +86,10 @@ public:
     QRadioButton* TxtCurveNoneRadioButton = nullptr;
     QRadioButton* TxtCurve3PointRadioButton = nullptr;
     QRadioButton* TxtCurveSplineRadioButton = nullptr;
+    QRadioButton* TxtCurveToleranceRadioButton = nullptr;
     QLineEdit* TxtSplineDivNumJvEdit = nullptr;
+    QLineEdit* TxtCurveToleranceJvEdit = nullptr;
+    QCheckBox* TxtVerticalCheckBox = nullptr;
     QRadioButton* NcOutputAllRadioButton = nullptr;
     QRadioButton* NcOutputDiffRadioButton = nullptr;
     QCheckBox* NcCenterWorkCheckBox = nullptr;
@@ -96,6 +99,7 @@ public:
     QLineEdit* NcZMoveDistanceJvEdit = nullptr;
     QLineEdit* NcMoveSpeedJvEdit = nullptr;
     QLineEdit* NcRoundSpeedJvEdit = nullptr;
+    QLineEdit* NcRapidSpeedJvEdit = nullptr;
 
     QGroupBox* FontWorkGroupBox = nullptr;
     QGroupBox* FontBmpGroupBox = nullptr;
@@ -118,7 +122,7 @@ private:
         const SettingDef* def = nullptr;
         QLineEdit* edit = nullptr;             // integer, real and text rows
         ColorComboBox* color = nullptr;        // colour rows
-        QCheckBox* check = nullptr;            // the boolean row
+        QCheckBox* check = nullptr;            // boolean rows
         std::vector<QRadioButton*> radios = {};  // choice rows: radios[k] stands for value k + 1
         bool Bound() const { return edit || color || check || !radios.empty(); }
     };

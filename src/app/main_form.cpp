@@ -17,6 +17,7 @@
 #include <QValidator>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <limits>
 #include <stdexcept>
@@ -497,7 +498,7 @@ int TMainForm::MakeFontImage(std::shared_ptr<const GlyphLayout>& layout) {
 }
 
 LayoutOptions TMainForm::LetteringLayout() const {
-    return {WritingMode::Horizontal, FontPaintBox->height()};
+    return ReadLayoutOptions(Config(), FontPaintBox->height());
 }
 
 int TMainForm::PrepareTrace(TraceJob& job) {
@@ -553,6 +554,9 @@ int TMainForm::ApplyTrace(TraceJob& job) {
     OutlineImage = std::move(job.outline);
     OriginX = job.result.originX;
     OriginY = job.result.originY;
+    toleranceReached_ = job.options.mode == CurveMode::Tolerance
+                            ? std::optional<double>(job.result.maxDeviation)
+                            : std::nullopt;
     if (job.result.status != 0) {
         if (job.result.sourceError)
             ShowSystemError(QString::fromStdString(job.result.error));
@@ -639,7 +643,13 @@ void TMainForm::MainPageControlChange() {
         OutlinePaintBoxPaint();
         SetStatusText(QStringLiteral("抽出線数: %1").arg(MemoLines(TxtMemo).Count()));
     } else if (page == TxtTabSheet) {
-        SetStatusText(QStringLiteral("座標ﾌｧｲﾙ行数: %1").arg(MemoLines(TxtMemo).Count()));
+        QString status = QStringLiteral("座標ﾌｧｲﾙ行数: %1").arg(MemoLines(TxtMemo).Count());
+        // Curves by tolerance: how close the chords came, to a millionth of a unit.
+        if (toleranceReached_)
+            status += QStringLiteral(" 最大誤差: %1")
+                          .arg(QString::fromStdString(
+                              FormatGeneral(std::round(*toleranceReached_ * 1e6) / 1e6)));
+        SetStatusText(status);
     } else if (page == NcTabSheet) {
         const std::size_t lines = MemoLines(NcMemo).Count();
         const QString z = lines == 0 ? QStringLiteral("0")

@@ -184,6 +184,8 @@ private:
     std::pair<int32_t, int32_t> shownArea_{-1, -1};
     std::optional<int32_t> shownRapidRate_;
     std::string pathStatus_;
+    // The largest chord deviation of the last trace made in tolerance mode, for the txt page.
+    std::optional<double> toleranceReached_;
 };
 
 }  // namespace tracemill

@@ -473,6 +473,58 @@ private slots:
         QCOMPARE(Escaped([&] { form.OkConfigButtonClick(); }), QStringLiteral("'1x' は整数ではありません"));
     }
 
+    void newerSettingsSurviveOkAndARestart() {
+        TConfigForm& form = Open();
+        form.show();
+        form.TxtCurveToleranceRadioButton->setChecked(true);
+        form.TxtCurveToleranceJvEdit->setText(QStringLiteral(" 0.002"));
+        form.TxtVerticalCheckBox->setChecked(true);
+        form.NcRapidSpeedJvEdit->setText(QStringLiteral("8000"));
+        form.OkConfigButtonClick();
+        QCOMPARE(FileValue(ini_, "txt", "CurveKind"), QStringLiteral("4"));
+        QCOMPARE(FileValue(ini_, "txt", "CurveTolerance"), QStringLiteral("0.002"));
+        QCOMPARE(FileValue(ini_, "txt", "Vertical"), QStringLiteral("1"));
+        QCOMPARE(FileValue(ini_, "nc", "RapidSpeed"), QStringLiteral("8000"));
+
+        TConfigForm& restarted = Open();
+        QVERIFY(restarted.TxtCurveToleranceRadioButton->isChecked());
+        QCOMPARE(restarted.TxtCurveToleranceJvEdit->text(), QStringLiteral("0.002"));
+        QVERIFY(restarted.TxtVerticalCheckBox->isChecked());
+        QCOMPARE(restarted.NcRapidSpeedJvEdit->text(), QStringLiteral("8000"));
+        const TraceOptions options = ReadTraceOptions(restarted);
+        QCOMPARE(options.mode, CurveMode::Tolerance);
+        QCOMPARE(options.tolerance, 0.002);
+        QCOMPARE(ReadLayoutOptions(restarted, 150).mode, WritingMode::Vertical);
+        QCOMPARE(ReadRapidRate(restarted), std::optional<int32_t>(8000));
+
+        // The txt page's defaults bring all three of its rows back.
+        restarted.ConfigPageControl->setCurrentWidget(restarted.TxtConfigTabSheet);
+        restarted.DefaultConfigButtonClick();
+        QVERIFY(restarted.TxtCurveSplineRadioButton->isChecked());
+        QCOMPARE(restarted.TxtCurveToleranceJvEdit->text(), QStringLiteral("0.01"));
+        QVERIFY(!restarted.TxtVerticalCheckBox->isChecked());
+        QCOMPARE(restarted.NcRapidSpeedJvEdit->text(), QStringLiteral("8000"));
+    }
+
+    void okRefusesAToleranceThatIsNoNumber_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("letters") << QStringLiteral("abc");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("comma for a point") << QStringLiteral("0,01");
+        QTest::newRow("infinite") << QStringLiteral("1e999");
+    }
+    void okRefusesAToleranceThatIsNoNumber() {
+        QFETCH(QString, typed);
+        TConfigForm& form = Open();
+        const QStringList before = NonBlankLines(ini_);
+        form.show();
+        form.TxtCurveToleranceJvEdit->setText(typed);
+        QCOMPARE(Escaped([&] { form.OkConfigButtonClick(); }),
+                 QStringLiteral("許容誤差は0より大きい数値を指定してください"));
+        QVERIFY(form.isVisible());
+        QCOMPARE(NonBlankLines(ini_), before);
+    }
+
     void allSixteenSurviveOkAndARestart() {
         TConfigForm& form = Open();
         form.show();
@@ -626,12 +678,14 @@ private slots:
             << QStringList{"OutlineBmpLineJvColorComboBox", "OutlineBmpBgJvColorComboBox",
                            "OutlineBmpLineWidthJvEdit"} + buttons;
         QTest::newRow("txt: only the selected radio button")
-            << 2 << QStringList{"TxtCurveSplineRadioButton", "TxtSplineDivNumJvEdit"} + buttons;
+            << 2
+            << QStringList{"TxtCurveSplineRadioButton", "TxtSplineDivNumJvEdit",
+                           "TxtCurveToleranceJvEdit", "TxtVerticalCheckBox"} + buttons;
         QTest::newRow("nc")
             << 3
             << QStringList{"NcOutputDiffRadioButton", "NcCenterWorkCheckBox", "NcOriginToXJvEdit",
                            "NcOriginToYJvEdit", "NcProgNoEdit", "NcZMoveDistanceJvEdit",
-                           "NcMoveSpeedJvEdit", "NcRoundSpeedJvEdit"} + buttons;
+                           "NcMoveSpeedJvEdit", "NcRoundSpeedJvEdit", "NcRapidSpeedJvEdit"} + buttons;
     }
     void focusOrderFollowsTheRows() {
         QFETCH(int, page);
@@ -668,6 +722,11 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), form.TxtSplineDivNumJvEdit);
         QTest::keyClick(form.TxtSplineDivNumJvEdit, Qt::Key_Backtab);
         QCOMPARE(QApplication::focusWidget(), form.TxtCurve3PointRadioButton);
+        // The tolerance button is the group's fourth: down twice reaches it, and no further.
+        for (int i = 0; i < 3; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QVERIFY(form.TxtCurveToleranceRadioButton->isChecked());
+        QCOMPARE(QApplication::focusWidget(), form.TxtCurveToleranceRadioButton);
+        QCOMPARE(ReadCurveMode(form), CurveMode::Tolerance);
     }
 
     void windowAndControls() {
@@ -688,8 +747,9 @@ private slots:
 
         const QList<QLineEdit*> numeric = {
             form.FontWorkXJvEdit, form.FontWorkYJvEdit, form.OutlineBmpLineWidthJvEdit,
-            form.TxtSplineDivNumJvEdit, form.NcOriginToXJvEdit, form.NcOriginToYJvEdit,
-            form.NcZMoveDistanceJvEdit, form.NcMoveSpeedJvEdit, form.NcRoundSpeedJvEdit};
+            form.TxtSplineDivNumJvEdit, form.TxtCurveToleranceJvEdit, form.NcOriginToXJvEdit,
+            form.NcOriginToYJvEdit, form.NcZMoveDistanceJvEdit, form.NcMoveSpeedJvEdit,
+            form.NcRoundSpeedJvEdit, form.NcRapidSpeedJvEdit};
         for (QLineEdit* edit : numeric + QList<QLineEdit*>{form.NcProgNoEdit}) {
             const bool isNumeric = edit != form.NcProgNoEdit;
             QCOMPARE(bool(edit->alignment() & Qt::AlignRight), isNumeric);
@@ -724,7 +784,10 @@ private slots:
         row("TxtCurveNoneRadioButton", "なし (2点線)", "曲線を始点と終点の直線で表現");
         row("TxtCurve3PointRadioButton", "あり (3点線)", "曲線を始点と中間点と終点の直線で表現");
         row("TxtCurveSplineRadioButton", "あり (多点線)", "曲線を指定された分割数の直線で表現");
+        row("TxtCurveToleranceRadioButton", "許容誤差",
+            "曲線からのずれが許容誤差以内となる最少の分割数で表現");
         row("TxtSplineDivNumLabel", "多点線(ｽﾌﾟﾗｲﾝ)の分割数", "数が大きいほど滑らかな曲線となります");
+        row("TxtVerticalCheckBox", "縦書き", "文字を上から下へ縦に並べる");
         row("NcPosGroupBox", "出力座標", "");
         row("NcOutputPosKindLabel", "出力範囲", "");
         row("NcOutputAllRadioButton", "全て", "XY座標を全て出力");
@@ -738,6 +801,7 @@ private slots:
         row("NcZMoveDistanceLabel", "Z軸移動距離", "初期Z軸下降距離");
         row("NcMoveSpeedLabel", "加工送り速度", "送りｵｰﾊﾞｰﾗｲﾄﾞ値");
         row("NcRoundSpeedLabel", "主軸回転数", "主軸ｵｰﾊﾞｰﾗｲﾄﾞ値");
+        row("NcRapidSpeedLabel", "早送り速度", "推定加工時間の計算に使う早送りの速さ (毎分)");
     }
     void captionsAndHints() {
         QFETCH(QString, name);
@@ -760,6 +824,8 @@ private slots:
     void nothingIsClippedOnAnyPage() {
         TConfigForm& form = Open();
         form.NcRoundSpeedJvEdit->setText(QStringLiteral("12000"));
+        form.NcRapidSpeedJvEdit->setText(QStringLiteral("20000"));
+        form.TxtCurveToleranceJvEdit->setText(QStringLiteral("0.005"));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         auto insideFrame = [](QGroupBox* group) {
@@ -801,9 +867,36 @@ private slots:
         }
         // The curve buttons belong to the page but are drawn inside the frame.
         const QRect curveFrame = insideFrame(form.CurveRadioGroup).translated(form.CurveRadioGroup->pos());
-        for (QRadioButton* radio : {form.TxtCurveNoneRadioButton, form.TxtCurve3PointRadioButton,
-                                    form.TxtCurveSplineRadioButton})
-            QVERIFY2(curveFrame.contains(radio->geometry()), qPrintable(radio->objectName()));
+        for (QWidget* control : std::initializer_list<QWidget*>{
+                 form.TxtCurveNoneRadioButton, form.TxtCurve3PointRadioButton,
+                 form.TxtCurveSplineRadioButton, form.TxtCurveToleranceRadioButton,
+                 form.TxtCurveToleranceJvEdit})
+            QVERIFY2(curveFrame.contains(control->geometry()), qPrintable(control->objectName()));
+        // Nothing on a page overlaps another control of the same parent. A button or label is
+        // only as wide as its text needs (the layout gives some more room than they fill), and
+        // buttons stacked at a pitch of 16 share their 17th pixel row with the next one.
+        auto drawn = [](const QWidget* control) {
+            QRect rect = control->geometry();
+            if (qobject_cast<const QAbstractButton*>(control) || qobject_cast<const QLabel*>(control))
+                rect.setWidth(std::min(rect.width(), control->sizeHint().width()));
+            rect.setHeight(rect.height() - 1);
+            return rect;
+        };
+        for (int page = 0; page < form.ConfigPageControl->count(); ++page) {
+            for (QWidget* parent : form.ConfigPageControl->widget(page)->findChildren<QWidget*>() +
+                                       QList<QWidget*>{form.ConfigPageControl->widget(page)}) {
+                if (parent != form.ConfigPageControl->widget(page) && !qobject_cast<QGroupBox*>(parent))
+                    continue;
+                QList<QWidget*> controls;
+                for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                    if (!qobject_cast<QGroupBox*>(child)) controls << child;
+                for (qsizetype i = 0; i < controls.size(); ++i)
+                    for (qsizetype j = i + 1; j < controls.size(); ++j)
+                        QVERIFY2(!drawn(controls[i]).intersects(drawn(controls[j])),
+                                 qPrintable(controls[i]->objectName() + " overlaps " +
+                                            controls[j]->objectName()));
+            }
+        }
         const QRect buttons = form.DefaultConfigButton->geometry() | form.CancelConfigButton->geometry();
         QVERIFY(form.rect().contains(buttons));
         QVERIFY(!form.ConfigUpperPanel->geometry().intersects(buttons));

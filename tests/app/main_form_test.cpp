@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -66,6 +67,7 @@ private slots:
     void stagesReadUncommittedOptions();
     void fontImageStandsWhereTheOutlineIs_data();
     void fontImageStandsWhereTheOutlineIs();
+    void toleranceModeShowsTheLargestDeviationReached();
     void refusedDivisionCountStopsBeforeAnythingChanges();
     void firstRunStoppedAtTheDivisionCountStillMakesBothImages_data();
     void firstRunStoppedAtTheDivisionCountStillMakesBothImages();
@@ -277,21 +279,26 @@ void MainFormTest::fontImageStandsWhereTheOutlineIs_data() {
     QTest::addColumn<QString>("family");
     QTest::addColumn<double>("points");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("vertical");
     // At 15 px the toolkit's own text drawing, at fractional advances, ran 21 px wider over
     // forty letters than the whole-pixel cells the trace steps.
-    QTest::newRow("IPAGothic 15px latin") << "IPAGothic" << 11.25 << QString(40, u'H');
+    QTest::newRow("IPAGothic 15px latin") << "IPAGothic" << 11.25 << QString(40, u'H') << false;
     QTest::newRow("IPAGothic 20px japanese")
-        << "IPAGothic" << 15.0 << QStringLiteral("東京都港区（ｱｲｳ）、かな。");
+        << "IPAGothic" << 15.0 << QStringLiteral("東京都港区（ｱｲｳ）、かな。") << false;
     QTest::newRow("DejaVu Sans 11px latin")
-        << "DejaVu Sans" << 8.25 << QStringLiteral("Hamburgefonts WAVE jiff 0123");
+        << "DejaVu Sans" << 8.25 << QStringLiteral("Hamburgefonts WAVE jiff 0123") << false;
     QTest::newRow("control characters neither draw nor advance")
-        << "IPAGothic" << 15.0 << QStringLiteral("A\u0001B\u200EC\u0007D");
+        << "IPAGothic" << 15.0 << QStringLiteral("A\u0001B\u200EC\u0007D") << false;
+    QTest::newRow("IPAGothic 20px vertical")
+        << "IPAGothic" << 15.0 << QStringLiteral("東京都（港区）ー１") << true;
 }
 
 void MainFormTest::fontImageStandsWhereTheOutlineIs() {
     QFETCH(QString, family);
     QFETCH(double, points);
     QFETCH(QString, text);
+    QFETCH(bool, vertical);
+    config_->TxtVerticalCheckBox->setChecked(vertical);
     prompts_->fontAnswers.push_back(Choice(family.toUtf8().constData(), points));
     form_->FontToolButtonClick();
     form_->StringEdit->setText(text);
@@ -310,6 +317,44 @@ void MainFormTest::fontImageStandsWhereTheOutlineIs() {
                  std::abs(font.right() - outline.right()) <= 1 &&
                  std::abs(font.height() - outline.height()) <= 1,
              qPrintable(boxes));
+    // A column is taller than wide, a line wider than tall.
+    QCOMPARE(font.height() > font.width(), vertical);
+}
+
+void MainFormTest::toleranceModeShowsTheLargestDeviationReached() {
+    prompts_->fontAnswers.push_back(Choice("IPAGothic", 48));
+    form_->FontToolButtonClick();
+    form_->StringEdit->setText(QStringLiteral("Sô"));
+    config_->TxtCurveToleranceRadioButton->setChecked(true);
+    config_->TxtCurveToleranceJvEdit->setText(QStringLiteral("0.05"));
+    form_->OutputToolButtonClick();
+    QVERIFY(prompts_->shown.empty());
+    form_->MainPageControl->setCurrentWidget(form_->TxtTabSheet);
+    const QString status = form_->StatusText();
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("^座標ﾌｧｲﾙ行数: (\\d+) 最大誤差: ([0-9.]+)$")).match(status);
+    QVERIFY2(match.hasMatch(), qPrintable(status));
+    QCOMPARE(match.captured(1).toLongLong(), qlonglong(MemoLines(form_->TxtMemo).Count()));
+    const double reached = match.captured(2).toDouble();
+    QVERIFY2(reached > 0.0 && reached <= 0.05, qPrintable(status));
+    // A tighter tolerance: more lines, a smaller deviation.
+    config_->TxtCurveToleranceJvEdit->setText(QStringLiteral("0.005"));
+    form_->OutputToolButtonClick();
+    const QRegularExpressionMatch tighter =
+        QRegularExpression(QStringLiteral("^座標ﾌｧｲﾙ行数: (\\d+) 最大誤差: ([0-9.]+)$")).match(form_->StatusText());
+    QVERIFY(tighter.hasMatch());
+    QVERIFY(tighter.captured(1).toLongLong() > match.captured(1).toLongLong());
+    QVERIFY(tighter.captured(2).toDouble() <= 0.005);
+    // Other modes have no deviation to tell.
+    config_->TxtCurveSplineRadioButton->setChecked(true);
+    form_->OutputToolButtonClick();
+    QCOMPARE(form_->StatusText(), QStringLiteral("座標ﾌｧｲﾙ行数: %1").arg(MemoLines(form_->TxtMemo).Count()));
+    // A tolerance that is no number stops the run with its message, before the trace.
+    config_->TxtCurveToleranceRadioButton->setChecked(true);
+    config_->TxtCurveToleranceJvEdit->setText(QStringLiteral("-1"));
+    form_->OutputToolButtonClick();
+    QCOMPARE(prompts_->shown.size(), std::size_t{1});
+    QCOMPARE(prompts_->shown[0].text, QStringLiteral("許容誤差は0より大きい数値を指定してください"));
 }
 
 void MainFormTest::refusedDivisionCountStopsBeforeAnythingChanges() {

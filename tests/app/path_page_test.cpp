@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <sys/stat.h>
 
+#include "app/config_form.h"
 #include "app/memo_edit.h"
 #include "app/path_view.h"
 #include "output/contour_files.h"
@@ -35,6 +36,7 @@ private slots:
     void fifthPageAfterTheFourOfTheProgram();
     void statusShowsTheFiguresOfTheNcPageAsItStands();
     void timeFollowsTheRapidRateOfTheSettings();
+    void timeFollowsTheRapidRateAsTyped();
     void letteringBeyondTheWorkAreaIsWarnedAndMarked();
     void unreadableLineIsNamedInsteadOfSkipped();
     void makeDataRunRefreshesThePathPageInFront();
@@ -115,6 +117,23 @@ void PathPageTest::timeFollowsTheRapidRateOfTheSettings() {
     // No time can be told without a rate.
     QCOMPARE(statusWith("[nc]\r\nRapidSpeed=0\r\n"),
              QStringLiteral("早送り速度は1以上の整数を指定してください"));
+}
+
+void PathPageTest::timeFollowsTheRapidRateAsTyped() {
+    // The options dialog's edit counts at once, before OK, as the other stages' values do.
+    form_->NcMemo->setPlainText(QString::fromUtf8(kWorkedProgram));
+    ShowPage(form_->PathTabSheet);
+    QCOMPARE(form_->StatusText(),
+             QStringLiteral("切削長 113.0 早送り長 216.4 ﾌﾟﾗﾝｼﾞ 2 推定時間 0分10秒"));
+    config_->NcRapidSpeedJvEdit->setText(QStringLiteral("1000"));
+    ShowPage(form_->NcTabSheet);
+    ShowPage(form_->PathTabSheet);
+    QCOMPARE(form_->StatusText(),
+             QStringLiteral("切削長 113.0 早送り長 216.4 ﾌﾟﾗﾝｼﾞ 2 推定時間 0分21秒"));
+    config_->NcRapidSpeedJvEdit->setText(QStringLiteral("fast"));
+    ShowPage(form_->NcTabSheet);
+    ShowPage(form_->PathTabSheet);
+    QCOMPARE(form_->StatusText(), QStringLiteral("早送り速度は1以上の整数を指定してください"));
 }
 
 void PathPageTest::letteringBeyondTheWorkAreaIsWarnedAndMarked() {

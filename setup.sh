@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 mode=${1:-run}
-packages=(build-essential cmake ninja-build pkg-config ccache clang-14 libclang-rt-14-dev
+packages=(build-essential cmake ninja-build pkg-config ccache clang-14 libclang-rt-14-dev clang-format-14
           qt6-base-dev qt6-svg-dev qt6-translations-l10n libqscintilla2-qt6-dev libgl-dev
           libfreetype-dev libfontconfig-dev fontconfig libharfbuzz-dev libdxflib-dev
           libgtest-dev libgmock-dev libbenchmark-dev desktop-file-utils xvfb xauth

@@ -57,21 +57,23 @@ public:
     }
     std::optional<FontChoice> ChooseFont(QWidget*, const QFont& initial) override {
         fontsOffered.push_back(initial);
-        if (fontAnswers.empty()) return std::nullopt;
-        auto answer = fontAnswers.front();
-        fontAnswers.pop_front();
-        return answer;
+        return Next(fontAnswers);
     }
     std::optional<QString> ChooseSaveFile(QWidget*, const QString& filter,
                                           const QString& proposed) override {
         saveOffers.push_back({filter, proposed});
-        if (saveAnswers.empty()) return std::nullopt;
-        auto answer = saveAnswers.front();
-        saveAnswers.pop_front();
-        return answer;
+        return Next(saveAnswers);
     }
 
 private:
+    template <class T>
+    static std::optional<T> Next(std::deque<std::optional<T>>& queue) {
+        if (queue.empty()) return std::nullopt;
+        std::optional<T> answer = std::move(queue.front());
+        queue.pop_front();
+        return answer;
+    }
+
     Prompts* previous_ = nullptr;
 };
 

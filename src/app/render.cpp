@@ -83,7 +83,7 @@ void RenderFontImage(QImage& image, const GlyphLayout& layout, const QColor& col
         // opposite senses, and overlapping glyphs must add up, not cancel.
         QPainterPath path;
         path.setFillRule(Qt::WindingFill);
-        PathBuilder builder(path, glyph.originX, double{layout.imageTop} - glyph.originY);
+        PathBuilder builder(path, glyph.originX, static_cast<double>(layout.imageTop) - glyph.originY);
         VisitNativeOutline(glyph.outline, builder);
         if (path.controlPointRect().intersects(area)) painter.drawPath(path);
     }

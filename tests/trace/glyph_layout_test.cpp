@@ -266,7 +266,9 @@ TEST(LayOutText, VerticalTakesTheFontsVerticalFormsAndStacksDown) {
         EXPECT_LE(b.right, 64);
         EXPECT_LE(b.top, 600 - 64.0 * static_cast<double>(i));
         EXPECT_GE(b.bottom, 600 - 64.0 * static_cast<double>(i + 1));
-        if (i > 0) EXPECT_LE(b.top, BoxOf(layout.glyphs[i - 1]).bottom);
+        if (i > 0) {
+            EXPECT_LE(b.top, BoxOf(layout.glyphs[i - 1]).bottom);
+        }
     }
     EXPECT_EQ(layout.imageTop, 600);
     EXPECT_EQ(layout.endY, 600 - 64 * static_cast<int>(text.size()));

@@ -66,11 +66,15 @@ public:
     }
 
 private:
+    // The value is taken out after its presence is checked: GCC reads a copied or moved
+    // std::optional<QString> as maybe uninitialised.
     template <class T>
     static std::optional<T> Next(std::deque<std::optional<T>>& queue) {
         if (queue.empty()) return std::nullopt;
-        std::optional<T> answer = std::move(queue.front());
+        const bool given = queue.front().has_value();
+        T answer = given ? std::move(*queue.front()) : T();
         queue.pop_front();
+        if (!given) return std::nullopt;
         return answer;
     }
 

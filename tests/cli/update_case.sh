@@ -4,12 +4,13 @@
 # before committing: every changed byte is a change users see.
 #   tests/cli/update_case.sh [-b BUILD_DIR] CASE...   a case is a folder name under cases/
 #   tests/cli/update_case.sh [-b BUILD_DIR] --all
-# A new case needs only its args file; the first update records the rest.
+# A new case needs only its args file; the first update records the rest. To have an existing
+# case check a stream it does not check yet, create the file (stdout or stderr) empty first.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$here/../../build
 if [ "${1:-}" = -b ]; then build=$2; shift 2; fi
-[ $# -gt 0 ] || { sed -n '2,8p' "$0" >&2; exit 2; }
+[ $# -gt 0 ] || { sed -n '2,9p' "$0" >&2; exit 2; }
 cmake --build "$build" --target tracemill bmp_ink_compare >/dev/null
 if [ "$1" = --all ]; then
   cases=("$here"/cases/*/)

@@ -9,7 +9,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$here/../../build
-if [ "${1:-}" = -b ]; then build=$2; shift 2; fi
+if [ "${1:-}" = -b ]; then build=$(cd "$2" && pwd); shift 2; fi
 [ $# -gt 0 ] || { sed -n '2,9p' "$0" >&2; exit 2; }
 cmake --build "$build" --target tracemill bmp_ink_compare >/dev/null
 if [ "$1" = --all ]; then

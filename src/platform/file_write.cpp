@@ -29,7 +29,8 @@ struct TemporarySlot {
     std::atomic<int> state{kFree};
     char path[PATH_MAX];
 };
-constexpr int kSlotCount = 16;
+// Enough for every job of a series run saving at the same moment (at most 64 jobs).
+constexpr int kSlotCount = 64;
 TemporarySlot slots[kSlotCount];
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slots");
 

@@ -117,6 +117,17 @@ void ClearGroupCaption(QGroupBox* group, const QList<QWidget*>& contents) {
     for (QWidget* widget : contents) widget->move(widget->pos() + QPoint(0, shift));
 }
 
+QCheckBox* MakeCheckBox(QWidget* parent, const char* name, const QString& text, QRect rect,
+                       const QString& hint) {
+    auto* box = new QCheckBox(text, parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setToolTip(hint);
+    // As for the radio buttons: a few pixels more rather than a cut text.
+    rect.setWidth(std::max(rect.width(), box->sizeHint().width()));
+    box->setGeometry(rect);
+    return box;
+}
+
 QRadioButton* MakeRadio(QWidget* parent, const char* name, const QString& text, QRect rect,
                         const QString& hint) {
     auto* radio = new QRadioButton(text, parent);
@@ -250,10 +261,8 @@ void TConfigForm::BuildControls() {
     MakeLabel(TxtConfigTabSheet, "TxtSplineDivNumLabel", QStringLiteral("多点線(ｽﾌﾟﾗｲﾝ)の分割数"), 8, 112,
               QStringLiteral("数が大きいほど滑らかな曲線となります"));
     TxtSplineDivNumJvEdit = MakeNumericEdit(TxtConfigTabSheet, "TxtSplineDivNumJvEdit", 144, 104);
-    TxtVerticalCheckBox = new QCheckBox(QStringLiteral("縦書き"), TxtConfigTabSheet);
-    TxtVerticalCheckBox->setObjectName(QStringLiteral("TxtVerticalCheckBox"));
-    TxtVerticalCheckBox->setToolTip(QStringLiteral("文字を上から下へ縦に並べる"));
-    TxtVerticalCheckBox->setGeometry(200, 16, std::max(81, TxtVerticalCheckBox->sizeHint().width()), 17);
+    TxtVerticalCheckBox = MakeCheckBox(TxtConfigTabSheet, "TxtVerticalCheckBox", QStringLiteral("縦書き"),
+                                       QRect(200, 16, 81, 17), QStringLiteral("文字を上から下へ縦に並べる"));
 
     // Page "nc".
     NcPosGroupBox = MakeGroup(NcConfigTabSheet, "NcPosGroupBox", QStringLiteral("出力座標"),
@@ -264,10 +273,9 @@ void TConfigForm::BuildControls() {
     NcOutputDiffRadioButton =
         MakeRadio(NcPosGroupBox, "NcOutputDiffRadioButton", QStringLiteral("差分のみ"),
                   QRect(136, 22, 65, 17), QStringLiteral("XY座標を差分のみ出力"));
-    NcCenterWorkCheckBox = new QCheckBox(QStringLiteral("ﾜｰｸ領域のｾﾝﾀｰで加工する"), NcPosGroupBox);
-    NcCenterWorkCheckBox->setObjectName(QStringLiteral("NcCenterWorkCheckBox"));
-    NcCenterWorkCheckBox->setToolTip(QStringLiteral("座標がﾜｰｸ領域のｾﾝﾀｰとなるように出力"));
-    NcCenterWorkCheckBox->setGeometry(16, 48, 169, 17);
+    NcCenterWorkCheckBox =
+        MakeCheckBox(NcPosGroupBox, "NcCenterWorkCheckBox", QStringLiteral("ﾜｰｸ領域のｾﾝﾀｰで加工する"),
+                     QRect(16, 48, 169, 17), QStringLiteral("座標がﾜｰｸ領域のｾﾝﾀｰとなるように出力"));
     MakeLabel(NcPosGroupBox, "NcOriginLabel", QStringLiteral("ﾜｰｸ原点へのNC原点からの調整距離"), 16, 72,
               QStringLiteral("実作業時の調整距離"));
     MakeLabel(NcPosGroupBox, "NcOriginToXLabel", QStringLiteral("X"), 80, 96);

@@ -166,7 +166,10 @@ void ProfileFile::WriteString(std::string_view section, std::string_view key,
     std::size_t header = FindSection(section);
     if (header == lines_.size()) {
         if (!lines_.empty() && !Trim(lines_.back().text).empty()) insert_at(lines_.size(), "");
-        insert_at(lines_.size(), "[" + std::string(section) + "]");
+        // Built by appending: GCC 12 at -O3 mistakes "[" + std::string for an overlapping copy.
+        std::string header_line = "[";
+        header_line.append(section).append("]");
+        insert_at(lines_.size(), std::move(header_line));
         insert_at(lines_.size(), std::string(key) + "=" + encoded);
         return;
     }

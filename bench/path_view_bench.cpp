@@ -38,7 +38,8 @@ const std::string& Program() {
             const double cx = 2 + (c % 220) * 2.03, cy = 2 + (c / 220) * 0.31;
             for (int k = 0; k <= kPoints; ++k) {
                 const double a = 2 * M_PI * (k % kPoints) / kPoints;
-                text += FormatFixed3(cx + 0.9 * std::cos(a)) + ' ' + FormatFixed3(cy + 0.14 * std::sin(a)) + " \n";
+                text += FormatFixed3(cx + 0.9 * std::cos(a)) + ' ' +
+                        FormatFixed3(cy + 0.14 * std::sin(a)) + " \n";
             }
             text += '\n';
         }
@@ -88,9 +89,10 @@ void BM_PathViewPaint(benchmark::State& state) {
     view.SetPath(Path(), static_cast<double>(state.range(2)), 150, {});
     if (state.range(1) > 1) {
         // Into the lettering, not the empty middle of the work area.
-        QWheelEvent wheel(view.ToView(QPointF(100, 10)), QPointF(), QPoint(),
-                          QPoint(0, static_cast<int>(120 * std::log(double(state.range(1))) / std::log(1.25))),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(
+            view.ToView(QPointF(100, 10)), QPointF(), QPoint(),
+            QPoint(0, static_cast<int>(120 * std::log(double(state.range(1))) / std::log(1.25))),
+            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(&view, &wheel);
     }
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);

@@ -15,8 +15,8 @@ namespace tracemill::fuzz {
     std::abort();
 }
 
-#define FUZZ_CHECK(condition, detail) \
-    do {                               \
+#define FUZZ_CHECK(condition, detail)                                    \
+    do {                                                                 \
         if (!(condition)) ::tracemill::fuzz::Fail(#condition, (detail)); \
     } while (0)
 

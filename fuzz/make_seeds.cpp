@@ -123,8 +123,8 @@ int main(int argc, char** argv) {
     for (const auto& entry : fs::directory_iterator(source / "tests" / "data" / "settings")) {
         const std::string value = n % 2 ? "O1321" : " \"quoted\" ";
         Put("profile", entry.path().filename().string(),
-            std::string(1, static_cast<char>(n)) + std::string(1, static_cast<char>(value.size())) + value +
-                Read(entry.path()));
+            std::string(1, static_cast<char>(n)) + std::string(1, static_cast<char>(value.size())) +
+                value + Read(entry.path()));
         ++n;
     }
 

@@ -21,8 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if ((flags & 2) != 0) {
         // Work areas and origins from the ordinary to the extremes a settings file may hold.
         static constexpr int32_t kValues[] = {450, 150, 0, -1, 2147483647, -2147483647 - 1, 7, 1000};
-        options.center = NcCentring{kValues[(flags >> 2) & 7], kValues[(flags >> 5) & 7],
-                                    (flags & 0x80) ? -2147483647 - 1 : 0, (flags & 0x80) ? 2147483647 : 0};
+        options.center =
+            NcCentring{kValues[(flags >> 2) & 7], kValues[(flags >> 5) & 7],
+                       (flags & 0x80) ? -2147483647 - 1 : 0, (flags & 0x80) ? 2147483647 : 0};
     }
 
     const NcResult result = MakeNcProgramFromText(text, options);
@@ -33,9 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         FUZZ_CHECK(result.text.rfind("%\n", 0) == 0, result.text);
         // A controller reads no exponent form, and no coordinate beyond any machine's reach.
         FUZZ_CHECK(result.text.find_first_of("Ee") == std::string::npos, result.text);
-        FUZZ_CHECK(result.text.find("nan") == std::string::npos &&
-                       result.text.find("inf") == std::string::npos,
-                   result.text);
+        FUZZ_CHECK(
+            result.text.find("nan") == std::string::npos && result.text.find("inf") == std::string::npos,
+            result.text);
     } else {
         FUZZ_CHECK(result.text.empty(), result.text);
         FUZZ_CHECK(!result.error.empty(), "no message");

@@ -49,7 +49,8 @@ bool RoundTo(Decimal& d, int count) {
     d.digits.resize(static_cast<std::size_t>(count));
     if (up) {
         int k = count - 1;
-        while (k >= 0 && d.digits[static_cast<std::size_t>(k)] == '9') d.digits[static_cast<std::size_t>(k--)] = '0';
+        while (k >= 0 && d.digits[static_cast<std::size_t>(k)] == '9')
+            d.digits[static_cast<std::size_t>(k--)] = '0';
         if (k < 0) {
             d.digits.insert(d.digits.begin(), '1');
             d.digits.pop_back();
@@ -154,8 +155,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                       std::string(buffer, WriteGeneral(buffer, value)), FormatGeneral,
                       std::fabs(value) * 5.2e-15 + 5e-324);
             const std::string fixed = FormatFixed3(value);
-            CheckForm(value, fixed, ReferenceFixed3(value), std::string(buffer, WriteFixed3(buffer, value)),
-                      FormatFixed3, 0.0005 + std::fabs(value) * 5.2e-15 + 5e-324);
+            CheckForm(value, fixed, ReferenceFixed3(value),
+                      std::string(buffer, WriteFixed3(buffer, value)), FormatFixed3,
+                      0.0005 + std::fabs(value) * 5.2e-15 + 5e-324);
         }
     }
     return 0;

@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // A limit low enough that a fuzzed buffer cannot make the run slow (a tiny tolerance asks for
     // texts of any size), high enough for real glyphs.
     options.maxTextBytes = std::size_t{64} << 10;
-    static constexpr int32_t kOrigins[] = {0, 12, -40, 32767, -32768, 2147483647, -2147483647 - 1, 1000000};
+    static constexpr int32_t kOrigins[] = {0,      12, -40, 32767, -32768, 2147483647, -2147483647 - 1,
+                                           1000000};
     const int32_t originX = kOrigins[data[2] & 7];
     const int32_t originY = kOrigins[(data[2] >> 3) & 7];
 
@@ -45,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FUZZ_CHECK(CountLines(result.text) == result.lineCount, result.text);
     // At most one line beyond the limit, whatever the estimate made of the text: the run stops
     // at the line that crosses it (or a contour's closing line and its empty line do).
-    FUZZ_CHECK(result.text.size() <= options.maxTextBytes + 2 * kNumberBufferSize + 5, "beyond the limit");
+    FUZZ_CHECK(result.text.size() <= options.maxTextBytes + 2 * kNumberBufferSize + 5,
+               "beyond the limit");
     return 0;
 }

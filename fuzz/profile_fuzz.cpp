@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         ReadPage(file, page, settings);
 
     std::vector<std::optional<std::string>> before;
-    for (const SettingDef& other : kSettingDefs) before.push_back(file.ReadString(other.section, other.key));
+    for (const SettingDef& other : kSettingDefs)
+        before.push_back(file.ReadString(other.section, other.key));
 
     file.WriteString(def.section, def.key, value);
     const std::string written = file.Text();
@@ -76,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FUZZ_CHECK(got && *got == Expected(value), written);
     for (std::size_t i = 0; i < kSettingDefs.size(); ++i) {
         if (&kSettingDefs[i] == &def) continue;
-        FUZZ_CHECK(reread.ReadString(kSettingDefs[i].section, kSettingDefs[i].key) == before[i], written);
+        FUZZ_CHECK(reread.ReadString(kSettingDefs[i].section, kSettingDefs[i].key) == before[i],
+                   written);
     }
 
     // Line by line: the old lines in order, with at most one of them (the key's) changed and
@@ -98,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             changed = true;
             ++i, ++j;
         } else {
-            FUZZ_CHECK(now[j] == sectionLine || now[j].empty() || now[j].rfind(keyPrefix, 0) == 0, written);
+            FUZZ_CHECK(now[j] == sectionLine || now[j].empty() || now[j].rfind(keyPrefix, 0) == 0,
+                       written);
             ++added;
             ++j;
         }

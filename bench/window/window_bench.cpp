@@ -96,9 +96,10 @@ void PageFigures(TMainForm& form, QWidget* page, MemoEdit* memo, const char* nam
     const double end = TimeKey(memo, Qt::Key_End, Qt::ControlModifier);
     const double type = TimeKey(memo, Qt::Key_5);
     const double undo = TimeKey(memo, Qt::Key_Z, Qt::ControlModifier);
-    std::printf("  %-4s page, %9zu lines: switch to it %6.1f ms, Page Down %5.1f ms, Ctrl+End %5.1f ms, "
-                "typing %5.1f ms (undone %5.1f ms)\n",
-                name, MemoLines(memo).Count(), show, pageDown, end, type, undo);
+    std::printf(
+        "  %-4s page, %9zu lines: switch to it %6.1f ms, Page Down %5.1f ms, Ctrl+End %5.1f ms, "
+        "typing %5.1f ms (undone %5.1f ms)\n",
+        name, MemoLines(memo).Count(), show, pageDown, end, type, undo);
 }
 
 Figures BatchRun(const Args& args, const QString& text, int divisions, const QTemporaryDir& dir) {
@@ -106,9 +107,10 @@ Figures BatchRun(const Args& args, const QString& text, int divisions, const QTe
     for (int run = 0; run < args.runs; ++run) {
         QProcess process;
         process.setProgram(QStringLiteral(TRACEMILL_EXE));
-        process.setArguments({"--text", text, "--font", args.family, "--size", QString::number(args.pixels),
-                              "--curve", "spline", "--div", QString::number(divisions), "--txt",
-                              dir.filePath("batch.txt"), "--nc", dir.filePath("batch.nc")});
+        process.setArguments({"--text", text, "--font", args.family, "--size",
+                              QString::number(args.pixels), "--curve", "spline", "--div",
+                              QString::number(divisions), "--txt", dir.filePath("batch.txt"), "--nc",
+                              dir.filePath("batch.nc")});
         QElapsedTimer timer;
         timer.start();
         process.start();
@@ -127,11 +129,16 @@ Args ParseArgs(const QStringList& list) {
     for (int i = 1; i < list.size(); ++i) {
         const QString& a = list[i];
         const QString value = i + 1 < list.size() ? list[i + 1] : QString();
-        if (a == "--text") args.textFile = value, ++i;
-        else if (a == "--font") args.family = value, ++i;
-        else if (a == "--size") args.pixels = value.toInt(), ++i;
-        else if (a == "--runs") args.runs = std::max(1, value.toInt()), ++i;
-        else if (a == "--no-batch") args.batch = false;
+        if (a == "--text")
+            args.textFile = value, ++i;
+        else if (a == "--font")
+            args.family = value, ++i;
+        else if (a == "--size")
+            args.pixels = value.toInt(), ++i;
+        else if (a == "--runs")
+            args.runs = std::max(1, value.toInt()), ++i;
+        else if (a == "--no-batch")
+            args.batch = false;
         else if (a == "--div") {
             args.divisions.clear();
             for (const QString& n : value.split(',')) args.divisions.push_back(n.toInt());
@@ -188,16 +195,18 @@ int main(int argc, char** argv) {
         }
         const Figures window = Summarise(times);
         const Figures windowProcessor = Summarise(processor);
-        std::printf("  N=%-4d %9zu coordinate lines, %9zu program lines: make-data %8.1f ms min, %8.1f ms "
-                    "median (processor %8.1f ms min, %8.1f ms median); peak %ld MB\n",
-                    divisions, MemoLines(form.TxtMemo).Count(), MemoLines(form.NcMemo).Count(), window.min,
-                    window.median, windowProcessor.min, windowProcessor.median, PeakMb());
+        std::printf(
+            "  N=%-4d %9zu coordinate lines, %9zu program lines: make-data %8.1f ms min, %8.1f ms "
+            "median (processor %8.1f ms min, %8.1f ms median); peak %ld MB\n",
+            divisions, MemoLines(form.TxtMemo).Count(), MemoLines(form.NcMemo).Count(), window.min,
+            window.median, windowProcessor.min, windowProcessor.median, PeakMb());
         if (args.batch) {
             const Figures batch = BatchRun(args, text, divisions, dir);
             if (batch.min > 0)
-                std::printf("         command line, same work, both texts to files: %8.1f ms min, %8.1f ms "
-                            "median; window / command line %.2f\n",
-                            batch.min, batch.median, window.median / batch.median);
+                std::printf(
+                    "         command line, same work, both texts to files: %8.1f ms min, %8.1f ms "
+                    "median; window / command line %.2f\n",
+                    batch.min, batch.median, window.median / batch.median);
         }
     }
     std::printf("Text pages of the last run:\n");

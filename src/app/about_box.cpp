@@ -43,12 +43,12 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     ProgramIcon->setPixmap(EmblemPixmap(65, 57));
 
     ProductName = NewLabel(Panel1, QStringLiteral("Tracemill"), 88, 16, false);
-    Version = NewLabel(Panel1, QStringLiteral("ver %1").arg(QLatin1String(kProgramVersion)), 88, 40, false);
+    Version =
+        NewLabel(Panel1, QStringLiteral("ver %1").arg(QLatin1String(kProgramVersion)), 88, 40, false);
     Copyright = NewLabel(Panel1, QStringLiteral("Copyright (C) Tracemill developers"), 8, 80, false);
-    Contact = NewLabel(Panel1, QStringLiteral("ご連絡は配布元の窓口までお寄せください"),
-                       8, 104, true);
-    WebPage = NewLabel(Panel1, QStringLiteral("配布元: Tracemill プロジェクトのウェブページ"), 8, 128,
-                       true);
+    Contact = NewLabel(Panel1, QStringLiteral("ご連絡は配布元の窓口までお寄せください"), 8, 104, true);
+    WebPage =
+        NewLabel(Panel1, QStringLiteral("配布元: Tracemill プロジェクトのウェブページ"), 8, 128, true);
     Thanks = NewLabel(Panel1, QStringLiteral("ご利用いただいている皆様に感謝します"), 8, 152, true);
 
     OKButton = new QPushButton(QStringLiteral("OK"), this);

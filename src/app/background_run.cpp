@@ -16,12 +16,14 @@
 namespace tracemill {
 
 void RunControl::Report(double fraction) {
-    fraction_.store(static_cast<int64_t>(std::clamp(fraction, 0.0, 1.0) * 1e6), std::memory_order_relaxed);
+    fraction_.store(static_cast<int64_t>(std::clamp(fraction, 0.0, 1.0) * 1e6),
+                    std::memory_order_relaxed);
 }
 
 Progress RunControl::Part(double from, double to) {
     return [this, from, to](uint64_t done, uint64_t total) {
-        const double part = total == 0 ? 1.0 : std::min(1.0, static_cast<double>(done) / static_cast<double>(total));
+        const double part =
+            total == 0 ? 1.0 : std::min(1.0, static_cast<double>(done) / static_cast<double>(total));
         Report(from + (to - from) * part);
         return !StopAsked();
     };
@@ -33,7 +35,8 @@ namespace {
 // window's close button ask the same.
 class ProgressBox : public QDialog {
 public:
-    ProgressBox(QWidget* parent, const QString& label, RunControl& control) : QDialog(parent), control_(control) {
+    ProgressBox(QWidget* parent, const QString& label, RunControl& control)
+        : QDialog(parent), control_(control) {
         setWindowTitle(QApplication::applicationDisplayName());
         setWindowModality(Qt::WindowModal);
         auto* layout = new QVBoxLayout(this);

@@ -35,7 +35,7 @@ private:
 };
 
 struct BackgroundRunOptions {
-    QString label;         // the progress box's text
+    QString label;          // the progress box's text
     int showAfterMs = 500;  // a shorter run shows no box
 };
 

@@ -111,10 +111,11 @@ struct Options {
 // Every file the command writes, by its option: a series run makes each line's names from these.
 template <class O>
 auto OutputTargets(O& o) {
-    return std::array{std::pair{"--txt", &o.txtOut}, std::pair{"--nc", &o.ncOut},
-                      std::pair{"--font-bmp", &o.fontBmpOut},
-                      std::pair{"--outline-bmp", &o.outlineBmpOut}, std::pair{"--dxf", &o.dxfOut},
-                      std::pair{"--svg", &o.svgOut}, std::pair{"--stats", &o.statsOut}};
+    return std::array{
+        std::pair{"--txt", &o.txtOut},          std::pair{"--nc", &o.ncOut},
+        std::pair{"--font-bmp", &o.fontBmpOut}, std::pair{"--outline-bmp", &o.outlineBmpOut},
+        std::pair{"--dxf", &o.dxfOut},          std::pair{"--svg", &o.svgOut},
+        std::pair{"--stats", &o.statsOut}};
 }
 
 int32_t ParseIntArg(const std::string& option, const std::string& value) {
@@ -136,23 +137,35 @@ Options ParseArguments(const std::vector<std::string>& args) {
             if (i + 1 >= args.size()) throw UsageError{a, Message(Msg::OptionNeedsValue)};
             return args[++i];
         };
-        if (a == "--help" || a == "-h") o.help = true;
-        else if (a == "--version") o.version = true;
-        else if (a == "--verbose") o.verbose = true;
-        else if (a == "--text") o.text = value();
-        else if (a == "--text-file") o.textFile = value();
-        else if (a == "--jobs") o.jobs = static_cast<unsigned>(ParseIntArg(a, value(), 1));
-        else if (a == "--nc-from") o.ncFrom = value();
-        else if (a == "--font") o.family = value();
-        else if (a == "--font-file") o.fontFile = value();
-        else if (a == "--face-index") o.faceIndex = ParseIntArg(a, value(), 0);
-        else if (a == "--size") o.pixelSize = ParseIntArg(a, value(), 1);
+        if (a == "--help" || a == "-h")
+            o.help = true;
+        else if (a == "--version")
+            o.version = true;
+        else if (a == "--verbose")
+            o.verbose = true;
+        else if (a == "--text")
+            o.text = value();
+        else if (a == "--text-file")
+            o.textFile = value();
+        else if (a == "--jobs")
+            o.jobs = static_cast<unsigned>(ParseIntArg(a, value(), 1));
+        else if (a == "--nc-from")
+            o.ncFrom = value();
+        else if (a == "--font")
+            o.family = value();
+        else if (a == "--font-file")
+            o.fontFile = value();
+        else if (a == "--face-index")
+            o.faceIndex = ParseIntArg(a, value(), 0);
+        else if (a == "--size")
+            o.pixelSize = ParseIntArg(a, value(), 1);
         else if (a == "--points") {
             const std::string v = value();
             auto pt = TryStrToFloat(v);
             if (!pt || *pt <= 0) throw UsageError{a, Message(Msg::ValueNotPositive, v)};
             o.points = *pt;
-        } else if (a == "--settings") o.settingsFile = value();
+        } else if (a == "--settings")
+            o.settingsFile = value();
         else if (IsSettingOption(a)) {
             const std::string v = SettingOptionTakesValue(a) ? value() : std::string();
             try {
@@ -160,20 +173,28 @@ Options ParseArguments(const std::vector<std::string>& args) {
             } catch (const SettingOptionError& e) {
                 throw UsageError{e.option, e.message};
             }
-        } else if (a == "--txt") o.txtOut = value();
-        else if (a == "--nc") o.ncOut = value();
-        else if (a == "--font-bmp") o.fontBmpOut = value();
-        else if (a == "--outline-bmp") o.outlineBmpOut = value();
-        else if (a == "--dxf") o.dxfOut = value();
-        else if (a == "--svg") o.svgOut = value();
-        else if (a == "--strict") o.strict = true;
-        else if (a == "--progress") o.progress = true;
+        } else if (a == "--txt")
+            o.txtOut = value();
+        else if (a == "--nc")
+            o.ncOut = value();
+        else if (a == "--font-bmp")
+            o.fontBmpOut = value();
+        else if (a == "--outline-bmp")
+            o.outlineBmpOut = value();
+        else if (a == "--dxf")
+            o.dxfOut = value();
+        else if (a == "--svg")
+            o.svgOut = value();
+        else if (a == "--strict")
+            o.strict = true;
+        else if (a == "--progress")
+            o.progress = true;
         else if (a == "--stats") {
             o.stats = true;
             // The file is optional: a word after it that is no option names it.
             if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) o.statsOut = args[++i];
-        }
-        else throw UsageError{{}, Message(Msg::UnknownArgument, a)};
+        } else
+            throw UsageError{{}, Message(Msg::UnknownArgument, a)};
     }
     if (o.help || o.version) return o;
     if (o.text) {
@@ -185,7 +206,8 @@ Options ParseArguments(const std::vector<std::string>& args) {
         o.text = std::move(*lettering);
     }
     if (o.textFile && o.text) throw UsageError{{}, Message(Msg::GiveNotBoth, "--text", "--text-file")};
-    if (o.textFile && o.ncFrom) throw UsageError{{}, Message(Msg::GiveNotBoth, "--text-file", "--nc-from")};
+    if (o.textFile && o.ncFrom)
+        throw UsageError{{}, Message(Msg::GiveNotBoth, "--text-file", "--nc-from")};
     if (o.jobs != 0 && !o.textFile) throw UsageError{"--jobs", Message(Msg::NeedsTextFile)};
     if ((o.text.has_value() || o.textFile.has_value()) == o.ncFrom.has_value())
         throw UsageError{{}, Message(Msg::GiveOneOf, "--text", "--nc-from")};
@@ -193,8 +215,7 @@ Options ParseArguments(const std::vector<std::string>& args) {
     if (o.pixelSize && o.points) throw UsageError{{}, Message(Msg::GiveNotBoth, "--size", "--points")};
     if (o.ncFrom && (o.txtOut || o.fontBmpOut || o.outlineBmpOut))
         throw UsageError{{}, Message(Msg::NcFromMakesOnlyNc)};
-    if (!o.txtOut && !o.ncOut && !o.fontBmpOut && !o.outlineBmpOut && !o.dxfOut && !o.svgOut &&
-        !o.stats)
+    if (!o.txtOut && !o.ncOut && !o.fontBmpOut && !o.outlineBmpOut && !o.dxfOut && !o.svgOut && !o.stats)
         throw UsageError{{}, Message(Msg::NoOutputNamed)};
     if ((o.dxfOut && *o.dxfOut == "-") || (o.svgOut && *o.svgOut == "-"))
         throw UsageError{{}, Message(Msg::DrawingToStdout)};
@@ -288,8 +309,7 @@ std::string CheckJob(const Options& o, const LiveValues& live, std::string_view 
     const int32_t workY = live.Integer(SettingOf(&Settings::FontWorkY));
     const std::optional<int32_t> rapidRate = ReadRapidRate(live);
     if (o.stats && !rapidRate) throw RunError{Message(Msg::RapidRateNotPositive)};
-    const JobReport report =
-        ReportJob(program, rapidRate.value_or(kDefaultRapidRate), workX, workY);
+    const JobReport report = ReportJob(program, rapidRate.value_or(kDefaultRapidRate), workX, workY);
     const std::string& problem = report.error.empty() ? report.warning : report.error;
     if (!problem.empty()) {
         if (o.strict) throw RunError{problem};
@@ -394,14 +414,12 @@ struct FontSetup {
         if (file) {
             auto faces = std::make_shared<FontFaces>(request);
             auto source = std::make_unique<FreeTypeGlyphSource>(
-                *file, request.pixelSize,
-                [faces](char32_t code) { return faces->FallbackFor(code); });
+                *file, request.pixelSize, [faces](char32_t code) { return faces->FallbackFor(code); });
             if (!source->OpenError().empty()) throw RunError{source->OpenError()};
             return source;
         }
         std::string error;
-        std::unique_ptr<GlyphSource> glyphs =
-            OpenGlyphSource(request, /*requireExact=*/true, &error);
+        std::unique_ptr<GlyphSource> glyphs = OpenGlyphSource(request, /*requireExact=*/true, &error);
         if (!glyphs) throw RunError{error};
         return glyphs;
     }
@@ -429,12 +447,12 @@ FontSetup SetUpFont(const Options& o) {
 }
 
 // Draws and traces one text, then writes the outputs o names.
-void MakeAndWrite(const Options& o, const std::string& text, const QFont& font,
-                  const QColor& textColor, GlyphSource& glyphs, const LiveValues& controls,
-                  StageClock& clock, const Progress& progress = {}) {
+void MakeAndWrite(const Options& o, const std::string& text, const QFont& font, const QColor& textColor,
+                  GlyphSource& glyphs, const LiveValues& controls, StageClock& clock,
+                  const Progress& progress = {}) {
     RunResults results;
-    const std::string error = RunStages(QString::fromStdString(text), font, textColor, glyphs,
-                                        controls, results, progress);
+    const std::string error =
+        RunStages(QString::fromStdString(text), font, textColor, glyphs, controls, results, progress);
     if (!error.empty()) throw RunError{error};
     clock.Lap("stages", std::to_string(results.trace.lineCount) + " coordinate lines, " +
                             std::to_string(results.nc.lineCount) + " program lines");
@@ -468,8 +486,7 @@ void RunText(const Options& o) {
 
     const QColor textColor = QGuiApplication::palette().color(QPalette::WindowText);
     ProgressLine progress(o.progress);
-    MakeAndWrite(o, *o.text, setup.Font(), textColor, *glyphs, controls, clock,
-                 progress.Function());
+    MakeAndWrite(o, *o.text, setup.Font(), textColor, *glyphs, controls, clock, progress.Function());
 }
 
 // One run per line of the list, as --text would make it with the line's output names.
@@ -477,8 +494,7 @@ void RunText(const Options& o) {
 int RunTextFile(const Options& o) {
     StageClock clock(o.verbose);
     const ControlValues controls = LoadControlValues(o);
-    std::vector<SeriesLine> lines =
-        SplitSeriesList(ReadWholeFile(*o.textFile, kMaxSeriesListBytes));
+    std::vector<SeriesLine> lines = SplitSeriesList(ReadWholeFile(*o.textFile, kMaxSeriesListBytes));
     if (lines.empty()) throw RunError{Message(Msg::SeriesListEmpty, fs::path(*o.textFile))};
     clock.Lap("settings", std::to_string(lines.size()) + " lines");
 
@@ -507,8 +523,7 @@ int RunTextFile(const Options& o) {
                 }
                 StageClock quiet(false);
                 try {
-                    MakeAndWrite(one, line.text, *font, textColor, *setup.OpenGlyphs(),
-                                 controls, quiet);
+                    MakeAndWrite(one, line.text, *font, textColor, *setup.OpenGlyphs(), controls, quiet);
                 } catch (const RunError& e) {
                     return e.message;
                 }
@@ -578,7 +593,8 @@ std::string RunStages(const QString& text, const QFont& /*font*/, const QColor& 
     const auto part = [&progress](double from, double to) -> Progress {
         if (!progress) return {};
         return [&progress, from, to](uint64_t done, uint64_t total) {
-            const double share = total == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(total);
+            const double share =
+                total == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(total);
             return progress(static_cast<uint64_t>((from + (to - from) * share) * 1000), 1000);
         };
     };
@@ -586,8 +602,7 @@ std::string RunStages(const QString& text, const QFont& /*font*/, const QColor& 
     if (results.trace.status != 0) return results.trace.error;
     DrawPenSteps(results.outlineImage, results.trace.pen, ToQColor(colors.line), lineWidth);
 
-    results.nc =
-        MakeNcProgramFromText(results.trace.text, ReadNcOptions(live), part(kTraceShare, 1.0));
+    results.nc = MakeNcProgramFromText(results.trace.text, ReadNcOptions(live), part(kTraceShare, 1.0));
     if (results.nc.status != 0) return results.nc.error;
     return {};
 }
@@ -598,8 +613,7 @@ int RunBatch(int argc, char** argv) {
     try {
         options = ParseArguments(args);
     } catch (const UsageError& e) {
-        std::cerr << "tracemill: " << (e.option.empty() ? "" : e.option + ": ") << e.message
-                  << "\n"
+        std::cerr << "tracemill: " << (e.option.empty() ? "" : e.option + ": ") << e.message << "\n"
                   << MessageText(Msg::Usage);
         return 2;
     }

@@ -118,7 +118,7 @@ void ClearGroupCaption(QGroupBox* group, const QList<QWidget*>& contents) {
 }
 
 QCheckBox* MakeCheckBox(QWidget* parent, const char* name, const QString& text, QRect rect,
-                       const QString& hint) {
+                        const QString& hint) {
     auto* box = new QCheckBox(text, parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setToolTip(hint);
@@ -213,9 +213,9 @@ void TConfigForm::BuildControls() {
     // Page "font". The colour picker is built first: it comes first in the focus order.
     FontWorkGroupBox = MakeGroup(FontConfigTabSheet, "FontWorkGroupBox", QStringLiteral("ﾜｰｸ領域"),
                                  QRect(8, 8, 169, 57));
-    FontBmpGroupBox = MakeGroup(FontConfigTabSheet, "FontBmpGroupBox", QStringLiteral("ﾌｫﾝﾄ画像"),
-                                QRect(184, 8, 185, 57),
-                                QStringLiteral("文字色はﾌｫﾝﾄﾀﾞｲｱﾛｸﾞ側より指定してください"));
+    FontBmpGroupBox =
+        MakeGroup(FontConfigTabSheet, "FontBmpGroupBox", QStringLiteral("ﾌｫﾝﾄ画像"),
+                  QRect(184, 8, 185, 57), QStringLiteral("文字色はﾌｫﾝﾄﾀﾞｲｱﾛｸﾞ側より指定してください"));
     MakeLabel(FontBmpGroupBox, "FontBmpBColorLabel", QStringLiteral("背景色"), 16, 29);
     FontBmpBgJvColorComboBox = MakeColorPicker(FontBmpGroupBox, "FontBmpBgJvColorComboBox", 64, 24);
     MakeLabel(FontWorkGroupBox, "FontWorkXLabel", QStringLiteral("X"), 16, 32,
@@ -252,21 +252,22 @@ void TConfigForm::BuildControls() {
         MakeRadio(TxtConfigTabSheet, "TxtCurveSplineRadioButton", QStringLiteral("あり (多点線)"),
                   QRect(24, 56, 113, 17), QStringLiteral("曲線を指定された分割数の直線で表現"));
     // The tolerance sits beside its button: it is the one value that mode reads.
-    TxtCurveToleranceRadioButton =
-        MakeRadio(TxtConfigTabSheet, "TxtCurveToleranceRadioButton", QStringLiteral("許容誤差"),
-                  QRect(24, 72, 73, 17), QStringLiteral("曲線からのずれが許容誤差以内となる最少の分割数で表現"));
-    TxtCurveToleranceJvEdit = MakeNumericEdit(TxtConfigTabSheet, "TxtCurveToleranceJvEdit", 120, 70,
-                                              kWideEditWidth);
+    TxtCurveToleranceRadioButton = MakeRadio(
+        TxtConfigTabSheet, "TxtCurveToleranceRadioButton", QStringLiteral("許容誤差"),
+        QRect(24, 72, 73, 17), QStringLiteral("曲線からのずれが許容誤差以内となる最少の分割数で表現"));
+    TxtCurveToleranceJvEdit =
+        MakeNumericEdit(TxtConfigTabSheet, "TxtCurveToleranceJvEdit", 120, 70, kWideEditWidth);
     TxtCurveToleranceJvEdit->setToolTip(QStringLiteral("曲線と直線のずれの上限 (座標の単位)"));
-    MakeLabel(TxtConfigTabSheet, "TxtSplineDivNumLabel", QStringLiteral("多点線(ｽﾌﾟﾗｲﾝ)の分割数"), 8, 112,
-              QStringLiteral("数が大きいほど滑らかな曲線となります"));
+    MakeLabel(TxtConfigTabSheet, "TxtSplineDivNumLabel", QStringLiteral("多点線(ｽﾌﾟﾗｲﾝ)の分割数"), 8,
+              112, QStringLiteral("数が大きいほど滑らかな曲線となります"));
     TxtSplineDivNumJvEdit = MakeNumericEdit(TxtConfigTabSheet, "TxtSplineDivNumJvEdit", 144, 104);
-    TxtVerticalCheckBox = MakeCheckBox(TxtConfigTabSheet, "TxtVerticalCheckBox", QStringLiteral("縦書き"),
-                                       QRect(200, 16, 81, 17), QStringLiteral("文字を上から下へ縦に並べる"));
+    TxtVerticalCheckBox =
+        MakeCheckBox(TxtConfigTabSheet, "TxtVerticalCheckBox", QStringLiteral("縦書き"),
+                     QRect(200, 16, 81, 17), QStringLiteral("文字を上から下へ縦に並べる"));
 
     // Page "nc".
-    NcPosGroupBox = MakeGroup(NcConfigTabSheet, "NcPosGroupBox", QStringLiteral("出力座標"),
-                              QRect(8, 8, 217, 129));
+    NcPosGroupBox =
+        MakeGroup(NcConfigTabSheet, "NcPosGroupBox", QStringLiteral("出力座標"), QRect(8, 8, 217, 129));
     MakeLabel(NcPosGroupBox, "NcOutputPosKindLabel", QStringLiteral("出力範囲"), 16, 24);
     NcOutputAllRadioButton = MakeRadio(NcPosGroupBox, "NcOutputAllRadioButton", QStringLiteral("全て"),
                                        QRect(80, 22, 65, 17), QStringLiteral("XY座標を全て出力"));
@@ -311,24 +312,40 @@ void TConfigForm::BuildControls() {
     for (QGroupBox* group :
          {FontWorkGroupBox, FontBmpGroupBox, OutlineBmpGroupBox, NcPosGroupBox, NcProgGroupBox})
         ClearGroupCaption(group, group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
-    ClearGroupCaption(CurveRadioGroup, {TxtCurveNoneRadioButton, TxtCurve3PointRadioButton,
-                                        TxtCurveSplineRadioButton, TxtCurveToleranceRadioButton,
-                                        TxtCurveToleranceJvEdit});
+    ClearGroupCaption(CurveRadioGroup,
+                      {TxtCurveNoneRadioButton, TxtCurve3PointRadioButton, TxtCurveSplineRadioButton,
+                       TxtCurveToleranceRadioButton, TxtCurveToleranceJvEdit});
 
     // Focus: the page control, the controls of the page shown in the order of their rows,
     // then Cancel, OK and Default.
     const std::vector<QWidget*> focusOrder = {
         ConfigPageControl,
-        FontBmpBgJvColorComboBox, FontWorkXJvEdit, FontWorkYJvEdit,
-        OutlineBmpLineJvColorComboBox, OutlineBmpBgJvColorComboBox, OutlineBmpLineWidthJvEdit,
-        TxtCurveNoneRadioButton, TxtCurve3PointRadioButton, TxtCurveSplineRadioButton,
-        TxtCurveToleranceRadioButton, TxtSplineDivNumJvEdit, TxtCurveToleranceJvEdit,
+        FontBmpBgJvColorComboBox,
+        FontWorkXJvEdit,
+        FontWorkYJvEdit,
+        OutlineBmpLineJvColorComboBox,
+        OutlineBmpBgJvColorComboBox,
+        OutlineBmpLineWidthJvEdit,
+        TxtCurveNoneRadioButton,
+        TxtCurve3PointRadioButton,
+        TxtCurveSplineRadioButton,
+        TxtCurveToleranceRadioButton,
+        TxtSplineDivNumJvEdit,
+        TxtCurveToleranceJvEdit,
         TxtVerticalCheckBox,
-        NcOutputAllRadioButton, NcOutputDiffRadioButton, NcCenterWorkCheckBox,
-        NcOriginToXJvEdit, NcOriginToYJvEdit,
-        NcProgNoEdit, NcZMoveDistanceJvEdit, NcMoveSpeedJvEdit, NcRoundSpeedJvEdit,
+        NcOutputAllRadioButton,
+        NcOutputDiffRadioButton,
+        NcCenterWorkCheckBox,
+        NcOriginToXJvEdit,
+        NcOriginToYJvEdit,
+        NcProgNoEdit,
+        NcZMoveDistanceJvEdit,
+        NcMoveSpeedJvEdit,
+        NcRoundSpeedJvEdit,
         NcRapidSpeedJvEdit,
-        CancelConfigButton, OkConfigButton, DefaultConfigButton,
+        CancelConfigButton,
+        OkConfigButton,
+        DefaultConfigButton,
     };
     for (size_t i = 1; i < focusOrder.size(); ++i) setTabOrder(focusOrder[i - 1], focusOrder[i]);
 
@@ -405,7 +422,8 @@ QWidget* TConfigForm::PageWidget(SettingPage page) const {
 
 std::optional<SettingPage> TConfigForm::PageOf(const QWidget* page) const {
     if (page == nullptr) return std::nullopt;
-    for (SettingPage candidate : {SettingPage::Font, SettingPage::Outline, SettingPage::Txt, SettingPage::Nc})
+    for (SettingPage candidate :
+         {SettingPage::Font, SettingPage::Outline, SettingPage::Txt, SettingPage::Nc})
         if (PageWidget(candidate) == page) return candidate;
     return std::nullopt;
 }
@@ -448,12 +466,8 @@ bool TConfigForm::ShowPageSettings(QWidget* page) {
         case SettingKind::Text:
             binding.edit->setText(QString::fromStdString(TextField(settings, def)));
             break;
-        case SettingKind::Color:
-            binding.color->SetColor(IntField(settings, def));
-            break;
-        case SettingKind::Boolean:
-            binding.check->setChecked(BoolField(settings, def));
-            break;
+        case SettingKind::Color: binding.color->SetColor(IntField(settings, def)); break;
+        case SettingKind::Boolean: binding.check->setChecked(BoolField(settings, def)); break;
         case SettingKind::Real:
             binding.edit->setText(QString::fromStdString(RealText(RealField(settings, def))));
             break;
@@ -470,7 +484,8 @@ bool TConfigForm::ShowPageSettings(QWidget* page) {
 
 bool TConfigForm::LoadSettings() {
     const ProfileFile file = ProfileFile::Load(iniPath_);
-    for (SettingPage page : {SettingPage::Font, SettingPage::Outline, SettingPage::Txt, SettingPage::Nc}) {
+    for (SettingPage page :
+         {SettingPage::Font, SettingPage::Outline, SettingPage::Txt, SettingPage::Nc}) {
         ReadPage(file, page, settings);
         ShowPageSettings(PageWidget(page));
     }
@@ -500,18 +515,13 @@ void TConfigForm::OkConfigButtonClick() {
             RealField(settings, def) = *value;
             break;
         }
-        case SettingKind::Text:
-            TextField(settings, def) = binding.edit->text().toStdString();
-            break;
-        case SettingKind::Color:
-            IntField(settings, def) = binding.color->Color();
-            break;
-        case SettingKind::Boolean:
-            BoolField(settings, def) = binding.check->isChecked();
-            break;
+        case SettingKind::Text: TextField(settings, def) = binding.edit->text().toStdString(); break;
+        case SettingKind::Color: IntField(settings, def) = binding.color->Color(); break;
+        case SettingKind::Boolean: BoolField(settings, def) = binding.check->isChecked(); break;
         case SettingKind::Choice: {
-            const auto checked = std::find_if(binding.radios.begin(), binding.radios.end(),
-                                              [](const QRadioButton* radio) { return radio->isChecked(); });
+            const auto checked =
+                std::find_if(binding.radios.begin(), binding.radios.end(),
+                             [](const QRadioButton* radio) { return radio->isChecked(); });
             if (checked == binding.radios.end()) FatalError();
             IntField(settings, def) = static_cast<int32_t>(checked - binding.radios.begin()) + 1;
             break;
@@ -533,8 +543,7 @@ void TConfigForm::FatalError() {
 void TConfigForm::CancelConfigButtonClick() { hide(); }
 
 void TConfigForm::DefaultConfigButtonClick() {
-    if (!CurrentPrompts().Confirm(this, QStringLiteral("確認"),
-                                  ShownMessage(Msg::ConfirmDefaults)))
+    if (!CurrentPrompts().Confirm(this, QStringLiteral("確認"), ShownMessage(Msg::ConfirmDefaults)))
         return;
     SetPageDefaults(ConfigPageControl->currentWidget());
 }
@@ -552,8 +561,7 @@ void TConfigForm::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Enter:
         event->accept();  // neither closes the dialog nor presses a button
         return;
-    default:
-        QDialog::keyPressEvent(event);
+    default: QDialog::keyPressEvent(event);
     }
 }
 

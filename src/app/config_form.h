@@ -120,9 +120,9 @@ private:
     // One row of the settings table tied to the control that holds its live value.
     struct Binding {
         const SettingDef* def = nullptr;
-        QLineEdit* edit = nullptr;             // integer, real and text rows
-        ColorComboBox* color = nullptr;        // colour rows
-        QCheckBox* check = nullptr;            // boolean rows
+        QLineEdit* edit = nullptr;               // integer, real and text rows
+        ColorComboBox* color = nullptr;          // colour rows
+        QCheckBox* check = nullptr;              // boolean rows
         std::vector<QRadioButton*> radios = {};  // choice rows: radios[k] stands for value k + 1
         bool Bound() const { return edit || color || check || !radios.empty(); }
     };

@@ -32,8 +32,8 @@ namespace {
 // The sixteen classic text colours are the first sixteen of the pickers' list; here they go by
 // the names a Japanese desktop gives them.
 constexpr std::array<const char*, 16> kTextColorNames{
-    "黒", "栗色", "緑", "オリーブ", "紺", "紫", "青緑", "灰色",
-    "銀色", "赤", "ライム", "黄", "青", "赤紫", "水色", "白",
+    "黒",   "栗色", "緑",     "オリーブ", "紺", "紫",   "青緑", "灰色",
+    "銀色", "赤",   "ライム", "黄",       "青", "赤紫", "水色", "白",
 };
 static_assert(kTextColorNames.size() <= kPickerColors.size());
 
@@ -45,8 +45,7 @@ constexpr FontColorDialog::StyleTraits kUprightNormal{};
 
 bool IsJapaneseLetter(QChar c) {
     const char16_t u = c.unicode();
-    return (u >= 0x3040 && u <= 0x30FF) || (u >= 0x4E00 && u <= 0x9FFF) ||
-           (u >= 0xFF66 && u <= 0xFF9D);
+    return (u >= 0x3040 && u <= 0x30FF) || (u >= 0x4E00 && u <= 0x9FFF) || (u >= 0xFF66 && u <= 0xFF9D);
 }
 
 bool IsLatinLetter(QChar c) {
@@ -121,7 +120,8 @@ FontColorDialog::StyleTraits FontColorDialog::TraitsOf(const QString& family, co
 QString FontColorDialog::SampleText(const QString& chooserSample) {
     QString text = chooserSample;
     if (std::none_of(text.begin(), text.end(), IsLatinLetter))
-        text = QString::fromUtf8(kLatinSample) + (text.isEmpty() ? QString() : QStringLiteral(" ") + text);
+        text =
+            QString::fromUtf8(kLatinSample) + (text.isEmpty() ? QString() : QStringLiteral(" ") + text);
     if (std::none_of(text.begin(), text.end(), IsJapaneseLetter))
         text += QStringLiteral(" ") + QString::fromUtf8(kJapaneseSample);
     return text;

@@ -6,9 +6,9 @@
 
 namespace tracemill {
 
-QIcon FontSelectIcon();   // tool button: font selection
-QIcon MakeDataIcon();     // tool button: make data
-QIcon SendSerialIcon();   // tool button kept hidden
+QIcon FontSelectIcon();                       // tool button: font selection
+QIcon MakeDataIcon();                         // tool button: make data
+QIcon SendSerialIcon();                       // tool button kept hidden
 QPixmap EmblemPixmap(int width, int height);  // the About box picture
 QIcon ApplicationIcon();
 

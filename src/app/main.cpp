@@ -11,7 +11,6 @@ int main(int argc, char** argv) {
 
     tracemill::TracemillApplication app(argc, argv);
     tracemill::SetUpApplication(app);
-    const std::filesystem::path exe =
-        QCoreApplication::applicationFilePath().toStdString();
+    const std::filesystem::path exe = QCoreApplication::applicationFilePath().toStdString();
     return tracemill::RunWindows(app, tracemill::SettingsFilePath(exe));
 }

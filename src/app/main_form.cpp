@@ -125,7 +125,8 @@ TMainForm::~TMainForm() = default;
 void TMainForm::BuildMenus() {
     auto command = [this](QMenu* menu, const char* caption, void (TMainForm::*handler)()) {
         QAction* action = menu->addAction(QString::fromUtf8(caption));
-        connect(action, &QAction::triggered, this, [this, handler] { Guarded([=, this] { (this->*handler)(); }); });
+        connect(action, &QAction::triggered, this,
+                [this, handler] { Guarded([=, this] { (this->*handler)(); }); });
         return action;
     };
     FileMenu = menuBar()->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
@@ -319,9 +320,7 @@ double TMainForm::FlipY(double y) const {
     return tracemill::FlipY(y, OutlineImage ? OutlineImage->height() : 0);
 }
 
-void TMainForm::ShowSystemError(const QString& text) {
-    CurrentPrompts().SystemError(this, text);
-}
+void TMainForm::ShowSystemError(const QString& text) { CurrentPrompts().SystemError(this, text); }
 
 // The two long stages in three steps each: reading the window's values (on this thread), the
 // work itself (on any thread, touching nothing of the window) and showing the results (on this
@@ -346,7 +345,8 @@ struct TMainForm::TraceJob {
     MemoText page;
 
     void Run() {
-        if (!layout) layout = std::make_shared<const GlyphLayout>(LayOutText(text, *glyphs, layoutOptions));
+        if (!layout)
+            layout = std::make_shared<const GlyphLayout>(LayOutText(text, *glyphs, layoutOptions));
         result = TraceLayout(*layout, options);
         outline = NewImage(imageSize.width(), imageSize.height());
         FillImage(outline, background);
@@ -456,12 +456,12 @@ void TMainForm::PlaceOptionsDialog() {
     const QRect inner = geometry();
     // The dialog's frame is not known before it is first shown; the window's own is alike.
     const QSize dialogFrame = config_->size().grownBy(
-        QMargins(inner.left() - frame.left(), inner.top() - frame.top(),
-                 frame.right() - inner.right(), frame.bottom() - inner.bottom()));
+        QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                 frame.bottom() - inner.bottom()));
     if (optionsPlaced_ && !QRect(config_->pos(), dialogFrame).intersects(toolBar)) return;
     optionsPlaced_ = true;
-    config_->move(PlaceBeside(frame, dialogFrame, screen()->availableGeometry(),
-                              TConfigForm::kHomePosition));
+    config_->move(
+        PlaceBeside(frame, dialogFrame, screen()->availableGeometry(), TConfigForm::kHomePosition));
 }
 
 void TMainForm::VersionMenuItemClick() {
@@ -636,9 +636,8 @@ void TMainForm::MainPageControlChange() {
     QWidget* page = MainPageControl->currentWidget();
     if (page == FontTabSheet) {
         FontPaintBoxPaint();
-        SetStatusText(QStringLiteral("ﾜｰｸ領域: W%1 H%2")
-                          .arg(FontPaintBox->width())
-                          .arg(FontPaintBox->height()));
+        SetStatusText(
+            QStringLiteral("ﾜｰｸ領域: W%1 H%2").arg(FontPaintBox->width()).arg(FontPaintBox->height()));
     } else if (page == OutlineTabSheet) {
         OutlinePaintBoxPaint();
         SetStatusText(QStringLiteral("抽出線数: %1").arg(MemoLines(TxtMemo).Count()));
@@ -652,8 +651,8 @@ void TMainForm::MainPageControlChange() {
         SetStatusText(status);
     } else if (page == NcTabSheet) {
         const std::size_t lines = MemoLines(NcMemo).Count();
-        const QString z = lines == 0 ? QStringLiteral("0")
-                                     : QString::fromStdString(ReadZMoveDistanceText(Config()));
+        const QString z =
+            lines == 0 ? QStringLiteral("0") : QString::fromStdString(ReadZMoveDistanceText(Config()));
         SetStatusText(QStringLiteral("ﾌﾟﾛｸﾞﾗﾑ行数: %1 最大座標: X%2 Y%3 Z%4")
                           .arg(lines)
                           .arg(QString::fromStdString(FormatGeneral(MaxX)),
@@ -678,9 +677,8 @@ void TMainForm::ShowPathPage() {
     const std::pair<int32_t, int32_t> area = WorkArea();
     const std::optional<int32_t> rapidRate = ReadRapidRate(Config());
     if (pathStale_ || area != shownArea_ || rapidRate != shownRapidRate_) {
-        const JobReport report = ReportJob(MemoLines(NcMemo).Text(),
-                                           rapidRate.value_or(kDefaultRapidRate), area.first,
-                                           area.second);
+        const JobReport report = ReportJob(
+            MemoLines(NcMemo).Text(), rapidRate.value_or(kDefaultRapidRate), area.first, area.second);
         QStringList notes;
         if (!report.boxText.empty()) notes << QString::fromStdString(report.boxText);
         if (!report.error.empty()) notes << QString::fromStdString(report.error);
@@ -710,8 +708,7 @@ void WriteBmp(const QImage& image, const std::filesystem::path& target) {
 }  // namespace
 
 template <class Write>
-void TMainForm::SaveCommand(bool haveData, const QString& filter, const char* extension,
-                            Write write) {
+void TMainForm::SaveCommand(bool haveData, const QString& filter, const char* extension, Write write) {
     if (!haveData) {
         CurrentPrompts().Message(this, ShownMessage(Msg::NoData));
         return;
@@ -746,9 +743,8 @@ void TMainForm::SaveTxtMenuItemClick() {
 void TMainForm::SaveNcMenuItemClick() {
     // A make-data run whose program stage failed leaves the page empty: there is no program of
     // the text on the other pages to save.
-    SaveCommand(FontImage.has_value() && MemoLines(NcMemo).Count() > 0,
-                QStringLiteral("NCﾃﾞｰﾀ(*.nc)"), ".nc",
-                [this](const std::filesystem::path& target) {
+    SaveCommand(FontImage.has_value() && MemoLines(NcMemo).Count() > 0, QStringLiteral("NCﾃﾞｰﾀ(*.nc)"),
+                ".nc", [this](const std::filesystem::path& target) {
                     WriteTextFile(target, MemoLines(NcMemo).Text());
                 });
 }

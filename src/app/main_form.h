@@ -121,8 +121,8 @@ public:
     // State shared by the stages.
     std::optional<QImage> FontImage;
     std::optional<QImage> OutlineImage;
-    QFont FontImageFont;      // the font on FontImage's drawing surface
-    QColor FontImageColor;    // that font's colour
+    QFont FontImageFont;    // the font on FontImage's drawing surface
+    QColor FontImageColor;  // that font's colour
     int32_t OriginX = 0;
     int32_t OriginY = 0;
     double MaxX = 0.0;
@@ -176,10 +176,10 @@ private:
     int areaHeight_ = 0;
     bool shownBefore_ = false;
     bool optionsPlaced_ = false;  // the options dialog has been opened beside the window
-    bool running_ = false;  // a make-data run is under way
+    bool running_ = false;        // a make-data run is under way
 
     TConfigForm* config_ = nullptr;
-    QString savePath_;  // the save dialog's remembered path
+    QString savePath_;       // the save dialog's remembered path
     bool pathStale_ = true;  // the nc page changed since the path page last read it
     std::pair<int32_t, int32_t> shownArea_{-1, -1};
     std::optional<int32_t> shownRapidRate_;

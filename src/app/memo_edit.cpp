@@ -121,8 +121,8 @@ void MemoEdit::UpdateScrollBars() {
                        fontMetrics().horizontalAdvance(QLatin1Char('0'));
     const long long width = std::max<long long>(widest_, guess) + 2 * kMargin + 2;
     const int visible = viewport()->width();
-    horizontalScrollBar()->setRange(
-        0, static_cast<int>(std::clamp<long long>(width - visible, 0, std::numeric_limits<int>::max() / 2)));
+    horizontalScrollBar()->setRange(0, static_cast<int>(std::clamp<long long>(
+                                           width - visible, 0, std::numeric_limits<int>::max() / 2)));
     horizontalScrollBar()->setPageStep(std::max(1, visible));
 }
 
@@ -159,7 +159,8 @@ QRect MemoEdit::CaretRect() const {
     int index = Utf16Index(text_.Row(row), caret_ - text_.RowStart(row));
     if (!preedit_.isEmpty()) index += preeditCursor_;
     const qreal x = layout->lineAt(0).cursorToX(index);
-    const int top = kMargin + (static_cast<int>(row) - static_cast<int>(FirstVisibleRow())) * RowHeight();
+    const int top =
+        kMargin + (static_cast<int>(row) - static_cast<int>(FirstVisibleRow())) * RowHeight();
     return QRect(kMargin + static_cast<int>(x) - horizontalScrollBar()->value(), top, 1, RowHeight());
 }
 
@@ -243,7 +244,8 @@ void MemoEdit::paintEvent(QPaintEvent* event) {
     if (widest > widest_) {
         widest_ = widest;
         // Not from inside the paint: changing a scroll bar asks for another one.
-        QMetaObject::invokeMethod(this, [this] { UpdateScrollBars(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { UpdateScrollBars(); }, Qt::QueuedConnection);
     }
 }
 
@@ -283,7 +285,8 @@ std::size_t MemoEdit::PreviousInRow(std::size_t offset, QTextLayout::CursorMode 
 
 std::size_t MemoEdit::NextPosition(std::size_t offset, QTextLayout::CursorMode mode) const {
     const std::size_t row = text_.RowOf(offset);
-    if (offset >= text_.RowEnd(row)) return row + 1 < text_.RowCount() ? text_.RowStart(row + 1) : offset;
+    if (offset >= text_.RowEnd(row))
+        return row + 1 < text_.RowCount() ? text_.RowStart(row + 1) : offset;
     return NextInRow(offset, mode);
 }
 
@@ -428,31 +431,37 @@ void MemoEdit::keyPressEvent(QKeyEvent* event) {
         std::size_t to = caret_;
         bool vertical = false;
         switch (m.kind) {
-            case 0:
-                to = !select && HasSelection() ? std::max(caret_, anchor_)
-                                               : NextPosition(caret_, QTextLayout::SkipCharacters);
-                break;
-            case 1:
-                to = !select && HasSelection() ? std::min(caret_, anchor_)
-                                               : PreviousPosition(caret_, QTextLayout::SkipCharacters);
-                break;
-            case 2: to = NextPosition(caret_, QTextLayout::SkipWords); break;
-            case 3: to = PreviousPosition(caret_, QTextLayout::SkipWords); break;
-            case 4: to = RowsAway(caret_, 1); vertical = true; break;
-            case 5: to = RowsAway(caret_, -1); vertical = true; break;
-            case 6:
-            case 7: {
-                // The view moves by a page and the caret with it, keeping its place on screen.
-                const long rows = m.kind == 6 ? static_cast<long>(page) : -static_cast<long>(page);
-                to = RowsAway(caret_, rows);
-                verticalScrollBar()->setValue(verticalScrollBar()->value() + static_cast<int>(rows));
-                vertical = true;
-                break;
-            }
-            case 8: to = text_.RowStart(row); break;
-            case 9: to = text_.RowEnd(row); break;
-            case 10: to = 0; break;
-            case 11: to = text_.Size(); break;
+        case 0:
+            to = !select && HasSelection() ? std::max(caret_, anchor_)
+                                           : NextPosition(caret_, QTextLayout::SkipCharacters);
+            break;
+        case 1:
+            to = !select && HasSelection() ? std::min(caret_, anchor_)
+                                           : PreviousPosition(caret_, QTextLayout::SkipCharacters);
+            break;
+        case 2: to = NextPosition(caret_, QTextLayout::SkipWords); break;
+        case 3: to = PreviousPosition(caret_, QTextLayout::SkipWords); break;
+        case 4:
+            to = RowsAway(caret_, 1);
+            vertical = true;
+            break;
+        case 5:
+            to = RowsAway(caret_, -1);
+            vertical = true;
+            break;
+        case 6:
+        case 7: {
+            // The view moves by a page and the caret with it, keeping its place on screen.
+            const long rows = m.kind == 6 ? static_cast<long>(page) : -static_cast<long>(page);
+            to = RowsAway(caret_, rows);
+            verticalScrollBar()->setValue(verticalScrollBar()->value() + static_cast<int>(rows));
+            vertical = true;
+            break;
+        }
+        case 8: to = text_.RowStart(row); break;
+        case 9: to = text_.RowEnd(row); break;
+        case 10: to = 0; break;
+        case 11: to = text_.Size(); break;
         }
         if (!vertical) preferredX_ = -1;
         MoveCaret(to, select);
@@ -476,31 +485,31 @@ void MemoEdit::keyPressEvent(QKeyEvent* event) {
     }
     if (is(SK::InsertParagraphSeparator) || is(SK::InsertLineSeparator)) return InsertText("\n");
     switch (event->key()) {
-        case Qt::Key_Backspace:
-            if (!HasSelection()) {
-                // One character back, not a whole cluster: an accent typed last goes first.
-                std::size_t back = caret_;
-                if (back > 0) --back;
-                while (back > 0 && (static_cast<unsigned char>(text_.Text()[back]) & 0xC0) == 0x80) --back;
-                anchor_ = back;
-            }
-            return DeleteSelection();
-        case Qt::Key_Delete:
-            if (event->modifiers() & Qt::ShiftModifier) return cut();
-            if (!HasSelection()) anchor_ = NextPosition(caret_, QTextLayout::SkipCharacters);
-            return DeleteSelection();
-        case Qt::Key_Tab:
-            if (!(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) return InsertText("\t", true);
-            break;
-        default:
-            break;
+    case Qt::Key_Backspace:
+        if (!HasSelection()) {
+            // One character back, not a whole cluster: an accent typed last goes first.
+            std::size_t back = caret_;
+            if (back > 0) --back;
+            while (back > 0 && (static_cast<unsigned char>(text_.Text()[back]) & 0xC0) == 0x80) --back;
+            anchor_ = back;
+        }
+        return DeleteSelection();
+    case Qt::Key_Delete:
+        if (event->modifiers() & Qt::ShiftModifier) return cut();
+        if (!HasSelection()) anchor_ = NextPosition(caret_, QTextLayout::SkipCharacters);
+        return DeleteSelection();
+    case Qt::Key_Tab:
+        if (!(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            return InsertText("\t", true);
+        break;
+    default: break;
     }
     const QString typed = event->text();
-    const bool printable = !typed.isEmpty() &&
-                           std::all_of(typed.begin(), typed.end(), [](QChar c) {
-                               return c.isPrint() || c.category() == QChar::Other_Format;
-                           });
-    if (printable && !(event->modifiers() & Qt::ControlModifier)) return InsertText(typed.toStdString(), true);
+    const bool printable = !typed.isEmpty() && std::all_of(typed.begin(), typed.end(), [](QChar c) {
+        return c.isPrint() || c.category() == QChar::Other_Format;
+    });
+    if (printable && !(event->modifiers() & Qt::ControlModifier))
+        return InsertText(typed.toStdString(), true);
     QAbstractScrollArea::keyPressEvent(event);
 }
 
@@ -552,9 +561,10 @@ void MemoEdit::mouseDoubleClickEvent(QMouseEvent* event) {
     const int index = Utf16Index(text_.Row(row), at - start);
     QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
     finder.setPosition(index);
-    const int from = finder.isAtBoundary() && (finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem)
-                         ? index
-                         : std::max(0, static_cast<int>(finder.toPreviousBoundary()));
+    const int from =
+        finder.isAtBoundary() && (finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem)
+            ? index
+            : std::max(0, static_cast<int>(finder.toPreviousBoundary()));
     finder.setPosition(index);
     const int to = std::max(index, static_cast<int>(finder.toNextBoundary()));
     anchor_ = start + ByteOffset(text_.Row(row), from);
@@ -570,10 +580,14 @@ void MemoEdit::timerEvent(QTimerEvent* event) {
         viewport()->update(CaretRect().adjusted(-2, 0, 2, 0));
     } else if (event->timerId() == autoScroll_.timerId()) {
         const QRect view = viewport()->rect();
-        if (dragPos_.y() < view.top()) verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        if (dragPos_.y() > view.bottom()) verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        if (dragPos_.x() < view.left()) horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        if (dragPos_.x() > view.right()) horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        if (dragPos_.y() < view.top())
+            verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        if (dragPos_.y() > view.bottom())
+            verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        if (dragPos_.x() < view.left())
+            horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        if (dragPos_.x() > view.right())
+            horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
         caret_ = OffsetAt(dragPos_);
         viewport()->update();
     } else {
@@ -612,7 +626,8 @@ void MemoEdit::inputMethodEvent(QInputMethodEvent* event) {
             const std::string_view text = text_.Row(row);
             const int at = Utf16Index(text, caret_ - text_.RowStart(row)) + event->replacementStart();
             anchor_ = text_.RowStart(row) + ByteOffset(text, std::max(0, at));
-            caret_ = text_.RowStart(row) + ByteOffset(text, std::max(0, at + event->replacementLength()));
+            caret_ =
+                text_.RowStart(row) + ByteOffset(text, std::max(0, at + event->replacementLength()));
         }
         InsertText(event->commitString().toStdString(), true);
     }
@@ -632,24 +647,17 @@ QVariant MemoEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
     const std::string_view text = text_.Row(row);
     const std::size_t start = text_.RowStart(row);
     switch (query) {
-        case Qt::ImEnabled:
-            return !readOnly_;
-        case Qt::ImCursorRectangle:
-            return QRect(CaretRect().translated(viewport()->pos()));
-        case Qt::ImFont:
-            return font();
-        case Qt::ImCursorPosition:
-            return Utf16Index(text, caret_ - start);
-        case Qt::ImAnchorPosition:
-            return text_.RowOf(anchor_) == row ? Utf16Index(text, anchor_ - start) : Utf16Index(text, caret_ - start);
-        case Qt::ImSurroundingText:
-            return ToQString(text);
-        case Qt::ImCurrentSelection:
-            return QString::fromStdString(SelectedText());
-        case Qt::ImHints:
-            return static_cast<int>(inputMethodHints());
-        default:
-            return QAbstractScrollArea::inputMethodQuery(query);
+    case Qt::ImEnabled: return !readOnly_;
+    case Qt::ImCursorRectangle: return QRect(CaretRect().translated(viewport()->pos()));
+    case Qt::ImFont: return font();
+    case Qt::ImCursorPosition: return Utf16Index(text, caret_ - start);
+    case Qt::ImAnchorPosition:
+        return text_.RowOf(anchor_) == row ? Utf16Index(text, anchor_ - start)
+                                           : Utf16Index(text, caret_ - start);
+    case Qt::ImSurroundingText: return ToQString(text);
+    case Qt::ImCurrentSelection: return QString::fromStdString(SelectedText());
+    case Qt::ImHints: return static_cast<int>(inputMethodHints());
+    default: return QAbstractScrollArea::inputMethodQuery(query);
     }
 }
 

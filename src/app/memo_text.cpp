@@ -59,7 +59,8 @@ std::string MemoText::ValidUtf8(std::string text) {
     std::size_t length = 1;
     while (i < n) {
         // Eight bytes at a time while they are all ASCII, as the stages' texts are.
-        for (uint64_t word; i + 8 <= n && (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080ull) == 0);)
+        for (uint64_t word;
+             i + 8 <= n && (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080ull) == 0);)
             i += 8;
         if (i >= n) break;
         if (p[i] < 0x80) {
@@ -108,13 +109,16 @@ void MemoText::Index(std::size_t rowsExpected) {
     // Without the producer's count, one pass of counting keeps the index to one allocation.
     if (rowsExpected <= 1) {
         rowsExpected = 1;
-        for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))); ++p)
+        for (const char* p = begin;
+             (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));
+             ++p)
             ++rowsExpected;
     }
     starts_.reserve(rowsExpected);
     starts_.push_back(0);
     longest_ = 0;
-    for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))); ++p) {
+    for (const char* p = begin;
+         (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))); ++p) {
         const std::size_t next = static_cast<std::size_t>(p - begin) + 1;
         longest_ = std::max(longest_, next - 1 - starts_.back());
         starts_.push_back(next);

@@ -38,7 +38,9 @@ public:
 
     std::size_t LineCount() const;
     // Line at index without its line end; empty past the last line.
-    std::string_view Line(std::size_t index) const { return index < LineCount() ? Row(index) : std::string_view(); }
+    std::string_view Line(std::size_t index) const {
+        return index < LineCount() ? Row(index) : std::string_view();
+    }
 
     // Replaces [from, to) with the given text (line ends normalised to LF) and records the edit
     // for Undo. Consecutive typing at one place is undone as one step. Returns the offset just

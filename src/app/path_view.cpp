@@ -30,7 +30,8 @@ const QColor kWorkEdge(0x90, 0x90, 0x90);
 // Whether two boxes share a point; unlike QRectF::intersects also for boxes without area, as a
 // straight vertical or horizontal run has.
 bool Overlaps(const QRectF& a, const QRectF& b) {
-    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
+    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() &&
+           b.top() <= a.bottom();
 }
 
 // Which sides of the view a point lies beyond, as bits.
@@ -71,7 +72,8 @@ private:
 
 namespace {
 
-void CloseStrip(std::vector<QPointF>& points, std::vector<std::size_t>& starts, std::vector<QRectF>& boxes) {
+void CloseStrip(std::vector<QPointF>& points, std::vector<std::size_t>& starts,
+                std::vector<QRectF>& boxes) {
     const std::size_t begin = starts.back();
     double minX = points[begin].x(), maxX = minX, minY = points[begin].y(), maxY = minY;
     for (std::size_t i = begin + 1; i < points.size(); ++i) {
@@ -97,10 +99,12 @@ void ToolPathView::Levels::BuildCoarser(double extent) {
         for (std::size_t k = 0; k < strips; ++k) {
             const std::size_t begin = fine.starts[k], end = fine.starts[k + 1];
             out.starts.push_back(out.points.size());
-            double cx = std::floor(fine.points[begin].x() * perCell), cy = std::floor(fine.points[begin].y() * perCell);
+            double cx = std::floor(fine.points[begin].x() * perCell),
+                   cy = std::floor(fine.points[begin].y() * perCell);
             out.points.push_back(fine.points[begin]);
             for (std::size_t i = begin + 1; i < end; ++i) {
-                const double x = std::floor(fine.points[i].x() * perCell), y = std::floor(fine.points[i].y() * perCell);
+                const double x = std::floor(fine.points[i].x() * perCell),
+                             y = std::floor(fine.points[i].y() * perCell);
                 if (x == cx && y == cy && i + 1 < end) continue;
                 out.points.push_back(fine.points[i]);
                 cx = x;
@@ -149,8 +153,7 @@ void ToolPathView::Clear() {
     hasPath_ = false;
 }
 
-void ToolPathView::SetPath(const ToolPath& path, double workX, double workY,
-                           const QStringList& notes) {
+void ToolPathView::SetPath(const ToolPath& path, double workX, double workY, const QStringList& notes) {
     cut_.Clear();
     rapid_.Clear();
     Strips& cut = cut_.levels[0];
@@ -226,8 +229,9 @@ QPointF ToolPathView::ToWorld(QPointF view) const {
 
 void ToolPathView::ZoomAbout(QPointF viewPoint, double factor) {
     const QRectF b = WorldBounds();
-    const double fitScale = std::min(std::max(1.0, width() - 2 * kFitMargin) / std::max(b.width(), 1e-9),
-                                     std::max(1.0, height() - 2 * kFitMargin) / std::max(b.height(), 1e-9));
+    const double fitScale =
+        std::min(std::max(1.0, width() - 2 * kFitMargin) / std::max(b.width(), 1e-9),
+                 std::max(1.0, height() - 2 * kFitMargin) / std::max(b.height(), 1e-9));
     const double scale = std::clamp(scale_ * factor, fitScale * kMostZoomOut, fitScale * kMostZoomIn);
     const QPointF world = ToWorld(viewPoint);
     scale_ = scale;

@@ -88,9 +88,9 @@ private:
     QRectF pathBounds_;
     QStringList notes_;
 
-    double scale_ = 1.0;     // pixels per unit
-    QPointF offset_;         // view position of program X0 Y0
-    bool fitted_ = false;    // showing the fit, to be kept across resizes
+    double scale_ = 1.0;   // pixels per unit
+    QPointF offset_;       // view position of program X0 Y0
+    bool fitted_ = false;  // showing the fit, to be kept across resizes
     bool dragging_ = false;
     QPointF dragFrom_;
     PaintCounts counts_;

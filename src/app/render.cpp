@@ -89,14 +89,13 @@ void RenderFontImage(QImage& image, const GlyphLayout& layout, const QColor& col
     }
 }
 
-void DrawPenSteps(QImage& image, const std::vector<PenStep>& steps, const QColor& color,
-                  int width) {
+void DrawPenSteps(QImage& image, const std::vector<PenStep>& steps, const QColor& color, int width) {
     QPainter painter(&image);
     // Hard-edged lines of whole pixels, as the points are whole pixels too.
     painter.setRenderHint(QPainter::Antialiasing, false);
     const int penWidth = std::clamp(width, 0, kMaxPenWidth);
-    painter.setPen(QPen(color, penWidth <= 1 ? 0 : penWidth, Qt::SolidLine, Qt::RoundCap,
-                        Qt::RoundJoin));
+    painter.setPen(
+        QPen(color, penWidth <= 1 ? 0 : penWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     QPoint pen(0, 0);
     for (const PenStep& step : steps) {
         const QPoint next(step.x, step.y);

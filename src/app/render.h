@@ -40,8 +40,7 @@ void FillImage(QImage& image, const QColor& background);
 
 // Draws the pen steps: a step without draw moves the pen, one with draw draws a straight line
 // from the pen's position and leaves the pen there. Widths below 1 draw one pixel wide.
-void DrawPenSteps(QImage& image, const std::vector<PenStep>& steps, const QColor& color,
-                  int width);
+void DrawPenSteps(QImage& image, const std::vector<PenStep>& steps, const QColor& color, int width);
 
 // The image as a Windows bitmap file; empty when it cannot be encoded.
 std::string BmpFileBytes(const QImage& image);

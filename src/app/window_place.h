@@ -11,7 +11,6 @@ namespace tracemill {
 // frame `owner` on the screen's free area `screen`: to its right when that side has room, else
 // to its left, top edges level (moved up as far as the screen's bottom asks); `fallback` when
 // neither side has room.
-QPoint PlaceBeside(const QRect& owner, const QSize& dialog, const QRect& screen,
-                   const QPoint& fallback);
+QPoint PlaceBeside(const QRect& owner, const QSize& dialog, const QRect& screen, const QPoint& fallback);
 
 }  // namespace tracemill

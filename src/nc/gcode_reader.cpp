@@ -15,7 +15,8 @@ namespace {
 
 constexpr std::size_t kShownLineBytes = 60;
 
-std::string UnreadableLineMessage(std::size_t lineNumber, std::string_view lineText, std::optional<Msg> why) {
+std::string UnreadableLineMessage(std::size_t lineNumber, std::string_view lineText,
+                                  std::optional<Msg> why) {
     const std::string shown = ShownText(lineText, kShownLineBytes);
     if (!why) return Message(Msg::ProgramLineUnreadable, lineNumber, shown);
     return Message(Msg::ProgramLineNotRun, lineNumber, MessageText(*why), shown);
@@ -116,8 +117,11 @@ LineParse ParseLine(std::string_view line, LineWords& w) {
         case 'S': {
             const std::optional<double> v = ReadNumber(line, pos);
             if (!v) return LineParse::Unreadable;
-            std::optional<double>& slot =
-                letter == 'X' ? w.x : letter == 'Y' ? w.y : letter == 'Z' ? w.z : letter == 'F' ? w.f : w.s;
+            std::optional<double>& slot = letter == 'X'   ? w.x
+                                          : letter == 'Y' ? w.y
+                                          : letter == 'Z' ? w.z
+                                          : letter == 'F' ? w.f
+                                                          : w.s;
             ok = once(slot, *v);
             break;
         }
@@ -188,8 +192,8 @@ ToolPath ReadToolPath(std::string_view programText) {
         LineWords w;
         if (ParseLine(lines[i], w) != LineParse::Ok) return fail(i, std::nullopt);
         const bool axes = w.x || w.y || w.z;
-        const bool anything = axes || w.f || w.s || w.motion || w.setPosition || w.endProgram ||
-                              w.hasOther;
+        const bool anything =
+            axes || w.f || w.s || w.motion || w.setPosition || w.endProgram || w.hasOther;
         if (ended) {
             if (anything) return fail(i, Msg::ProgramAfterEnd);
             continue;

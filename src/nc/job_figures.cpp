@@ -32,7 +32,8 @@ void Widen(std::optional<JobBox>& box, const ToolPosition& p) {
 std::string WholeText(double value) {
     if (value < 9e15) return std::to_string(static_cast<int64_t>(value));
     char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 0);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 0);
     return std::string(buffer, result.ptr);
 }
 

@@ -73,9 +73,9 @@ std::string WorkAreaWarning(const WorkAreaExcess& excess);
 // Everything the path page and the command line tell about one program text.
 struct JobReport {
     ToolPath path;
-    JobFigures figures;     // of the moves read, also when reading stopped early
+    JobFigures figures;  // of the moves read, also when reading stopped early
     WorkAreaExcess excess;
-    std::string error;      // path.error: the line that stopped the reading, or ""
+    std::string error;        // path.error: the line that stopped the reading, or ""
     std::string figuresText;  // FormatJobFigures
     std::string boxText;      // FormatLetteringBox
     std::string warning;      // WorkAreaWarning, or "" (also when reading stopped early)

@@ -27,9 +27,8 @@ std::string_view TrimControl(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
-constexpr double kPow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr double kPow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 constexpr uint64_t kPow10Int[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
@@ -80,8 +79,8 @@ inline const char* PlainNumber(const char* p, const char* end, double& value) {
         digits += decimals;
     }
     if (digits == 0 || digits > 19 || mantissa > (uint64_t{1} << 53)) return nullptr;
-    const double magnitude = decimals == 0 ? static_cast<double>(mantissa)
-                                           : static_cast<double>(mantissa) / kPow10[decimals];
+    const double magnitude =
+        decimals == 0 ? static_cast<double>(mantissa) : static_cast<double>(mantissa) / kPow10[decimals];
     value = negative ? -magnitude : magnitude;
     return p;
 }
@@ -116,8 +115,10 @@ public:
         // Most lines are "X Y " with plain numbers: read straight from the text.
         const char* const start = p_;
         const char* q = PlainNumber(p_, end_, point.x);
-        if (q && q != end_ && *q == ' ') q = PlainNumber(q + 1, end_, point.y);
-        else q = nullptr;
+        if (q && q != end_ && *q == ' ')
+            q = PlainNumber(q + 1, end_, point.y);
+        else
+            q = nullptr;
         if (q && q != end_ && *q == ' ' && (q + 1 == end_ || q[1] == '\n' || q[1] == '\r')) {
             line_ = std::string_view(start, static_cast<std::size_t>(q + 1 - start));
             p_ = q + 1;
@@ -314,9 +315,7 @@ std::string FormatNcCoordinate(double value) {
     return std::string(buffer, WriteCoordinate(buffer, value));
 }
 
-std::string NcEmptyTextMessage() {
-    return Message(Msg::CoordinateTextEmpty);
-}
+std::string NcEmptyTextMessage() { return Message(Msg::CoordinateTextEmpty); }
 
 std::string NcUnreadableLineMessage(std::size_t lineNumber, std::string_view lineText) {
     return Message(Msg::CoordinateLineUnreadable, lineNumber, ShownText(lineText, kShownLineBytes));
@@ -327,8 +326,7 @@ std::string NcOutOfReachMessage(std::size_t lineNumber, std::string_view lineTex
 }
 
 std::string NcCentredOutOfReachMessage(std::size_t lineNumber, std::string_view lineText) {
-    return Message(Msg::CentredCoordinateOutOfReach, lineNumber,
-                   ShownText(lineText, kShownLineBytes));
+    return Message(Msg::CentredCoordinateOutOfReach, lineNumber, ShownText(lineText, kShownLineBytes));
 }
 
 namespace {
@@ -340,9 +338,9 @@ constexpr double kContourMark = std::numeric_limits<double>::quiet_NaN();
 // order, each contour after the first behind a kContourMark. Coordinates are turned into what
 // is compared and written by convertX and convertY, written by write.
 template <typename ConvertX, typename ConvertY, typename Write>
-bool WriteProgram(const std::vector<NcPoint>& points, std::size_t textSize,
-                  const NcOptions& options, const Progress& progress, Output& out,
-                  ConvertX convertX, ConvertY convertY, Write write) {
+bool WriteProgram(const std::vector<NcPoint>& points, std::size_t textSize, const NcOptions& options,
+                  const Progress& progress, Output& out, ConvertX convertX, ConvertY convertY,
+                  Write write) {
     constexpr std::size_t kLineRoom = 2 * kMaxCoordinateText + 16;
     const uint64_t work = uint64_t{2} * textSize;
     out.Line("%");
@@ -423,9 +421,9 @@ NcResult MakeNcProgramFromText(std::string_view text, const NcOptions& options,
     std::size_t sinceProgress = 0;
     bool stopped = false;
     std::string outOfReach;
-    const std::optional<std::string> unreadable = WalkPoints(
-        text, [&](std::size_t number, std::string_view line, const NcPoint& p, bool startsContour,
-                  std::size_t offset) {
+    const std::optional<std::string> unreadable =
+        WalkPoints(text, [&](std::size_t number, std::string_view line, const NcPoint& p,
+                             bool startsContour, std::size_t offset) {
             if (!WithinReach(p.x) || !WithinReach(p.y)) {
                 outOfReach = NcOutOfReachMessage(number, line);
                 return false;
@@ -469,10 +467,9 @@ NcResult MakeNcProgramFromText(std::string_view text, const NcOptions& options,
     result.maxX = maxX;
     result.maxY = maxY;
     // A program line is about as long as its point line; centring may lengthen the numbers.
-    Output out(result.text, text.size() + points.size() * 4 +
-                                contours * (24 + options.moveSpeed.size()) + 256 +
-                                options.progNo.size() + options.roundSpeed.size() +
-                                2 * options.zMoveDistance.size());
+    Output out(result.text,
+               text.size() + points.size() * 4 + contours * (24 + options.moveSpeed.size()) + 256 +
+                   options.progNo.size() + options.roundSpeed.size() + 2 * options.zMoveDistance.size());
     bool written;
     if (centred) {
         const NcCentring& c = *options.center;
@@ -487,8 +484,8 @@ NcResult MakeNcProgramFromText(std::string_view text, const NcOptions& options,
         if (!(WithinReach(centreX(low.x)) && WithinReach(centreX(high.x)) &&
               WithinReach(centreY(low.y)) && WithinReach(centreY(high.y)))) {
             std::string message;
-            WalkPoints(text, [&](std::size_t number, std::string_view line, const NcPoint& p,
-                                 bool, std::size_t) {
+            WalkPoints(text, [&](std::size_t number, std::string_view line, const NcPoint& p, bool,
+                                 std::size_t) {
                 if (WithinReach(centreX(p.x)) && WithinReach(centreY(p.y))) return true;
                 message = NcCentredOutOfReachMessage(number, line);
                 return false;
@@ -503,8 +500,7 @@ NcResult MakeNcProgramFromText(std::string_view text, const NcOptions& options,
             [&](double v) { return CentredThousandths(centreY(v)); }, WriteCentred);
     } else {
         const auto same = [](double v) { return v; };
-        written = WriteProgram(points, text.size(), options, progress, out, same, same,
-                               WriteCoordinate);
+        written = WriteProgram(points, text.size(), options, progress, out, same, same, WriteCoordinate);
     }
     if (!written) return Cancelled();
     result.lineCount = out.Finish();

@@ -25,15 +25,15 @@ struct NcOptions {
     std::string zMoveDistance = "50";
     std::string moveSpeed = "900";
     std::string roundSpeed = "9000";
-    bool changedOnly = true;  // leave out an axis word whose value equals the previous point's
+    bool changedOnly = true;           // leave out an axis word whose value equals the previous point's
     std::optional<NcCentring> center;  // centring on when set
 };
 
 struct NcResult {
-    int status = 0;      // 0 success; 1 the coordinate text cannot be made into a program
-    std::string error;   // the message for the user when status is 1
+    int status = 0;          // 0 success; 1 the coordinate text cannot be made into a program
+    std::string error;       // the message for the user when status is 1
     bool cancelled = false;  // status 1 because the progress function asked to stop
-    std::string text;    // the program, every line ended by '\n'; empty on failure
+    std::string text;        // the program, every line ended by '\n'; empty on failure
     std::size_t lineCount = 0;
     // Largest raw X and Y (before any shift); with centring never below 0. Meaningless on failure:
     // the caller keeps its previous values then.

@@ -146,7 +146,8 @@ void WriteDxfFile(const fs::path& target, const std::vector<Contour>& contours) 
         const DL_Attributes attributes("0", 256, -1, -1, "BYLAYER");
         for (const Contour& contour : contours) {
             const std::vector<NcPoint> outline = ClosedOutline(contour);
-            dxf.writePolyline(*dw, DL_PolylineData(static_cast<int>(outline.size()), 0, 0, 1), attributes);
+            dxf.writePolyline(*dw, DL_PolylineData(static_cast<int>(outline.size()), 0, 0, 1),
+                              attributes);
             for (const NcPoint& p : outline) dxf.writeVertex(*dw, DL_VertexData(p.x, p.y, 0.0, 0.0));
             dxf.writePolylineEnd(*dw);
         }

@@ -43,7 +43,7 @@ void WriteDxfFile(const std::filesystem::path& target, const std::vector<Contour
 // be filled on its own and a counter would be painted over its letter. Numbers are the
 // shortest texts that read back as the same values.
 std::string SvgFileBytes(const std::vector<Contour>& contours, int workX, int workY);
-void WriteSvgFile(const std::filesystem::path& target, const std::vector<Contour>& contours,
-                  int workX, int workY);
+void WriteSvgFile(const std::filesystem::path& target, const std::vector<Contour>& contours, int workX,
+                  int workY);
 
 }  // namespace tracemill

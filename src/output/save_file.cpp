@@ -30,9 +30,7 @@ std::string AsciiLower(std::string_view text) {
 FileCreateError::FileCreateError(const fs::path& path)
     : std::runtime_error(FileCreateMessage(path)), path_(path) {}
 
-std::string FileCreateMessage(const fs::path& path) {
-    return Message(Msg::FileNotCreated, path);
-}
+std::string FileCreateMessage(const fs::path& path) { return Message(Msg::FileNotCreated, path); }
 
 std::string CompleteExtension(std::string_view chosenPath, std::string_view extension) {
     const std::size_t slash = chosenPath.rfind('/');

@@ -38,10 +38,8 @@ bool UnsafeInName(char32_t code) {
     case U'"':
     case U'<':
     case U'>':
-    case U'|':
-        return true;
-    default:
-        break;
+    case U'|': return true;
+    default: break;
     }
     // Controls break lines and terminals; format characters (bidirectional overrides, zero
     // widths) make a name read differently from what it is.
@@ -49,10 +47,8 @@ bool UnsafeInName(char32_t code) {
     case U_CONTROL_CHAR:
     case U_FORMAT_CHAR:
     case U_LINE_SEPARATOR:
-    case U_PARAGRAPH_SEPARATOR:
-        return true;
-    default:
-        return false;
+    case U_PARAGRAPH_SEPARATOR: return true;
+    default: return false;
     }
 }
 
@@ -125,8 +121,7 @@ std::string SeriesNames::For(std::string_view pattern, const SeriesLine& line) c
     while (!pattern.empty()) {
         if (pattern.starts_with("{n}")) {
             const std::string digits = std::to_string(line.number);
-            out.append(static_cast<std::size_t>(std::max(0, width_ - DigitCount(line.number))),
-                       '0');
+            out.append(static_cast<std::size_t>(std::max(0, width_ - DigitCount(line.number))), '0');
             out += digits;
             pattern.remove_prefix(3);
         } else if (pattern.starts_with("{text}")) {
@@ -151,8 +146,7 @@ void MarkNameClashes(std::vector<SeriesLine>& lines, const SeriesNames& names,
             std::string key = std::filesystem::path(name).lexically_normal().string();
             const auto it = owner.find(key);
             if (it != owner.end() && it->second != line.number) {
-                line.error = Message(Msg::SeriesNameTaken, std::filesystem::path(name),
-                                     it->second);
+                line.error = Message(Msg::SeriesNameTaken, std::filesystem::path(name), it->second);
                 break;
             }
             mine.push_back(std::move(key));
@@ -175,8 +169,7 @@ void SeriesReport::Failed(const SeriesLine& line, const std::string& message) {
     // "\r" and erase-line: the counter is overwritten rather than left in front of the text.
     if (counterShown_) std::fputs("\r\x1b[K", out_);
     counterShown_ = false;
-    const std::string text =
-        "tracemill: " + Message(Msg::SeriesLineFailed, line.number, message) + "\n";
+    const std::string text = "tracemill: " + Message(Msg::SeriesLineFailed, line.number, message) + "\n";
     std::fputs(text.c_str(), out_);
 }
 
@@ -191,8 +184,7 @@ void SeriesReport::Finish(std::size_t failed, std::size_t total) {
     if (counterShown_) std::fputs("\n", out_);
     counterShown_ = false;
     if (failed != 0) {
-        const std::string text =
-            "tracemill: " + Message(Msg::SeriesLinesFailed, total, failed) + "\n";
+        const std::string text = "tracemill: " + Message(Msg::SeriesLinesFailed, total, failed) + "\n";
         std::fputs(text.c_str(), out_);
     }
     std::fflush(out_);
@@ -250,7 +242,8 @@ std::size_t RunSeries(const std::vector<SeriesLine>& lines, unsigned jobs,
         }
     };
 
-    jobs = std::max(1u, std::min<unsigned>(jobs, static_cast<unsigned>(std::max<std::size_t>(total, 1))));
+    jobs =
+        std::max(1u, std::min<unsigned>(jobs, static_cast<unsigned>(std::max<std::size_t>(total, 1))));
     std::vector<std::thread> threads;
     try {
         for (unsigned j = 1; j < jobs; ++j) threads.emplace_back(work);

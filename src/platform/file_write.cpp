@@ -316,8 +316,7 @@ bool FileWriter::Commit() {
         if (ownsFd_) ok = ::close(fd_) == 0 && ok;
         fd_ = -1;
         break;
-    case Way::None:
-        break;
+    case Way::None: break;
     }
     Discard();
     return ok;

@@ -68,7 +68,7 @@ private:
     int fd_ = -1;
     bool ownsFd_ = true;  // false for a descriptor the process already had (/dev/stdout)
     bool failed_ = false;
-    int slot_ = -1;       // registration of the temporary file for the signal handler
+    int slot_ = -1;                    // registration of the temporary file for the signal handler
     std::filesystem::path target_;     // the file itself, links followed
     std::filesystem::path temporary_;  // Replace only
     std::size_t written_ = 0;

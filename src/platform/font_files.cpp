@@ -44,12 +44,10 @@ FcPattern* RequestPattern(const FontRequest& request) {
     FcPattern* pattern = FcPatternCreate();
     if (!pattern) return nullptr;
     if (!request.family.empty()) {
-        FcPatternAddString(pattern, FC_FAMILY,
-                           reinterpret_cast<const FcChar8*>(request.family.c_str()));
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(request.family.c_str()));
     }
     if (!request.style.empty()) {
-        FcPatternAddString(pattern, FC_STYLE,
-                           reinterpret_cast<const FcChar8*>(request.style.c_str()));
+        FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8*>(request.style.c_str()));
     }
     const double weight = std::clamp(static_cast<double>(request.weight), 1.0, 1000.0);
     FcPatternAddDouble(pattern, FC_WEIGHT, FcWeightFromOpenTypeDouble(weight));
@@ -127,13 +125,9 @@ std::optional<FaceRef> FontFaces::FallbackFor(char32_t code) const {
     return std::nullopt;
 }
 
-std::optional<FontMatch> MatchFont(const FontRequest& request) {
-    return FontFaces(request).Best();
-}
+std::optional<FontMatch> MatchFont(const FontRequest& request) { return FontFaces(request).Best(); }
 
-std::string NoSuchFontMessage(const std::string& family) {
-    return Message(Msg::FontNotFound, family);
-}
+std::string NoSuchFontMessage(const std::string& family) { return Message(Msg::FontNotFound, family); }
 
 std::unique_ptr<GlyphSource> OpenGlyphSource(const FontRequest& request, bool requireExact,
                                              std::string* error) {
@@ -148,8 +142,7 @@ std::unique_ptr<GlyphSource> OpenGlyphSource(const FontRequest& request, bool re
         return nullptr;
     }
     auto source = std::make_unique<FreeTypeGlyphSource>(
-        match->face, request.pixelSize,
-        [faces](char32_t code) { return faces->FallbackFor(code); },
+        match->face, request.pixelSize, [faces](char32_t code) { return faces->FallbackFor(code); },
         StyleRequest{request.weight, request.italic});
     if (!source->OpenError().empty()) {
         if (error) *error = source->OpenError();

@@ -24,14 +24,17 @@ namespace {
 #undef FTERRORS_H_
 #define FT_ERRORDEF(e, v, s) {v, s},
 #define FT_ERROR_START_LIST {
-#define FT_ERROR_END_LIST {0, nullptr}};
+#define FT_ERROR_END_LIST \
+    { 0, nullptr }        \
+    }                     \
+    ;
 const struct {
     int code;
     const char* text;
 } kFreeTypeErrors[] =
 #include FT_ERRORS_H
 
-std::string FreeTypeErrorText(FT_Error error) {
+    std::string FreeTypeErrorText(FT_Error error) {
     for (const auto& e : kFreeTypeErrors) {
         if (!e.text) break;
         if (e.code == error) return e.text;
@@ -225,8 +228,8 @@ void Blossom(const double p[4][2], double u, double v, double w, double out[2]) 
 
 }  // namespace
 
-void ApproximateCubic(const double p0[2], const double p1[2], const double p2[2],
-                      const double p3[2], double tolerance, std::vector<QuadPiece>& out) {
+void ApproximateCubic(const double p0[2], const double p1[2], const double p2[2], const double p3[2],
+                      double tolerance, std::vector<QuadPiece>& out) {
     const double p[4][2] = {{p0[0], p0[1]}, {p1[0], p1[1]}, {p2[0], p2[1]}, {p3[0], p3[1]}};
     // The quadratic whose control point is (3(P1 + P2) - P0 - P3) / 4 stays within
     // sqrt(3)/36 * |P3 - 3 P2 + 3 P1 - P0| of the cubic; cutting the cubic into n equal
@@ -262,9 +265,8 @@ void ApproximateCubic(const double p0[2], const double p1[2], const double p2[2]
     }
 }
 
-bool AppendNativeOutline(const std::vector<OutlinePoint>& points,
-                         const std::vector<int>& contourEnds, std::vector<uint8_t>& out,
-                         NativeBox& box, std::string* error) {
+bool AppendNativeOutline(const std::vector<OutlinePoint>& points, const std::vector<int>& contourEnds,
+                         std::vector<uint8_t>& out, NativeBox& box, std::string* error) {
     auto fail = [&](Msg why) {
         if (error) *error = Message(why);
         return false;
@@ -355,8 +357,9 @@ bool AppendNativeOutline(const std::vector<OutlinePoint>& points,
                 ApproximateCubic(a0, a1, a2, a3, 1.0 / 64.0, pieces);
                 for (std::size_t p = 0; p < pieces.size(); ++p) {
                     const Pt control = Units::FromPixels(pieces[p].cx, pieces[p].cy);
-                    const Pt pieceEnd =
-                        p + 1 == pieces.size() ? endPoint : Units::FromPixels(pieces[p].ex, pieces[p].ey);
+                    const Pt pieceEnd = p + 1 == pieces.size()
+                                            ? endPoint
+                                            : Units::FromPixels(pieces[p].ex, pieces[p].ey);
                     writer.Spline(&control, 1, pieceEnd);
                 }
                 current = endPoint;
@@ -440,9 +443,7 @@ struct FreeTypeGlyphSource::Impl {
     }
 
     // The toolkit's rules for faking a style the face lacks.
-    bool Slanted(FT_Face f) const {
-        return style.italic && !(f->style_flags & FT_STYLE_FLAG_ITALIC);
-    }
+    bool Slanted(FT_Face f) const { return style.italic && !(f->style_flags & FT_STYLE_FLAG_ITALIC); }
     bool Emboldened(FT_Face f) const {
         if (style.weight < 700 || (f->style_flags & FT_STYLE_FLAG_BOLD) || FT_IS_FIXED_WIDTH(f)) {
             return false;
@@ -531,8 +532,8 @@ struct FreeTypeGlyphSource::Impl {
             const OutlinePointKind k = tag == FT_CURVE_TAG_ON      ? OutlinePointKind::On
                                        : tag == FT_CURVE_TAG_CUBIC ? OutlinePointKind::Cubic
                                                                    : OutlinePointKind::Conic;
-            points.push_back({static_cast<int32_t>(o.points[i].x),
-                              static_cast<int32_t>(o.points[i].y), k});
+            points.push_back(
+                {static_cast<int32_t>(o.points[i].x), static_cast<int32_t>(o.points[i].y), k});
         }
         for (int c = 0; c < o.n_contours; ++c) ends.push_back(o.contours[c]);
         native.clear();
@@ -559,8 +560,7 @@ struct FreeTypeGlyphSource::Impl {
         const auto size = static_cast<uint32_t>(native.size());
         if (!buffer || bufferSize == 0) return size;
         if (bufferSize < size) {
-            lastError = Message(name.byCharacter ? Msg::GlyphBufferTooSmall
-                                                 : Msg::GlyphIdBufferTooSmall,
+            lastError = Message(name.byCharacter ? Msg::GlyphBufferTooSmall : Msg::GlyphIdBufferTooSmall,
                                 name.text, size, bufferSize);
             return GDI_ERROR;
         }
@@ -592,8 +592,8 @@ FreeTypeGlyphSource::FreeTypeGlyphSource(FaceRef face, double pixelSize, Fallbac
 
 FreeTypeGlyphSource::~FreeTypeGlyphSource() = default;
 
-uint32_t FreeTypeGlyphSource::GetGlyphOutline(char32_t code, GLYPHMETRICS* metrics,
-                                              uint32_t bufferSize, void* buffer) {
+uint32_t FreeTypeGlyphSource::GetGlyphOutline(char32_t code, GLYPHMETRICS* metrics, uint32_t bufferSize,
+                                              void* buffer) {
     // No face has the character: the face's missing-glyph shape stands in, as drawn.
     const GlyphId glyph = impl_->Resolve(code).value_or(GlyphId{});
     return impl_->Serve(glyph, {true, CodeText(code)}, metrics, bufferSize, buffer);
@@ -605,9 +605,7 @@ uint32_t FreeTypeGlyphSource::GetGlyphOutlineById(GlyphId glyph, GLYPHMETRICS* m
     return impl_->Serve(glyph, {false, name}, metrics, bufferSize, buffer);
 }
 
-std::optional<GlyphId> FreeTypeGlyphSource::FindGlyph(char32_t code) {
-    return impl_->Resolve(code);
-}
+std::optional<GlyphId> FreeTypeGlyphSource::FindGlyph(char32_t code) { return impl_->Resolve(code); }
 
 std::optional<FaceInfo> FreeTypeGlyphSource::Face(uint16_t face) const {
     if (face >= impl_->faces.size()) return std::nullopt;

@@ -55,8 +55,8 @@ inline constexpr uint32_t GDI_ERROR = 0xFFFFFFFFu;
 // A font as the user chose it; pixelSize = points * 96 / 72.
 struct FontRequest {
     std::string family;
-    std::string style;   // fontconfig style name, may be empty
-    int weight = 400;    // CSS-like 100..900
+    std::string style;  // fontconfig style name, may be empty
+    int weight = 400;   // CSS-like 100..900
     bool italic = false;
     double pixelSize = 12.0;
 };
@@ -105,8 +105,8 @@ public:
     virtual std::optional<GlyphId> FindGlyph(char32_t code) { return GlyphId{0, code}; }
     // GetGlyphOutline for a glyph rather than a character (a glyph from FindGlyph or from
     // shaping, such as a vertical alternate).
-    virtual uint32_t GetGlyphOutlineById(GlyphId glyph, GLYPHMETRICS* metrics,
-                                         uint32_t bufferSize, void* buffer) {
+    virtual uint32_t GetGlyphOutlineById(GlyphId glyph, GLYPHMETRICS* metrics, uint32_t bufferSize,
+                                         void* buffer) {
         return GetGlyphOutline(glyph.index, metrics, bufferSize, buffer);
     }
     // The font file and metrics of a face; nullopt for a source without font files.
@@ -174,9 +174,8 @@ struct NativeBox {
     int64_t xMin = INT64_MAX, yMin = INT64_MAX, xMax = INT64_MIN, yMax = INT64_MIN;
     bool Empty() const { return xMin > xMax; }
 };
-bool AppendNativeOutline(const std::vector<OutlinePoint>& points,
-                         const std::vector<int>& contourEnds, std::vector<uint8_t>& out,
-                         NativeBox& box, std::string* error);
+bool AppendNativeOutline(const std::vector<OutlinePoint>& points, const std::vector<int>& contourEnds,
+                         std::vector<uint8_t>& out, NativeBox& box, std::string* error);
 
 // One quadratic piece standing in for part of a cubic: control point and end point, in pixels.
 struct QuadPiece {
@@ -184,7 +183,7 @@ struct QuadPiece {
 };
 // Splits the cubic p0..p3 (pixels) into equal parameter pieces, each close enough to a single
 // quadratic that the quadratic stays within tolerance of the cubic; the last end is p3 exactly.
-void ApproximateCubic(const double p0[2], const double p1[2], const double p2[2],
-                      const double p3[2], double tolerance, std::vector<QuadPiece>& out);
+void ApproximateCubic(const double p0[2], const double p1[2], const double p2[2], const double p3[2],
+                      double tolerance, std::vector<QuadPiece>& out);
 
 }  // namespace tracemill

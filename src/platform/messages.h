@@ -21,11 +21,11 @@ namespace tracemill {
 
 enum class Msg {
     // Numbers, files and the settings file.
-    NotAnInteger,            // 'text'
-    SettingsNotWritable,     // path
-    FileNotCreated,          // path
-    FileNotReadable,         // path
-    FileTooLarge,            // path, limit in MB
+    NotAnInteger,         // 'text'
+    SettingsNotWritable,  // path
+    FileNotCreated,       // path
+    FileNotReadable,      // path
+    FileTooLarge,         // path, limit in MB
     StdoutNotWritable,
     OutOfMemory,
 
@@ -36,18 +36,18 @@ enum class Msg {
     FatalError,
 
     // Fonts and glyph outlines.
-    FontNotFound,            // family
+    FontNotFound,  // family
     NoUsableFont,
-    FontFileNotOpened,       // path
-    FontHasNoOutlines,       // path
+    FontFileNotOpened,  // path
+    FontHasNoOutlines,  // path
     FontSizeNotSet,
-    FontSizeOutOfRange,      // pixels
+    FontSizeOutOfRange,  // pixels
     FreeTypeNotStarted,
-    GlyphNotLoaded,          // U+XXXX
+    GlyphNotLoaded,  // U+XXXX
     GlyphNotOutline,
-    GlyphBufferTooSmall,     // U+XXXX, bytes needed, bytes given
-    GlyphIdNotLoaded,        // face:glyph
-    GlyphIdBufferTooSmall,   // face:glyph, bytes needed, bytes given
+    GlyphBufferTooSmall,    // U+XXXX, bytes needed, bytes given
+    GlyphIdNotLoaded,       // face:glyph
+    GlyphIdBufferTooSmall,  // face:glyph, bytes needed, bytes given
     GlyphFaceUnknown,
     AdvanceTooLarge,
     ContourEndInvalid,
@@ -59,51 +59,51 @@ enum class Msg {
     // The outline tracer.
     DivisionCountBelowOne,
     ToleranceNotPositive,
-    ForeignOutlineRecord,    // record type
+    ForeignOutlineRecord,  // record type
     DamagedOutline,
-    CoordinateTextTooLarge,  // limit in MB
+    CoordinateTextTooLarge,              // limit in MB
     CoordinateTextTooLargeForTolerance,  // limit in MB
-    InvalidUtf8,             // byte position, from 1
+    InvalidUtf8,                         // byte position, from 1
     VerticalNeedsFontFile,
 
     // The NC program generator.
     CoordinateTextEmpty,
-    CoordinateLineUnreadable,  // line number, the line
-    CoordinateOutOfReach,      // line number, the line
+    CoordinateLineUnreadable,     // line number, the line
+    CoordinateOutOfReach,         // line number, the line
     CentredCoordinateOutOfReach,  // line number, the line
 
     // Reading an NC program back, and the work area it cuts in.
-    ProgramLineUnreadable,     // line number, the line
-    ProgramLineNotRun,         // line number, why (one of the five below), the line
+    ProgramLineUnreadable,  // line number, the line
+    ProgramLineNotRun,      // line number, why (one of the five below), the line
     ProgramMoveBeforeStart,
     ProgramNoMotion,
     ProgramNoFeed,
     ProgramFeedNotPositive,
     ProgramAfterEnd,
     ProgramStartWithoutAxes,
-    WorkAreaExceeded,          // the sides and amounts ("X+12.5 / Y-3")
+    WorkAreaExceeded,  // the sides and amounts ("X+12.5 / Y-3")
     RapidRateNotPositive,
 
     // Long runs.
     Cancelled,
-    ProgressPercent,          // percent done
+    ProgressPercent,  // percent done
 
     // Series runs (a list of texts, one run per line).
-    SeriesLineFailed,          // line number, the message
-    SeriesLinesFailed,         // lines listed, lines failed
-    SeriesNameTaken,           // path, the earlier line's number
-    SeriesListEmpty,           // path
+    SeriesLineFailed,   // line number, the message
+    SeriesLinesFailed,  // lines listed, lines failed
+    SeriesNameTaken,    // path, the earlier line's number
+    SeriesListEmpty,    // path
 
     // Usage errors of the command line (the option is shown before the text).
     OptionNeedsValue,
-    UnknownArgument,          // the argument
-    ValueNotAChoice,          // 'value', the choices
-    ValueNotAColor,           // 'value'
-    ValueNotAPair,            // 'value', an example
-    ValueNotPositive,         // 'value'
-    ValueBelow,               // 'value', the least value
-    GiveOneOf,                // option, option
-    GiveNotBoth,              // option, option
+    UnknownArgument,   // the argument
+    ValueNotAChoice,   // 'value', the choices
+    ValueNotAColor,    // 'value'
+    ValueNotAPair,     // 'value', an example
+    ValueNotPositive,  // 'value'
+    ValueBelow,        // 'value', the least value
+    GiveOneOf,         // option, option
+    GiveNotBoth,       // option, option
     NcFromMakesOnlyNc,
     NoOutputNamed,
     ImageToStdout,
@@ -134,8 +134,7 @@ inline std::string Arg(const std::filesystem::path& path) {
     return ShownText(path.string(), std::string::npos);
 }
 template <std::integral T>
-    requires(!std::is_same_v<T, bool> && !std::is_same_v<T, char>)
-std::string Arg(T value) {
+requires(!std::is_same_v<T, bool> && !std::is_same_v<T, char>) std::string Arg(T value) {
     return std::to_string(value);
 }
 }  // namespace message_detail

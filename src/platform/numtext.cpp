@@ -138,13 +138,11 @@ std::optional<double> TryStrToFloat(std::string_view text) {
     // Only digits, a point, a sign and an exponent make a number here: this keeps out the
     // "inf", "nan" and "infinity" that from_chars would otherwise take.
     for (char c : s) {
-        bool ok = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' ||
-                  c == 'E';
+        bool ok = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
         if (!ok) return std::nullopt;
     }
     double value = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value,
-                                     std::chars_format::general);
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
     if (end != s.data() + s.size()) return std::nullopt;
     if (ec == std::errc::result_out_of_range && IsUnderflow(s)) return s[0] == '-' ? -0.0 : 0.0;
     if (ec != std::errc()) return std::nullopt;
@@ -345,7 +343,7 @@ constexpr double kPow10Double[23] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1
 // comparing with them is exact too.
 int LeadingDigitPlace(double m, uint64_t bits) {
     const int binary = static_cast<int>(bits >> 52) - 1023;  // m in [2^binary, 2^(binary+1))
-    int k = ((binary * 78913) >> 18) + 1;  // floor(binary x log10 2) + 1
+    int k = ((binary * 78913) >> 18) + 1;                    // floor(binary x log10 2) + 1
     if (m >= kPow10Double[k + 4]) ++k;
     return k;
 }
@@ -469,9 +467,8 @@ std::optional<DecimalDigits> GeneralDigits(double value) {
     const double product = m * kPow10Double[decimals + 4];
     const uint64_t whole = static_cast<uint64_t>(product);
     const double fraction = product - static_cast<double>(whole);
-    const uint64_t digits = (fraction < 0.4 || fraction > 0.6)
-                                ? whole + (fraction > 0.5 ? 1 : 0)
-                                : FifteenDigits(bits, lead);
+    const uint64_t digits = (fraction < 0.4 || fraction > 0.6) ? whole + (fraction > 0.5 ? 1 : 0)
+                                                               : FifteenDigits(bits, lead);
     // Rounded up to 10^15 itself: the general form writes that in its exponent form.
     if (decimals == 0 && digits >= kPow10[15]) return std::nullopt;
     return DecimalDigits{digits, decimals, value < 0};
@@ -480,13 +477,12 @@ std::optional<DecimalDigits> GeneralDigits(double value) {
 std::optional<int64_t> numtext_detail::ExactThousandths(double value) {
     const double m = std::fabs(value);
     if (!(m < 1e15)) return std::nullopt;  // also NaN
-    if (m < 1e-4) return 0;                 // rounds to "0" at any stage
+    if (m < 1e-4) return 0;                // rounds to "0" at any stage
     uint64_t bits;
     std::memcpy(&bits, &m, sizeof bits);
     const int lead = LeadingDigitPlace(m, bits);
     const uint64_t fifteen = FifteenDigits(bits, lead);  // with 15 - lead decimals
-    const uint64_t q = lead <= 12 ? DropPlacesHalfUp(fifteen, 12 - lead)
-                                  : fifteen * kPow10[lead - 12];
+    const uint64_t q = lead <= 12 ? DropPlacesHalfUp(fifteen, 12 - lead) : fifteen * kPow10[lead - 12];
     const int64_t magnitude = static_cast<int64_t>(q);
     return value < 0 ? -magnitude : magnitude;
 }

@@ -55,8 +55,7 @@ std::string Join(const std::vector<std::string_view>& lines, std::string_view eo
 
 }  // namespace
 
-bool ForEachCrLfPiece(std::string_view text,
-                      const std::function<bool(std::string_view)>& sink) {
+bool ForEachCrLfPiece(std::string_view text, const std::function<bool(std::string_view)>& sink) {
     constexpr std::size_t kPiece = 64 * 1024;
     char buffer[kPiece];
     std::size_t used = 0;
@@ -87,12 +86,8 @@ bool ForEachCrLfPiece(std::string_view text,
     return used == 0 || sink(std::string_view(buffer, used));
 }
 
-std::string JoinLinesCrLf(const std::vector<std::string_view>& lines) {
-    return Join(lines, "\r\n");
-}
+std::string JoinLinesCrLf(const std::vector<std::string_view>& lines) { return Join(lines, "\r\n"); }
 
-std::string JoinLinesLf(const std::vector<std::string_view>& lines) {
-    return Join(lines, "\n");
-}
+std::string JoinLinesLf(const std::vector<std::string_view>& lines) { return Join(lines, "\n"); }
 
 }  // namespace tracemill

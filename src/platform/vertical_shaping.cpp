@@ -138,10 +138,8 @@ bool HasVerticalAlternate(ShapingFace& f, Run& run, hb_codepoint_t code) {
 
 VerticalOrientation OrientationOf(char32_t code) {
     switch (u_getIntPropertyValue(static_cast<UChar32>(code), UCHAR_VERTICAL_ORIENTATION)) {
-    case U_VO_ROTATED:
-        return VerticalOrientation::Sideways;
-    case U_VO_TRANSFORMED_ROTATED:
-        return VerticalOrientation::UprightIfAlternate;
+    case U_VO_ROTATED: return VerticalOrientation::Sideways;
+    case U_VO_TRANSFORMED_ROTATED: return VerticalOrientation::UprightIfAlternate;
     default:  // upright, and upright with a typographic change (small kana, 、。)
         return VerticalOrientation::Upright;
     }
@@ -172,12 +170,8 @@ VerticalLine ShapeVertical(const std::vector<VerticalChar>& chars,
     std::vector<char> upright(chars.size());
     for (std::size_t i = 0; i < chars.size(); ++i) {
         switch (OrientationOf(chars[i].code)) {
-        case VerticalOrientation::Upright:
-            upright[i] = true;
-            break;
-        case VerticalOrientation::Sideways:
-            upright[i] = false;
-            break;
+        case VerticalOrientation::Upright: upright[i] = true; break;
+        case VerticalOrientation::Sideways: upright[i] = false; break;
         case VerticalOrientation::UprightIfAlternate: {
             ShapingFace* f = faceOf(chars[i].face);
             if (!f) return line;

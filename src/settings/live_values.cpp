@@ -9,9 +9,7 @@ namespace tracemill {
 
 int32_t LiveValues::Integer(const SettingDef& def) const { return StrToInt(Text(def)); }
 
-std::optional<double> LiveValues::Real(const SettingDef& def) const {
-    return ReadRealText(Text(def));
-}
+std::optional<double> LiveValues::Real(const SettingDef& def) const { return ReadRealText(Text(def)); }
 
 std::optional<std::size_t> FirstRowNotShown(const Settings& settings, SettingPage page) {
     for (const SettingDef& def : kSettingDefs) {
@@ -62,9 +60,7 @@ ControlValues::ControlValues(const Settings& loaded) : controls_(kSettingDefs.si
     }
 }
 
-ControlValues::Control& ControlValues::At(const SettingDef& def) {
-    return controls_.at(RowIndex(def));
-}
+ControlValues::Control& ControlValues::At(const SettingDef& def) { return controls_.at(RowIndex(def)); }
 const ControlValues::Control& ControlValues::At(const SettingDef& def) const {
     return controls_.at(RowIndex(def));
 }

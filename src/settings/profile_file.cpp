@@ -154,8 +154,7 @@ bool ProfileFile::ReadBool(std::string_view section, std::string_view key, bool 
     return ReadInteger(section, key, fallback ? 1 : 0) != 0;
 }
 
-void ProfileFile::WriteString(std::string_view section, std::string_view key,
-                              std::string_view value) {
+void ProfileFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     const std::string encoded = EncodeValue(value);
     auto insert_at = [this](std::size_t pos, std::string text) {
         // The line before an inserted one needs an ending, even if it was the last.

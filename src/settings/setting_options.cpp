@@ -109,8 +109,9 @@ SettingChange ReadSettingOption(std::string_view name, const std::string& value)
         }
         case OptionRead::Text: v.text = part; break;
         case OptionRead::Color: {
-            const auto named = std::find_if(kPickerColors.begin(), kPickerColors.end(),
-                                            [&](const NamedColor& c) { return SameLetters(part, c.name); });
+            const auto named =
+                std::find_if(kPickerColors.begin(), kPickerColors.end(),
+                             [&](const NamedColor& c) { return SameLetters(part, c.name); });
             if (named != kPickerColors.end()) {
                 v.color = named->value;
             } else if (const std::optional<int32_t> number = TryStrToInt(part)) {
@@ -124,7 +125,8 @@ SettingChange ReadSettingOption(std::string_view name, const std::string& value)
             const std::vector<std::string> names = ChoiceNames(def);
             const auto found = std::find(names.begin(), names.end(), part);
             if (found == names.end())
-                throw SettingOptionError{option, Message(Msg::ValueNotAChoice, part, JoinedNames(names))};
+                throw SettingOptionError{option,
+                                         Message(Msg::ValueNotAChoice, part, JoinedNames(names))};
             v.selected = static_cast<int32_t>(found - names.begin()) + 1;
             break;
         }

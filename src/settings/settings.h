@@ -23,11 +23,11 @@ struct Settings {
     Color OutlineBmpLineColor = 0x000000;
     Color OutlineBmpBgColor = 0xFFFFFF;
     int32_t OutlineBmpLineWidth = 1;
-    int32_t TxtCurveKind = 3;     // 1 two-point, 2 three-point, 3 multi-point, 4 by tolerance
+    int32_t TxtCurveKind = 3;  // 1 two-point, 2 three-point, 3 multi-point, 4 by tolerance
     int32_t TxtSplineDivNum = 5;
     double TxtCurveTolerance = 0.01;  // in coordinate units
-    bool TxtVertical = false;     // vertical lettering (a column, top to bottom)
-    int32_t NcOutputPosKind = 2;  // 1 all coordinates, 2 changed coordinates only
+    bool TxtVertical = false;         // vertical lettering (a column, top to bottom)
+    int32_t NcOutputPosKind = 2;      // 1 all coordinates, 2 changed coordinates only
     bool NcCenterWork = true;
     int32_t NcOriginToX = 0;
     int32_t NcOriginToY = 0;
@@ -80,10 +80,9 @@ struct SettingDef {
     const char* key;      // "WorkX", ...
     const char* field;    // "FontWorkX", ...
     SettingKind kind;
-    std::variant<int32_t Settings::*, bool Settings::*, std::string Settings::*,
-                 double Settings::*>
+    std::variant<int32_t Settings::*, bool Settings::*, std::string Settings::*, double Settings::*>
         member;
-    int32_t choices = 0;  // Choice rows: the values 1..choices are the radio buttons
+    int32_t choices = 0;        // Choice rows: the values 1..choices are the radio buttons
     SettingOption option = {};  // batch mode's option for the row
 };
 

@@ -88,8 +88,8 @@ struct Character {
 // The outline of a glyph through one of the source's two calls (by character or by glyph), or
 // false with the source's error in the layout.
 template <class Call>
-bool FetchOutline(GlyphSource& source, Call call, GLYPHMETRICS& metrics,
-                  std::vector<uint8_t>& outline, GlyphLayout& layout) {
+bool FetchOutline(GlyphSource& source, Call call, GLYPHMETRICS& metrics, std::vector<uint8_t>& outline,
+                  GlyphLayout& layout) {
     metrics = GLYPHMETRICS{};
     uint32_t size = call(&metrics, 0, nullptr);
     outline.clear();
@@ -107,8 +107,7 @@ bool FetchOutline(GlyphSource& source, Call call, GLYPHMETRICS& metrics,
     return true;
 }
 
-void LayOutHorizontally(const std::vector<Character>& chars, GlyphSource& source,
-                        GlyphLayout& layout) {
+void LayOutHorizontally(const std::vector<Character>& chars, GlyphSource& source, GlyphLayout& layout) {
     int32_t originX = 0;
     int32_t originY = 0;
     for (const Character& c : chars) {
@@ -177,8 +176,7 @@ void LayOutVertically(const std::vector<Character>& chars, GlyphSource& source,
     std::vector<VerticalChar> line;
     line.reserve(chars.size());
     for (const Character& c : chars) line.push_back({c.code, c.glyph.face});
-    const VerticalLine shaped =
-        ShapeVertical(line, [&](uint16_t face) { return source.Face(face); });
+    const VerticalLine shaped = ShapeVertical(line, [&](uint16_t face) { return source.Face(face); });
     if (!shaped.error.empty()) {
         layout.status = 1;
         layout.error = shaped.error;

@@ -60,8 +60,7 @@ std::optional<std::string> NormaliseLettering(std::string_view utf8, std::string
         case U'\u2029':  // paragraph separator
             out += ' ';
             break;
-        default:
-            out.append(utf8.substr(at, pos - at));
+        default: out.append(utf8.substr(at, pos - at));
         }
     }
     return out;

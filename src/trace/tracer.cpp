@@ -248,16 +248,11 @@ public:
             General(b);
             General(e);
             break;
-        case CurveMode::MultiPoint:
-            Samples(a, b, e, options_.divisions);
-            break;
+        case CurveMode::MultiPoint: Samples(a, b, e, options_.divisions); break;
         case CurveMode::Tolerance:
-            Samples(a, b, e,
-                    static_cast<double>(Quadratic(a, b, e).Steps(options_.tolerance)));
+            Samples(a, b, e, static_cast<double>(Quadratic(a, b, e).Steps(options_.tolerance)));
             break;
-        default:
-            General(e);
-            break;
+        default: General(e); break;
         }
         return true;
     }
@@ -272,8 +267,8 @@ private:
     void General(const Point& p) {
         size_.lines += 1;
         size_.steps += 1;
-        size_.bytes += static_cast<double>(GeneralLength(originX_ + p.x) +
-                                           GeneralLength(originY_ + p.y) + 3);
+        size_.bytes +=
+            static_cast<double>(GeneralLength(originX_ + p.x) + GeneralLength(originY_ + p.y) + 3);
     }
     // Every sample taken as long as the middle one.
     void Samples(const Point& a, const Point& b, const Point& e, double n) {
@@ -316,16 +311,13 @@ public:
     bool LinePoint(const Point& p) { return Write(p, Format::General); }
     bool Segment(const Point& a, const Point& b, const Point& e) {
         switch (options_.mode) {
-        case CurveMode::ThreePoint:
-            return Write(b, Format::General) && Write(e, Format::General);
-        case CurveMode::MultiPoint:
-            return Sample(a, b, e, Quadratic(a, b, e), options_.divisions);
+        case CurveMode::ThreePoint: return Write(b, Format::General) && Write(e, Format::General);
+        case CurveMode::MultiPoint: return Sample(a, b, e, Quadratic(a, b, e), options_.divisions);
         case CurveMode::Tolerance: {
             const Quadratic q(a, b, e);
             return Sample(a, b, e, q, q.Steps(options_.tolerance));
         }
-        default:
-            return Write(e, Format::General);
+        default: return Write(e, Format::General);
         }
     }
     bool RecordEnd() { return result_.text.size() <= options_.maxTextBytes; }
@@ -340,8 +332,8 @@ private:
     // N + 1 samples from A to E inclusive, in "0.###".
     bool Sample(const Point& a, const Point& b, const Point& e, const Quadratic& q, int64_t n) {
         // Even the shortest lines ("0 0 \n" and more) must fit what is left of the limit.
-        const std::size_t left = options_.maxTextBytes - std::min(options_.maxTextBytes,
-                                                                  result_.text.size());
+        const std::size_t left =
+            options_.maxTextBytes - std::min(options_.maxTextBytes, result_.text.size());
         if (static_cast<double>(n + 1) * 5 > static_cast<double>(left)) return false;
         const double divisor = static_cast<double>(n);
         result_.maxDeviation = std::max(result_.maxDeviation, q.Deviation(n));
@@ -448,8 +440,8 @@ TraceSize Estimate(const uint8_t* data, std::size_t size, int32_t originX, int32
 }
 
 bool FitsTheLimit(const TraceSize& size, std::size_t written, const TraceOptions& options) {
-    return size.bytes <= static_cast<double>(options.maxTextBytes - std::min(options.maxTextBytes,
-                                                                             written));
+    return size.bytes <=
+           static_cast<double>(options.maxTextBytes - std::min(options.maxTextBytes, written));
 }
 
 // Room for what the estimate says is to come: untouched capacity costs no memory, and a text
@@ -457,8 +449,7 @@ bool FitsTheLimit(const TraceSize& size, std::size_t written, const TraceOptions
 // left out, for only then is their count exact. Growing by at least half keeps a caller that
 // traces glyph by glyph from copying all that came before at every glyph.
 void Reserve(const TraceSize& size, const TraceOptions& options, TraceResult& result) {
-    const double bytes = std::min(size.bytes * 1.125 + 64,
-                                  static_cast<double>(options.maxTextBytes));
+    const double bytes = std::min(size.bytes * 1.125 + 64, static_cast<double>(options.maxTextBytes));
     const std::size_t text = result.text.size() + static_cast<std::size_t>(bytes);
     if (text > result.text.capacity()) {
         ReserveLarge(result.text, std::max(text, result.text.capacity() * 3 / 2));
@@ -474,22 +465,18 @@ bool Trace(const uint8_t* data, std::size_t size, int32_t originX, int32_t origi
     Emitter emit(options, originX, originY, result);
     uint16_t foreignType = 0;
     switch (Walk(data, size, emit, foreignType)) {
-    case WalkEnd::Done:
-        return true;
-    case WalkEnd::Stopped:
-        return Fail(result, TooLargeMessage(options));
-    case WalkEnd::Foreign:
-        return Fail(result, Message(Msg::ForeignOutlineRecord, foreignType));
-    case WalkEnd::Damaged:
-        break;
+    case WalkEnd::Done: return true;
+    case WalkEnd::Stopped: return Fail(result, TooLargeMessage(options));
+    case WalkEnd::Foreign: return Fail(result, Message(Msg::ForeignOutlineRecord, foreignType));
+    case WalkEnd::Damaged: break;
     }
     return Fail(result, Message(Msg::DamagedOutline));
 }
 
 }  // namespace
 
-TraceSize EstimateOutlineBuffer(const void* buffer, std::size_t size, int32_t originX,
-                                int32_t originY, const TraceOptions& options) {
+TraceSize EstimateOutlineBuffer(const void* buffer, std::size_t size, int32_t originX, int32_t originY,
+                                const TraceOptions& options) {
     return Estimate(static_cast<const uint8_t*>(buffer), size, originX, originY, options);
 }
 
@@ -521,8 +508,8 @@ TraceResult TraceLayout(const GlyphLayout& layout, const TraceOptions& options,
         // refused at once, and one within it is written into room made once.
         TraceSize estimate;
         for (const LaidGlyph& glyph : layout.glyphs) {
-            const TraceSize one = Estimate(glyph.outline.data(), glyph.outline.size(),
-                                           glyph.originX, glyph.originY, options);
+            const TraceSize one = Estimate(glyph.outline.data(), glyph.outline.size(), glyph.originX,
+                                           glyph.originY, options);
             estimate.lines += one.lines;
             estimate.steps += one.steps;
             estimate.bytes += one.bytes;
@@ -537,9 +524,8 @@ TraceResult TraceLayout(const GlyphLayout& layout, const TraceOptions& options,
         constexpr std::size_t kProgressLines = 16384;
         std::size_t reported = 0;
         for (const LaidGlyph& glyph : layout.glyphs) {
-            if (!glyph.outline.empty() &&
-                !Trace(glyph.outline.data(), glyph.outline.size(), glyph.originX, glyph.originY,
-                       options, result)) {
+            if (!glyph.outline.empty() && !Trace(glyph.outline.data(), glyph.outline.size(),
+                                                 glyph.originX, glyph.originY, options, result)) {
                 result.originX = glyph.originX;
                 result.originY = glyph.originY;
                 return result;

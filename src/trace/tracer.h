@@ -19,9 +19,9 @@ enum class CurveMode { TwoPoint = 1, ThreePoint = 2, MultiPoint = 3, Tolerance =
 
 struct TraceOptions {
     CurveMode mode = CurveMode::MultiPoint;
-    int32_t divisions = 5;     // samples per curve segment in multi-point mode
-    double tolerance = 0.01;   // in tolerance mode, the largest deviation of a chord from its curve
-    int32_t imageHeight = 150; // height of the outline image, for the y flip
+    int32_t divisions = 5;      // samples per curve segment in multi-point mode
+    double tolerance = 0.01;    // in tolerance mode, the largest deviation of a chord from its curve
+    int32_t imageHeight = 150;  // height of the outline image, for the y flip
     // The outline image's width and the width of the line drawn on it: pen steps that cannot
     // paint a pixel of the image are left out (a long text runs far beyond it). A width of 0
     // keeps every step.
@@ -49,20 +49,20 @@ struct TraceSize {
 };
 
 struct TraceResult {
-    int status = 0;           // 0 finished, 1 failed
-    std::string error;        // message for the user when status != 0
-    std::string text;         // coordinate text, every line ended by '\n'
+    int status = 0;     // 0 finished, 1 failed
+    std::string error;  // message for the user when status != 0
+    std::string text;   // coordinate text, every line ended by '\n'
     std::size_t lineCount = 0;
-    std::vector<PenStep> pen; // everything to draw, in order (a move first)
+    std::vector<PenStep> pen;  // everything to draw, in order (a move first)
     // In multi-point and tolerance mode, the largest distance by which a chord between two
     // samples leaves its curve; 0 in the other modes.
     double maxDeviation = 0;
-    int32_t originX = 0;      // origin after the last character
+    int32_t originX = 0;  // origin after the last character
     int32_t originY = 0;
     // The failure came from the glyph source (its LastError()), to be shown as a system error;
     // otherwise a failure is the tracer's own message.
     bool sourceError = false;
-    bool cancelled = false;   // status 1 because the progress function asked to stop
+    bool cancelled = false;  // status 1 because the progress function asked to stop
 };
 
 // Empty when the options can be traced with; otherwise the message that refuses them (a
@@ -89,8 +89,8 @@ double FlipY(double y, int32_t imageHeight);
 // What TraceOutlineBuffer would write for this buffer and origin, up to where its walk would
 // end. The bytes of each contour's lines in the general form are taken as long as its start
 // point's line, those of each sampled segment as long as its middle sample's.
-TraceSize EstimateOutlineBuffer(const void* buffer, std::size_t size, int32_t originX,
-                                int32_t originY, const TraceOptions& options);
+TraceSize EstimateOutlineBuffer(const void* buffer, std::size_t size, int32_t originX, int32_t originY,
+                                const TraceOptions& options);
 
 // Walks one character's native outline buffer with the running origin (originX, originY),
 // appending its lines and pen steps to result. Returns false, with result.status 1 and

@@ -56,10 +56,11 @@ void BackgroundRunTest::shortWorkShowsNoBox() {
     QTimer probe;
     connect(&probe, &QTimer::timeout, [&] { boxSeen = boxSeen || ShownBox(&window); });
     probe.start(1);
-    const bool completed = RunInBackground(&window, {QStringLiteral("..."), 500}, [&](RunControl& control) {
-        ran = true;
-        control.Report(1.0);
-    });
+    const bool completed =
+        RunInBackground(&window, {QStringLiteral("..."), 500}, [&](RunControl& control) {
+            ran = true;
+            control.Report(1.0);
+        });
     QVERIFY(completed && ran && !boxSeen);
     QVERIFY(!QApplication::overrideCursor());
 }
@@ -86,7 +87,8 @@ void BackgroundRunTest::stopAskedByTheButtonOrEsc() {
         const QProgressBar* bar = box->findChild<QProgressBar*>();
         barValue = bar->maximum() > 0 ? bar->value() : -1;
         if (barValue <= 250) return;
-        busy = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor;
+        busy =
+            QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor;
         user.stop();
         if (byButton)
             box->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
@@ -94,8 +96,9 @@ void BackgroundRunTest::stopAskedByTheButtonOrEsc() {
             QTest::keyClick(box, Qt::Key_Escape);
     });
     user.start(10);
-    const bool completed = RunInBackground(&window, {QStringLiteral("..."), 0},
-                                           [&](RunControl& control) { WorkUntilStopped(control, &sawStop); });
+    const bool completed =
+        RunInBackground(&window, {QStringLiteral("..."), 0},
+                        [&](RunControl& control) { WorkUntilStopped(control, &sawStop); });
     QVERIFY(!completed);
     QVERIFY(sawStop);
     QVERIFY(barValue > 250 && barValue < 750);
@@ -106,8 +109,9 @@ void BackgroundRunTest::stopAskedByTheButtonOrEsc() {
 
 void BackgroundRunTest::failureComesBackToTheCaller() {
     QWidget window;
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                             RunInBackground(&window, {}, [](RunControl&) { throw std::runtime_error("x"); }));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, RunInBackground(&window, {}, [](RunControl&) {
+                                 throw std::runtime_error("x");
+                             }));
     QVERIFY(!QApplication::overrideCursor());
 }
 

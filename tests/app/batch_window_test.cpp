@@ -43,9 +43,9 @@ private slots:
         QTest::addColumn<QByteArray>("ini");
         QTest::newRow("curve-kind-out-of-range")
             << QByteArray("[txt]\r\nCurveKind=7\r\nSplineDivNum=2\r\n[nc]\r\nZMoveDistance=30\r\n");
-        QTest::newRow("output-kind-out-of-range")
-            << QByteArray("[txt]\r\nCurveKind=1\r\nSplineDivNum=2\r\n[nc]\r\nOutputPosKind=0\r\n"
-                          "CenterWork=0\r\nOriginToX=5\r\nProgNo=O7\r\nZMoveDistance=30\r\n");
+        QTest::newRow("output-kind-out-of-range") << QByteArray(
+            "[txt]\r\nCurveKind=1\r\nSplineDivNum=2\r\n[nc]\r\nOutputPosKind=0\r\n"
+            "CenterWork=0\r\nOriginToX=5\r\nProgNo=O7\r\nZMoveDistance=30\r\n");
         QTest::newRow("both-in-range")
             << QByteArray("[outline]\r\nBmpLineWidth=3\r\n[nc]\r\nOutputPosKind=1\r\nProgNo=O7\r\n");
     }
@@ -67,9 +67,7 @@ private slots:
             switch (def.kind) {
             case SettingKind::Integer:
             case SettingKind::Real:
-            case SettingKind::Text:
-                QVERIFY2(dialog.Text(def) == controls.Text(def), row);
-                break;
+            case SettingKind::Text: QVERIFY2(dialog.Text(def) == controls.Text(def), row); break;
             case SettingKind::Color:
                 QVERIFY2(dialog.SelectedColor(def) == controls.SelectedColor(def), row);
                 break;
@@ -90,9 +88,12 @@ private slots:
         QTest::addColumn<double>("points");
         QTest::addColumn<int>("curveKind");
         QTest::addColumn<bool>("center");
-        QTest::newRow("japanese-and-latin-spline-centred") << "文字ABC" << "IPAGothic" << 48.0 << 3 << true;
-        QTest::newRow("latin-two-point-uncentred") << "Tg 9" << "DejaVu Sans" << 30.0 << 1 << false;
-        QTest::newRow("three-point-small") << "あa" << "IPAGothic" << 10.0 << 2 << true;
+        QTest::newRow("japanese-and-latin-spline-centred") << "文字ABC"
+                                                           << "IPAGothic" << 48.0 << 3 << true;
+        QTest::newRow("latin-two-point-uncentred") << "Tg 9"
+                                                   << "DejaVu Sans" << 30.0 << 1 << false;
+        QTest::newRow("three-point-small") << "あa"
+                                           << "IPAGothic" << 10.0 << 2 << true;
     }
 
     void sameResultsAsTheWindow() {
@@ -140,9 +141,10 @@ private slots:
 
         // The command line: what it writes is what the save commands write.
         const QString dir = QPath(folder, "");
-        const QStringList common{"--text", text, "--font", family, "--points",
-                                 QString::number(points), "--settings",
-                                 QPath(folder, "tracemill.ini")};
+        const QStringList common{"--text",     text,
+                                 "--font",     family,
+                                 "--points",   QString::number(points),
+                                 "--settings", QPath(folder, "tracemill.ini")};
         int status = -1;
         const QByteArray txt = RunCommandLine(common + QStringList{"--txt", "-"}, &status);
         QCOMPARE(status, 0);
@@ -150,9 +152,9 @@ private slots:
         const QByteArray nc = RunCommandLine(common + QStringList{"--nc", "-"}, &status);
         QCOMPARE(status, 0);
         QCOMPARE(nc.toStdString(), TextFileBytes(form.NcMemo->toPlainText().toStdString()));
-        RunCommandLine(common + QStringList{"--font-bmp", dir + "/f.bmp", "--outline-bmp",
-                                            dir + "/o.bmp"},
-                       &status);
+        RunCommandLine(
+            common + QStringList{"--font-bmp", dir + "/f.bmp", "--outline-bmp", dir + "/o.bmp"},
+            &status);
         QCOMPARE(status, 0);
         QVERIFY(ReadAll(dir + "/f.bmp") == QByteArray::fromStdString(BmpFileBytes(*form.FontImage)));
         QVERIFY(ReadAll(dir + "/o.bmp") == QByteArray::fromStdString(BmpFileBytes(*form.OutlineImage)));

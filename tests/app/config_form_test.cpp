@@ -105,11 +105,29 @@ QString Escaped(Handler&& handler) {
 }
 
 const QStringList kDefaultFileLines = {
-    "[font]", "WorkX=450", "WorkY=150", "BmpBgColor=16777215",
-    "[outline]", "BmpLineColor=0", "BmpBgColor=16777215", "BmpLineWidth=1",
-    "[txt]", "CurveKind=3", "SplineDivNum=5", "CurveTolerance=0.01", "Vertical=0",
-    "[nc]", "OutputPosKind=2", "CenterWork=1", "OriginToX=0", "OriginToY=0", "ProgNo=O1321",
-    "ZMoveDistance=50", "MoveSpeed=900", "RoundSpeed=9000", "RapidSpeed=5000",
+    "[font]",
+    "WorkX=450",
+    "WorkY=150",
+    "BmpBgColor=16777215",
+    "[outline]",
+    "BmpLineColor=0",
+    "BmpBgColor=16777215",
+    "BmpLineWidth=1",
+    "[txt]",
+    "CurveKind=3",
+    "SplineDivNum=5",
+    "CurveTolerance=0.01",
+    "Vertical=0",
+    "[nc]",
+    "OutputPosKind=2",
+    "CenterWork=1",
+    "OriginToX=0",
+    "OriginToY=0",
+    "ProgNo=O1321",
+    "ZMoveDistance=50",
+    "MoveSpeed=900",
+    "RoundSpeed=9000",
+    "RapidSpeed=5000",
 };
 
 }  // namespace
@@ -199,10 +217,14 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("entry");
         QTest::addColumn<int>("entries");
-        QTest::newRow("red") << "255" << "Red" << 20;
-        QTest::newRow("medium gray, the last entry") << "10789024" << "Medium gray" << 20;
-        QTest::newRow("unnamed value") << "100" << "Custom" << 21;
-        QTest::newRow("value with the top byte set") << "-2147483643" << "Custom" << 21;
+        QTest::newRow("red") << "255"
+                             << "Red" << 20;
+        QTest::newRow("medium gray, the last entry") << "10789024"
+                                                     << "Medium gray" << 20;
+        QTest::newRow("unnamed value") << "100"
+                                       << "Custom" << 21;
+        QTest::newRow("value with the top byte set") << "-2147483643"
+                                                     << "Custom" << 21;
     }
     void loadedColoursSelectTheirEntries() {
         QFETCH(QString, stored);
@@ -470,7 +492,8 @@ private slots:
 
         // A disabled edit is still converted at OK.
         form.NcOriginToYJvEdit->setText(QStringLiteral("1x"));
-        QCOMPARE(Escaped([&] { form.OkConfigButtonClick(); }), QStringLiteral("'1x' は整数ではありません"));
+        QCOMPARE(Escaped([&] { form.OkConfigButtonClick(); }),
+                 QStringLiteral("'1x' は整数ではありません"));
     }
 
     void newerSettingsSurviveOkAndARestart() {
@@ -672,20 +695,24 @@ private slots:
         QTest::addColumn<QStringList>("order");
         const QStringList buttons = {"CancelConfigButton", "OkConfigButton", "DefaultConfigButton"};
         QTest::newRow("font: picker before the work area")
-            << 0 << QStringList{"FontBmpBgJvColorComboBox", "FontWorkXJvEdit", "FontWorkYJvEdit"} + buttons;
-        QTest::newRow("outline")
-            << 1
-            << QStringList{"OutlineBmpLineJvColorComboBox", "OutlineBmpBgJvColorComboBox",
-                           "OutlineBmpLineWidthJvEdit"} + buttons;
+            << 0
+            << QStringList{"FontBmpBgJvColorComboBox", "FontWorkXJvEdit", "FontWorkYJvEdit"} + buttons;
+        QTest::newRow("outline") << 1
+                                 << QStringList{"OutlineBmpLineJvColorComboBox",
+                                                "OutlineBmpBgJvColorComboBox",
+                                                "OutlineBmpLineWidthJvEdit"} +
+                                        buttons;
         QTest::newRow("txt: only the selected radio button")
             << 2
             << QStringList{"TxtCurveSplineRadioButton", "TxtSplineDivNumJvEdit",
-                           "TxtCurveToleranceJvEdit", "TxtVerticalCheckBox"} + buttons;
+                           "TxtCurveToleranceJvEdit", "TxtVerticalCheckBox"} +
+                   buttons;
         QTest::newRow("nc")
             << 3
             << QStringList{"NcOutputDiffRadioButton", "NcCenterWorkCheckBox", "NcOriginToXJvEdit",
-                           "NcOriginToYJvEdit", "NcProgNoEdit", "NcZMoveDistanceJvEdit",
-                           "NcMoveSpeedJvEdit", "NcRoundSpeedJvEdit", "NcRapidSpeedJvEdit"} + buttons;
+                           "NcOriginToYJvEdit",       "NcProgNoEdit",         "NcZMoveDistanceJvEdit",
+                           "NcMoveSpeedJvEdit",       "NcRoundSpeedJvEdit",   "NcRapidSpeedJvEdit"} +
+                   buttons;
     }
     void focusOrderFollowsTheRows() {
         QFETCH(int, page);
@@ -739,17 +766,18 @@ private slots:
         QCOMPARE(form.ConfigPageControl->count(), 4);
         const QStringList tabs = {"font", "outline", "txt", "nc"};
         for (int i = 0; i < 4; ++i) QCOMPARE(form.ConfigPageControl->tabText(i), tabs[i]);
-        for (QPushButton* button : {form.DefaultConfigButton, form.OkConfigButton, form.CancelConfigButton}) {
+        for (QPushButton* button :
+             {form.DefaultConfigButton, form.OkConfigButton, form.CancelConfigButton}) {
             QVERIFY(!button->autoDefault());
             QVERIFY(!button->isDefault());
         }
         QCOMPARE(form.OkConfigButton->geometry(), QRect(232, 176, 75, 25));
 
         const QList<QLineEdit*> numeric = {
-            form.FontWorkXJvEdit, form.FontWorkYJvEdit, form.OutlineBmpLineWidthJvEdit,
+            form.FontWorkXJvEdit,       form.FontWorkYJvEdit,         form.OutlineBmpLineWidthJvEdit,
             form.TxtSplineDivNumJvEdit, form.TxtCurveToleranceJvEdit, form.NcOriginToXJvEdit,
-            form.NcOriginToYJvEdit, form.NcZMoveDistanceJvEdit, form.NcMoveSpeedJvEdit,
-            form.NcRoundSpeedJvEdit, form.NcRapidSpeedJvEdit};
+            form.NcOriginToYJvEdit,     form.NcZMoveDistanceJvEdit,   form.NcMoveSpeedJvEdit,
+            form.NcRoundSpeedJvEdit,    form.NcRapidSpeedJvEdit};
         for (QLineEdit* edit : numeric + QList<QLineEdit*>{form.NcProgNoEdit}) {
             const bool isNumeric = edit != form.NcProgNoEdit;
             QCOMPARE(bool(edit->alignment() & Qt::AlignRight), isNumeric);
@@ -811,9 +839,12 @@ private slots:
         auto* widget = form.findChild<QWidget*>(name);
         QVERIFY(widget);
         QString text;
-        if (auto* label = qobject_cast<QLabel*>(widget)) text = label->text();
-        else if (auto* button = qobject_cast<QAbstractButton*>(widget)) text = button->text();
-        else if (auto* group = qobject_cast<QGroupBox*>(widget)) text = group->title();
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            text = label->text();
+        else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            text = button->text();
+        else if (auto* group = qobject_cast<QGroupBox*>(widget))
+            text = group->title();
         QCOMPARE(text, caption);
         QCOMPARE(widget->toolTip(), hint);
     }
@@ -835,7 +866,8 @@ private slots:
             option.lineWidth = 1;
             option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
             QStyle* style = group->style();
-            QRect frame = style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, group);
+            QRect frame =
+                style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, group);
             const QRect caption =
                 style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
             frame.setTop(std::max(frame.top(), caption.bottom()) + 1);
@@ -852,13 +884,15 @@ private slots:
                 QVERIFY2(parent->rect().contains(child->geometry()),
                          qPrintable(name + " sticks out of " + parent->objectName()));
                 if (group)
-                    QVERIFY2(insideFrame(group).contains(child->geometry()),
-                             qPrintable(name + " runs into the frame or caption of " + group->objectName()));
+                    QVERIFY2(
+                        insideFrame(group).contains(child->geometry()),
+                        qPrintable(name + " runs into the frame or caption of " + group->objectName()));
                 if (qobject_cast<QLabel*>(child) || qobject_cast<QAbstractButton*>(child))
                     QVERIFY2(child->sizeHint().width() <= child->width(),
                              qPrintable(name + " is too narrow for its text"));
                 if (auto* edit = qobject_cast<QLineEdit*>(child)) {
-                    const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+                    const int frame =
+                        edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
                     const int room = edit->width() - 2 * frame - 4;  // the edit's own text margins
                     QVERIFY2(edit->fontMetrics().horizontalAdvance(edit->text()) <= room,
                              qPrintable(name + " cannot show " + edit->text()));
@@ -866,7 +900,8 @@ private slots:
             }
         }
         // The curve buttons belong to the page but are drawn inside the frame.
-        const QRect curveFrame = insideFrame(form.CurveRadioGroup).translated(form.CurveRadioGroup->pos());
+        const QRect curveFrame =
+            insideFrame(form.CurveRadioGroup).translated(form.CurveRadioGroup->pos());
         for (QWidget* control : std::initializer_list<QWidget*>{
                  form.TxtCurveNoneRadioButton, form.TxtCurve3PointRadioButton,
                  form.TxtCurveSplineRadioButton, form.TxtCurveToleranceRadioButton,

@@ -75,21 +75,21 @@ enum Field { Family, Style, Size, SizeList, Sample, WritingSystem, StrikeOut, Un
 
 QWidget* FieldWidget(const FontColorDialog& dialog, Field field) {
     switch (field) {
-        case Family: return dialog.FamilyList();
-        case Style: return dialog.StyleList();
-        case Size: return dialog.SizeEdit();
-        case SizeList: {
-            // The third list: the sizes.
-            const auto lists = dialog.Chooser()->findChildren<QListView*>();
-            for (QListView* list : lists)
-                if (list != dialog.FamilyList() && list != dialog.StyleList()) return list;
-            return nullptr;
-        }
-        case Sample: return dialog.SampleEdit();
-        case WritingSystem: return dialog.WritingSystemBox();
-        case StrikeOut: return dialog.StrikeOutBox();
-        case Underline: return dialog.UnderlineBox();
-        case Colour: return dialog.ColorBox();
+    case Family: return dialog.FamilyList();
+    case Style: return dialog.StyleList();
+    case Size: return dialog.SizeEdit();
+    case SizeList: {
+        // The third list: the sizes.
+        const auto lists = dialog.Chooser()->findChildren<QListView*>();
+        for (QListView* list : lists)
+            if (list != dialog.FamilyList() && list != dialog.StyleList()) return list;
+        return nullptr;
+    }
+    case Sample: return dialog.SampleEdit();
+    case WritingSystem: return dialog.WritingSystemBox();
+    case StrikeOut: return dialog.StrikeOutBox();
+    case Underline: return dialog.UnderlineBox();
+    case Colour: return dialog.ColorBox();
     }
     return nullptr;
 }
@@ -137,7 +137,8 @@ void DialogsTest::messageBoxButtonsAreJapanese() {
     if (kind == "message") prompts.Message(nullptr, QStringLiteral("テスト"));
     if (kind == "exception") prompts.Exception(nullptr, QStringLiteral("テスト"));
     if (kind == "system") prompts.SystemError(nullptr, QStringLiteral("テスト"));
-    if (kind == "confirm") QVERIFY(prompts.Confirm(nullptr, QStringLiteral("確認"), QStringLiteral("テスト")));
+    if (kind == "confirm")
+        QVERIFY(prompts.Confirm(nullptr, QStringLiteral("確認"), QStringLiteral("テスト")));
     buttons.sort();
     QCOMPARE(shown, buttons);
 }
@@ -162,7 +163,8 @@ void DialogsTest::saveDialogIsJapanese() {
         // The detail view, once the folder has been read.
         const auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
         if (view) {
-            (void)QTest::qWaitFor([view] { return view->model()->rowCount(view->rootIndex()) >= 2; }, 5000);
+            (void)QTest::qWaitFor([view] { return view->model()->rowCount(view->rootIndex()) >= 2; },
+                                  5000);
             for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
                 auto cell = [&](int column) {
                     return view->model()->index(row, column, view->rootIndex()).data().toString();
@@ -194,9 +196,9 @@ void DialogsTest::fontDialogIsJapanese() {
     for (const QGroupBox* group : dialog.findChildren<QGroupBox*>()) texts << group->title();
     for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
         if (button->isVisibleTo(&dialog)) texts << button->text();
-    for (const char* expected : {"フォント(&F)", "フォントスタイル(&Y)", "サイズ(&S)", "文字飾り",
-                                 "取り消し線(&K)", "下線(&U)", "サンプル", "言語(&I)", "色(&C):",
-                                 "OK", "キャンセル"})
+    for (const char* expected :
+         {"フォント(&F)", "フォントスタイル(&Y)", "サイズ(&S)", "文字飾り", "取り消し線(&K)", "下線(&U)",
+          "サンプル", "言語(&I)", "色(&C):", "OK", "キャンセル"})
         QVERIFY2(texts.contains(QString::fromUtf8(expected)), expected);
     // The colour names too.
     QCOMPARE(dialog.ColorBox()->itemText(0), QStringLiteral("黒"));
@@ -210,8 +212,8 @@ void DialogsTest::enterAndEscAnswerTheWholeFontDialog_data() {
     QTest::addColumn<Qt::Key>("key");
     QTest::addColumn<int>("result");
     const std::pair<const char*, Field> fields[] = {
-        {"family", Family},   {"style", Style},         {"size", Size},
-        {"size list", SizeList}, {"sample", Sample},    {"writing system", WritingSystem},
+        {"family", Family},        {"style", Style},         {"size", Size},
+        {"size list", SizeList},   {"sample", Sample},       {"writing system", WritingSystem},
         {"strike-out", StrikeOut}, {"underline", Underline}, {"colour", Colour},
     };
     for (const auto& [name, field] : fields) {
@@ -282,8 +284,7 @@ void DialogsTest::everyFamilyOpensOnItsUprightNormalStyle() {
     int slantedFirst = 0;
     for (const QString& family : Rows(dialog.FamilyList())) {
         const QStringList databaseOrder = QFontDatabase::styles(family);
-        if (!databaseOrder.isEmpty() &&
-            FontColorDialog::TraitsOf(family, databaseOrder.first()).slanted)
+        if (!databaseOrder.isEmpty() && FontColorDialog::TraitsOf(family, databaseOrder.first()).slanted)
             ++slantedFirst;
         QVERIFY(SelectRow(dialog.FamilyList(), family));
         const QStringList styles = Rows(dialog.StyleList());
@@ -295,8 +296,9 @@ void DialogsTest::everyFamilyOpensOnItsUprightNormalStyle() {
             // None is nearer to upright, normal weight and width than the first.
             QVERIFY2(first.slanted <= other.slanted, qPrintable(family + "/" + style));
             if (first.slanted == other.slanted)
-                QVERIFY2(std::abs(first.weight - QFont::Normal) <= std::abs(other.weight - QFont::Normal),
-                         qPrintable(family + "/" + style));
+                QVERIFY2(
+                    std::abs(first.weight - QFont::Normal) <= std::abs(other.weight - QFont::Normal),
+                    qPrintable(family + "/" + style));
         }
         // What the dialog hands back is that style.
         const QFont chosen = dialog.Choice().font;

@@ -135,16 +135,17 @@ private slots:
             const Images images = Draw(alone, glyph.originX + static_cast<int>(3 * size), height);
             const Extent font = InkExtent(images.font, true);
             const Extent outline = InkExtent(images.outline, true);
-            const QByteArray where = QByteArray("glyph at byte ") + QByteArray::number(qulonglong(glyph.offset));
+            const QByteArray where =
+                QByteArray("glyph at byte ") + QByteArray::number(qulonglong(glyph.offset));
             QVERIFY2(font.Empty() == outline.Empty(), where);
             if (font.Empty()) continue;
             ++inked;
             QVERIFY2(std::abs(font.first - outline.first) <= 1,
                      where + ": left " + QByteArray::number(font.first) + " / " +
                          QByteArray::number(outline.first));
-            QVERIFY2(std::abs(font.last - outline.last) <= 1,
-                     where + ": right " + QByteArray::number(font.last) + " / " +
-                         QByteArray::number(outline.last));
+            QVERIFY2(std::abs(font.last - outline.last) <= 1, where + ": right " +
+                                                                  QByteArray::number(font.last) + " / " +
+                                                                  QByteArray::number(outline.last));
         }
         QVERIFY(inked > 10);
     }
@@ -175,8 +176,10 @@ private slots:
             return false;
         };
         for (int x = 0; x < static_cast<int>(font.size()); ++x) {
-            QVERIFY2(!font[x] || near(outline, x), qPrintable(QStringLiteral("font ink at column %1 only").arg(x)));
-            QVERIFY2(!outline[x] || near(font, x), qPrintable(QStringLiteral("outline ink at column %1 only").arg(x)));
+            QVERIFY2(!font[x] || near(outline, x),
+                     qPrintable(QStringLiteral("font ink at column %1 only").arg(x)));
+            QVERIFY2(!outline[x] || near(font, x),
+                     qPrintable(QStringLiteral("outline ink at column %1 only").arg(x)));
         }
     }
 
@@ -186,20 +189,23 @@ private slots:
         auto source = Open(QStringLiteral("IPAGothic"), 64);
         QVERIFY(source);
         const int height = 700;
-        const GlyphLayout layout = LayOutText("東京都（港区）ー１ Ab", *source,
-                                              {WritingMode::Vertical, height});
+        const GlyphLayout layout =
+            LayOutText("東京都（港区）ー１ Ab", *source, {WritingMode::Vertical, height});
         QCOMPARE(layout.status, 0);
         int inked = 0;
         for (const LaidGlyph& glyph : layout.glyphs) {
             GlyphLayout alone = layout;
             alone.glyphs = {glyph};
             const Images images = Draw(alone, 100, height);
-            const Extent fontX = InkExtent(images.font, true), outlineX = InkExtent(images.outline, true);
-            const Extent fontY = InkExtent(images.font, false), outlineY = InkExtent(images.outline, false);
+            const Extent fontX = InkExtent(images.font, true),
+                         outlineX = InkExtent(images.outline, true);
+            const Extent fontY = InkExtent(images.font, false),
+                         outlineY = InkExtent(images.outline, false);
             QCOMPARE(fontX.Empty(), outlineX.Empty());
             if (fontX.Empty()) continue;
             ++inked;
-            const QByteArray where = QByteArray("glyph at byte ") + QByteArray::number(qulonglong(glyph.offset));
+            const QByteArray where =
+                QByteArray("glyph at byte ") + QByteArray::number(qulonglong(glyph.offset));
             QVERIFY2(std::abs(fontX.first - outlineX.first) <= 1, where);
             QVERIFY2(std::abs(fontX.last - outlineX.last) <= 1, where);
             QVERIFY2(std::abs(fontY.first - outlineY.first) <= 1, where);

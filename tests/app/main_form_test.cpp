@@ -126,10 +126,10 @@ void MainFormTest::pastedLineBreaksAndTabsBecomeBlanks_data() {
     QTest::newRow("lf") << QStringLiteral("x\ny") << QStringLiteral("ax yb") << 4;
     QTest::newRow("cr") << QStringLiteral("x\ry") << QStringLiteral("ax yb") << 4;
     QTest::newRow("tab") << QStringLiteral("x\ty") << QStringLiteral("ax yb") << 4;
-    QTest::newRow("lines copied from a list") << QStringLiteral("東京\r\n大阪\r\n")
-                                              << QStringLiteral("a東京 大阪 b") << 7;
-    QTest::newRow("blank lines keep a blank each") << QStringLiteral("\n\r\n\t")
-                                                   << QStringLiteral("a   b") << 4;
+    QTest::newRow("lines copied from a list")
+        << QStringLiteral("東京\r\n大阪\r\n") << QStringLiteral("a東京 大阪 b") << 7;
+    QTest::newRow("blank lines keep a blank each")
+        << QStringLiteral("\n\r\n\t") << QStringLiteral("a   b") << 4;
     QTest::newRow("unicode line separator") << QString(QChar(0x2028)) << QStringLiteral("a b") << 2;
     QTest::newRow("plain text as it is") << QStringLiteral("No.1 ") << QStringLiteral("aNo.1 b") << 6;
 }
@@ -189,15 +189,18 @@ void MainFormTest::makeDataFillsTheThreePages() {
     form_->FontToolButton->click();
     form_->StringEdit->setText(QStringLiteral("文字ABC"));
     form_->OutputToolButton->click();
-    QVERIFY2(prompts_->shown.empty(), prompts_->shown.empty() ? "" : qPrintable(prompts_->shown[0].text));
+    QVERIFY2(prompts_->shown.empty(),
+             prompts_->shown.empty() ? "" : qPrintable(prompts_->shown[0].text));
 
     // Font page: white background, black text from the top-left corner; 48 points are 64
     // pixels, so two full-width and three half-width characters measure 224 pixels.
     const QImage& font = *form_->FontImage;
     QCOMPARE(font.size(), QSize(450, 150));
     const QRect ink = InkBox(font, Qt::white);
-    QVERIFY2(ink.left() < 16 && ink.top() < 20 && ink.right() > 200 && ink.right() < 240 && ink.bottom() < 80,
-             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())));
+    QVERIFY2(
+        ink.left() < 16 && ink.top() < 20 && ink.right() > 200 && ink.right() < 240 && ink.bottom() < 80,
+        qPrintable(
+            QStringLiteral("%1,%2 %3x%4").arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())));
     QCOMPARE(font.pixelColor(449, 149), QColor(Qt::white));
 
     // Txt page: point lines "X Y " and an empty line after every contour, the last line empty.
@@ -229,8 +232,7 @@ void MainFormTest::makeDataFillsTheThreePages() {
     QVERIFY(nc[3].rfind("G90G17G00X", 0) == 0);
     QCOMPARE(nc[nc.size() - 2], std::string("M30"));
     QCOMPARE(nc.back(), std::string("%"));
-    QCOMPARE(static_cast<int>(std::count(nc.begin(), nc.end(), std::string("G01Z-0.1F900"))),
-             contours);
+    QCOMPARE(static_cast<int>(std::count(nc.begin(), nc.end(), std::string("G01Z-0.1F900"))), contours);
     QVERIFY(form_->MaxX > 200 && form_->MaxY > 20);
 
     // The run ends with the summary of the page in front.
@@ -308,8 +310,13 @@ void MainFormTest::fontImageStandsWhereTheOutlineIs() {
     const QRect outline = InkBox(*form_->OutlineImage, Qt::white);
     QVERIFY(!font.isEmpty());
     const QString boxes = QStringLiteral("font %1..%2 x %3..%4, outline %5..%6 x %7..%8")
-                              .arg(font.left()).arg(font.right()).arg(font.top()).arg(font.bottom())
-                              .arg(outline.left()).arg(outline.right()).arg(outline.top())
+                              .arg(font.left())
+                              .arg(font.right())
+                              .arg(font.top())
+                              .arg(font.bottom())
+                              .arg(outline.left())
+                              .arg(outline.right())
+                              .arg(outline.top())
                               .arg(outline.bottom());
     // Across, the glyphs stand where they are traced; down, the outline image keeps the
     // trace's own baseline, so only the lettering's height has to agree.
@@ -341,14 +348,16 @@ void MainFormTest::toleranceModeShowsTheLargestDeviationReached() {
     config_->TxtCurveToleranceJvEdit->setText(QStringLiteral("0.005"));
     form_->OutputToolButtonClick();
     const QRegularExpressionMatch tighter =
-        QRegularExpression(QStringLiteral("^座標ﾌｧｲﾙ行数: (\\d+) 最大誤差: ([0-9.]+)$")).match(form_->StatusText());
+        QRegularExpression(QStringLiteral("^座標ﾌｧｲﾙ行数: (\\d+) 最大誤差: ([0-9.]+)$"))
+            .match(form_->StatusText());
     QVERIFY(tighter.hasMatch());
     QVERIFY(tighter.captured(1).toLongLong() > match.captured(1).toLongLong());
     QVERIFY(tighter.captured(2).toDouble() <= 0.005);
     // Other modes have no deviation to tell.
     config_->TxtCurveSplineRadioButton->setChecked(true);
     form_->OutputToolButtonClick();
-    QCOMPARE(form_->StatusText(), QStringLiteral("座標ﾌｧｲﾙ行数: %1").arg(MemoLines(form_->TxtMemo).Count()));
+    QCOMPARE(form_->StatusText(),
+             QStringLiteral("座標ﾌｧｲﾙ行数: %1").arg(MemoLines(form_->TxtMemo).Count()));
     // A tolerance that is no number stops the run with its message, before the trace.
     config_->TxtCurveToleranceRadioButton->setChecked(true);
     config_->TxtCurveToleranceJvEdit->setText(QStringLiteral("-1"));
@@ -433,13 +442,27 @@ void MainFormTest::failedProgramStageLeavesNoProgram_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message");
     const QString notInteger = QStringLiteral("'%1' は整数ではありません");
-    QTest::newRow("work area X") << "AB" << "FontWorkX" << "abc" << "exception" << notInteger.arg("abc");
-    QTest::newRow("work area Y") << "AB" << "FontWorkY" << "" << "exception" << notInteger.arg("");
-    QTest::newRow("origin X") << "AB" << "NcOriginToX" << "1.5" << "exception" << notInteger.arg("1.5");
-    QTest::newRow("origin Y") << "AB" << "NcOriginToY" << "y" << "exception" << notInteger.arg("y");
+    QTest::newRow("work area X") << "AB"
+                                 << "FontWorkX"
+                                 << "abc"
+                                 << "exception" << notInteger.arg("abc");
+    QTest::newRow("work area Y") << "AB"
+                                 << "FontWorkY"
+                                 << ""
+                                 << "exception" << notInteger.arg("");
+    QTest::newRow("origin X") << "AB"
+                              << "NcOriginToX"
+                              << "1.5"
+                              << "exception" << notInteger.arg("1.5");
+    QTest::newRow("origin Y") << "AB"
+                              << "NcOriginToY"
+                              << "y"
+                              << "exception" << notInteger.arg("y");
     // A string of blanks traces to an empty coordinate text, which has no program.
-    QTest::newRow("blanks") << "  " << "" << "" << "message"
-                            << QString::fromStdString(NcEmptyTextMessage());
+    QTest::newRow("blanks") << "  "
+                            << ""
+                            << ""
+                            << "message" << QString::fromStdString(NcEmptyTextMessage());
 }
 
 void MainFormTest::failedProgramStageLeavesNoProgram() {
@@ -554,7 +577,8 @@ void MainFormTest::stoppedRunLeavesEveryPageAsItWas() {
     connect(&user, &QTimer::timeout, [&] {
         QWidget* box = QApplication::activeModalWidget();
         if (!box || !box->isVisible()) return;
-        busy = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor;
+        busy =
+            QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor;
         user.stop();
         QTest::keyClick(box, Qt::Key_Escape);
         pressed = true;
@@ -586,8 +610,8 @@ void MainFormTest::renderedTextStartsAtTheTopLeftAndIsCut() {
     font.setPointSize(36);  // 48 pixels: taller than the image and far wider for the text
     RenderFontImage(image, QStringLiteral("WWWW"), font, Qt::blue, Qt::green);
     const QRect ink = InkBox(image, Qt::green);
-    QVERIFY(ink.left() <= 2);  // from the left edge
-    QCOMPARE(ink.right(), 39);  // cut at the right edge
+    QVERIFY(ink.left() <= 2);    // from the left edge
+    QCOMPARE(ink.right(), 39);   // cut at the right edge
     QCOMPARE(ink.bottom(), 29);  // and at the bottom
     QVERIFY(CountColor(image, Qt::blue) > 50);
 

@@ -55,13 +55,21 @@ void MemoEditTest::rowsAndLines_data() {
     QTest::newRow("empty") << QByteArray("") << 1 << QStringList{} << QByteArray("");
     QTest::newRow("no final break") << QByteArray("a") << 1 << QStringList{"a"} << QByteArray("a");
     QTest::newRow("final break") << QByteArray("a\n") << 2 << QStringList{"a"} << QByteArray("a\n");
-    QTest::newRow("blank line counts") << QByteArray("a\n\n") << 3 << QStringList{"a", ""} << QByteArray("a\n\n");
-    QTest::newRow("only breaks") << QByteArray("\n\n\n") << 4 << QStringList{"", "", ""} << QByteArray("\n\n\n");
+    QTest::newRow("blank line counts")
+        << QByteArray("a\n\n") << 3 << QStringList{"a", ""} << QByteArray("a\n\n");
+    QTest::newRow("only breaks") << QByteArray("\n\n\n") << 4 << QStringList{"", "", ""}
+                                 << QByteArray("\n\n\n");
     QTest::newRow("crlf and lone cr") << QByteArray("1 2 \r\n3 4 \r\r\n") << 4
                                       << QStringList{"1 2 ", "3 4 ", ""} << QByteArray("1 2 \n3 4 \n\n");
-    QTest::newRow("not utf-8") << QByteArray("a\xff" "b\n\xe6\x96\n") << 3 << QStringList{"a\uFFFDb", "\uFFFD\uFFFD"}
-                               << QByteArray("a\xEF\xBF\xBD" "b\n\xEF\xBF\xBD\xEF\xBF\xBD\n");
-    QTest::newRow("japanese") << QByteArray("文字\nABC") << 2 << QStringList{"文字", "ABC"} << QByteArray("文字\nABC");
+    QTest::newRow("not utf-8") << QByteArray(
+                                      "a\xff"
+                                      "b\n\xe6\x96\n")
+                               << 3 << QStringList{"a\uFFFDb", "\uFFFD\uFFFD"}
+                               << QByteArray(
+                                      "a\xEF\xBF\xBD"
+                                      "b\n\xEF\xBF\xBD\xEF\xBF\xBD\n");
+    QTest::newRow("japanese") << QByteArray("文字\nABC") << 2 << QStringList{"文字", "ABC"}
+                              << QByteArray("文字\nABC");
 }
 
 void MemoEditTest::rowsAndLines() {
@@ -236,7 +244,8 @@ void MemoEditTest::mouseAndPagesOnALargeText() {
     // A click on the third row takes the focus and puts the caret there; Shift+click selects up
     // to the fifth.
     memo.clearFocus();
-    QTest::mouseClick(memo.viewport(), Qt::LeftButton, {}, QPoint(200, 4 + 2 * rowHeight + rowHeight / 2));
+    QTest::mouseClick(memo.viewport(), Qt::LeftButton, {},
+                      QPoint(200, 4 + 2 * rowHeight + rowHeight / 2));
     QVERIFY(memo.hasFocus());
     QCOMPARE(memo.Content().RowOf(memo.CaretOffset()), std::size_t{2});
     QTest::mouseClick(memo.viewport(), Qt::LeftButton, Qt::ShiftModifier,

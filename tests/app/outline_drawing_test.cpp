@@ -68,9 +68,8 @@ private slots:
         options.mode = CurveMode::MultiPoint;
         options.divisions = 4;
         const std::string text = "漢字とかなAgQ@ 0123456789 ｱｲｳｴｵ 東京都港区";
-        const Drawn d = DrawBoth(
-            [&](const TraceOptions& o) { return TraceString(text, source, o); }, options, width,
-            height, lineWidth);
+        const Drawn d = DrawBoth([&](const TraceOptions& o) { return TraceString(text, source, o); },
+                                 options, width, height, lineWidth);
         QVERIFY(d.whole == d.clipped);
         // Most of the text lies beyond the right edge.
         QVERIFY(d.clippedSteps < d.wholeSteps / 2);
@@ -94,10 +93,10 @@ private slots:
         NativeBuffer buffer;
         for (int d = 1; d <= lineWidth / 2 + 4; ++d) {
             const double left = -d, right = width - 1 + d, top = -d, bottom = height - 1 + d;
-            buffer.Contour(at(left, 10)).Line({at(left, 30)});        // beside the left edge
-            buffer.Contour(at(right, 10)).Line({at(right, 30)});      // the right edge
-            buffer.Contour(at(20, top)).Line({at(60, top)});          // above the top
-            buffer.Contour(at(20, bottom)).Line({at(60, bottom)});    // below the bottom
+            buffer.Contour(at(left, 10)).Line({at(left, 30)});              // beside the left edge
+            buffer.Contour(at(right, 10)).Line({at(right, 30)});            // the right edge
+            buffer.Contour(at(20, top)).Line({at(60, top)});                // above the top
+            buffer.Contour(at(20, bottom)).Line({at(60, bottom)});          // below the bottom
             buffer.Contour(at(right, top)).Line({at(right + 3, top - 3)});  // off a corner
             buffer.Contour(at(left, bottom)).Line({at(left - 2, bottom + 1)});
         }

@@ -57,7 +57,8 @@ void PathPageTest::RunMakeData(const char* text) {
     form_->FontToolButton->click();
     form_->StringEdit->setText(QString::fromUtf8(text));
     form_->OutputToolButton->click();
-    QVERIFY2(prompts_->shown.empty(), prompts_->shown.empty() ? "" : qPrintable(prompts_->shown[0].text));
+    QVERIFY2(prompts_->shown.empty(),
+             prompts_->shown.empty() ? "" : qPrintable(prompts_->shown[0].text));
 }
 
 void PathPageTest::fifthPageAfterTheFourOfTheProgram() {
@@ -76,7 +77,8 @@ void PathPageTest::fifthPageAfterTheFourOfTheProgram() {
 void PathPageTest::statusShowsTheFiguresOfTheNcPageAsItStands() {
     form_->NcMemo->setPlainText(QString::fromUtf8(kWorkedProgram));
     ShowPage(form_->PathTabSheet);
-    QCOMPARE(form_->StatusText(), QStringLiteral("切削長 113.0 早送り長 216.4 ﾌﾟﾗﾝｼﾞ 2 推定時間 0分10秒"));
+    QCOMPARE(form_->StatusText(),
+             QStringLiteral("切削長 113.0 早送り長 216.4 ﾌﾟﾗﾝｼﾞ 2 推定時間 0分10秒"));
 
     // A hand edit on the nc page shows at the next visit: the second contour made 10 wider cuts
     // 20 + 12.5 + sqrt(20^2 + 12.5^2) instead of 10 + 12.5 + sqrt(10^2 + 12.5^2).
@@ -85,7 +87,8 @@ void PathPageTest::statusShowsTheFiguresOfTheNcPageAsItStands() {
     edited.replace(QStringLiteral("X60.Y20.\nX60.Y32.5"), QStringLiteral("X70.Y20.\nX70.Y32.5"));
     form_->NcMemo->setPlainText(edited);
     ShowPage(form_->PathTabSheet);
-    QVERIFY2(form_->StatusText().startsWith(QStringLiteral("切削長 130.6 ")), qPrintable(form_->StatusText()));
+    QVERIFY2(form_->StatusText().startsWith(QStringLiteral("切削長 130.6 ")),
+             qPrintable(form_->StatusText()));
 
     // An empty nc page: nothing to cut.
     ShowPage(form_->NcTabSheet);
@@ -205,12 +208,14 @@ void PathPageTest::wheelZoomsAboutThePointerDragPansAndFitComesBack() {
     const QPoint from = pointer.toPoint();
     const QPointF worldUnder = view->ToWorld(from);
     QTest::mousePress(view, Qt::LeftButton, {}, from);
-    QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(25, -10)), view->mapToGlobal(QPointF(from + QPoint(25, -10))),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(25, -10)),
+                     view->mapToGlobal(QPointF(from + QPoint(25, -10))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QCoreApplication::sendEvent(view, &move);
     QTest::mouseRelease(view, Qt::LeftButton, {}, from + QPoint(25, -10));
     const QPointF moved = view->ToView(worldUnder);
-    QVERIFY(std::abs(moved.x() - (from.x() + 25)) < 1e-6 && std::abs(moved.y() - (from.y() - 10)) < 1e-6);
+    QVERIFY(std::abs(moved.x() - (from.x() + 25)) < 1e-6 &&
+            std::abs(moved.y() - (from.y() - 10)) < 1e-6);
 
     // Home fits again, and so does a double click after another zoom.
     QTest::keyClick(view, Qt::Key_Home);
@@ -223,7 +228,8 @@ void PathPageTest::wheelZoomsAboutThePointerDragPansAndFitComesBack() {
 
 void PathPageTest::dxfAndSvgSaveTheCoordinateTextsContours() {
     RunMakeData("回");
-    const std::vector<Contour> contours = ReadContours(form_->TxtMemo->toPlainText().toStdString()).contours;
+    const std::vector<Contour> contours =
+        ReadContours(form_->TxtMemo->toPlainText().toStdString()).contours;
     QVERIFY(contours.size() >= 4);  // 回: two squares, each with its counter
     prompts_->saveAnswers.push_back(QPath(*folder_, "letters"));
     form_->SaveDxfMenuItem->trigger();
@@ -265,7 +271,8 @@ void PathPageTest::drawingsFollowTheSaveRules() {
     form_->SaveDxfMenuItem->trigger();
     QCOMPARE(prompts_->shown.size(), std::size_t{2});
     QCOMPARE(prompts_->shown[1].kind, QStringLiteral("message"));
-    QVERIFY2(prompts_->shown[1].text.contains(QStringLiteral("2 行目")), qPrintable(prompts_->shown[1].text));
+    QVERIFY2(prompts_->shown[1].text.contains(QStringLiteral("2 行目")),
+             qPrintable(prompts_->shown[1].text));
     QVERIFY(!QFile::exists(QPath(*folder_, "bad.dxf")));
 }
 

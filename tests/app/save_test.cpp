@@ -48,10 +48,10 @@ void SaveTest::cleanup() { CloseWindows(); }
 
 QAction* SaveTest::Action(Command command) const {
     switch (command) {
-        case FontBmp: return form_->SaveFontBmpMenuItem;
-        case OutlineBmp: return form_->SaveOutlineBmpMenuItem;
-        case Txt: return form_->SaveTxtMenuItem;
-        case Nc: return form_->SaveNcMenuItem;
+    case FontBmp: return form_->SaveFontBmpMenuItem;
+    case OutlineBmp: return form_->SaveOutlineBmpMenuItem;
+    case Txt: return form_->SaveTxtMenuItem;
+    case Nc: return form_->SaveNcMenuItem;
     }
     return nullptr;
 }
@@ -158,13 +158,20 @@ void SaveTest::extensionIsAddedWhereTheNameLacksIt_data() {
     QTest::addColumn<Command>("command");
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("written");
-    QTest::newRow("bare name") << FontBmp << "letters" << "letters.bmp";
-    QTest::newRow("upper case kept") << OutlineBmp << "LETTERS.BMP" << "LETTERS.BMP";
-    QTest::newRow("mixed case kept") << FontBmp << "Letters.Bmp" << "Letters.Bmp";
-    QTest::newRow("inside the name") << FontBmp << "letters.bmp.old" << "letters.bmp.old";
-    QTest::newRow("other extension") << Nc << "name.txt" << "name.txt.nc";
-    QTest::newRow("nc for the text") << Txt << "name.nc" << "name.nc.txt";
-    QTest::newRow("japanese name") << Txt << "座標" << "座標.txt";
+    QTest::newRow("bare name") << FontBmp << "letters"
+                               << "letters.bmp";
+    QTest::newRow("upper case kept") << OutlineBmp << "LETTERS.BMP"
+                                     << "LETTERS.BMP";
+    QTest::newRow("mixed case kept") << FontBmp << "Letters.Bmp"
+                                     << "Letters.Bmp";
+    QTest::newRow("inside the name") << FontBmp << "letters.bmp.old"
+                                     << "letters.bmp.old";
+    QTest::newRow("other extension") << Nc << "name.txt"
+                                     << "name.txt.nc";
+    QTest::newRow("nc for the text") << Txt << "name.nc"
+                                     << "name.nc.txt";
+    QTest::newRow("japanese name") << Txt << "座標"
+                                   << "座標.txt";
 }
 
 void SaveTest::extensionIsAddedWhereTheNameLacksIt() {

@@ -354,10 +354,14 @@ void StartupTest::closingTheMainWindowEndsTheRunWithZero() {
 void StartupTest::applicationTitleFromTheExecutableName_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("title");
-    QTest::newRow("plain") << "/usr/bin/tracemill" << "Tracemill";
-    QTest::newRow("upper") << "/opt/TRACEMILL" << "Tracemill";
-    QTest::newRow("extension") << "C:/tools/TraceMill.exe" << "Tracemill";
-    QTest::newRow("test binary") << "/build/startup_test" << "Startup_test";
+    QTest::newRow("plain") << "/usr/bin/tracemill"
+                           << "Tracemill";
+    QTest::newRow("upper") << "/opt/TRACEMILL"
+                           << "Tracemill";
+    QTest::newRow("extension") << "C:/tools/TraceMill.exe"
+                               << "Tracemill";
+    QTest::newRow("test binary") << "/build/startup_test"
+                                 << "Startup_test";
 }
 
 void StartupTest::applicationTitleFromTheExecutableName() {

@@ -47,18 +47,29 @@ void StatusTest::summaryOfEachPage_data() {
                                                 << "抽出線数: 6";
     QTest::newRow("txt counts the same") << 2 << coordinates << "" << 0.0 << 0.0 << "50"
                                          << "座標ﾌｧｲﾙ行数: 6";
-    QTest::newRow("txt without final break") << 2 << "1 2 \n\n3 4 " << "" << 0.0 << 0.0 << "50"
+    QTest::newRow("txt without final break") << 2 << "1 2 \n\n3 4 "
+                                             << "" << 0.0 << 0.0 << "50"
                                              << "座標ﾌｧｲﾙ行数: 3";
-    QTest::newRow("outline empty") << 1 << "" << "" << 0.0 << 0.0 << "50" << "抽出線数: 0";
-    QTest::newRow("nc before any run") << 3 << "" << "" << 0.0 << 0.0 << "50"
+    QTest::newRow("outline empty") << 1 << ""
+                                   << "" << 0.0 << 0.0 << "50"
+                                   << "抽出線数: 0";
+    QTest::newRow("nc before any run") << 3 << ""
+                                       << "" << 0.0 << 0.0 << "50"
                                        << "ﾌﾟﾛｸﾞﾗﾑ行数: 0 最大座標: X0 Y0 Z0";
-    QTest::newRow("nc emptied keeps maxima, Z is 0") << 3 << "" << "" << 60.0 << 32.5 << "50"
+    QTest::newRow("nc emptied keeps maxima, Z is 0") << 3 << ""
+                                                     << "" << 60.0 << 32.5 << "50"
                                                      << "ﾌﾟﾛｸﾞﾗﾑ行数: 0 最大座標: X60 Y32.5 Z0";
-    QTest::newRow("nc raw Z text") << 3 << "" << "%\nO1321\n" << 12.25 << -3.0 << " 5x"
+    QTest::newRow("nc raw Z text") << 3 << ""
+                                   << "%\nO1321\n"
+                                   << 12.25 << -3.0 << " 5x"
                                    << "ﾌﾟﾛｸﾞﾗﾑ行数: 2 最大座標: X12.25 Y-3 Z 5x";
-    QTest::newRow("nc general form") << 3 << "" << "%\n" << 0.1 + 0.2 << 1e20 << "50"
+    QTest::newRow("nc general form") << 3 << ""
+                                     << "%\n"
+                                     << 0.1 + 0.2 << 1e20 << "50"
                                      << "ﾌﾟﾛｸﾞﾗﾑ行数: 1 最大座標: X0.3 Y1E20 Z50";
-    QTest::newRow("nc Z with percent signs") << 3 << "" << "%\n\n" << 1.0 << 2.0 << "%1%2"
+    QTest::newRow("nc Z with percent signs") << 3 << ""
+                                             << "%\n\n"
+                                             << 1.0 << 2.0 << "%1%2"
                                              << "ﾌﾟﾛｸﾞﾗﾑ行数: 2 最大座標: X1 Y2 Z%1%2";
 }
 
@@ -106,11 +117,10 @@ void StatusTest::completeRunRefreshesTheSummaryOfThePageInFront() {
     form_->OutputToolButton->click();
     QVERIFY(prompts_->shown.empty());
     const auto lines = form_->NcMemo->Content().LineCount();
-    QCOMPARE(form_->StatusText(),
-             QStringLiteral("ﾌﾟﾛｸﾞﾗﾑ行数: %1 最大座標: X%2 Y%3 Z50")
-                 .arg(lines)
-                 .arg(QString::fromStdString(FormatGeneral(form_->MaxX)))
-                 .arg(QString::fromStdString(FormatGeneral(form_->MaxY))));
+    QCOMPARE(form_->StatusText(), QStringLiteral("ﾌﾟﾛｸﾞﾗﾑ行数: %1 最大座標: X%2 Y%3 Z50")
+                                      .arg(lines)
+                                      .arg(QString::fromStdString(FormatGeneral(form_->MaxX)))
+                                      .arg(QString::fromStdString(FormatGeneral(form_->MaxY))));
     QVERIFY(form_->MaxX > 0 && form_->MaxY > 0);
     // The page in front stays in front.
     QCOMPARE(form_->MainPageControl->currentWidget(), form_->NcTabSheet);

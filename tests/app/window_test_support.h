@@ -45,12 +45,8 @@ public:
     std::vector<SaveOffer> saveOffers;
 
     void Message(QWidget*, const QString& text) override { shown.push_back({"message", text}); }
-    void Exception(QWidget*, const QString& text) override {
-        shown.push_back({"exception", text});
-    }
-    void SystemError(QWidget*, const QString& text) override {
-        shown.push_back({"system", text});
-    }
+    void Exception(QWidget*, const QString& text) override { shown.push_back({"exception", text}); }
+    void SystemError(QWidget*, const QString& text) override { shown.push_back({"system", text}); }
     bool Confirm(QWidget*, const QString&, const QString& text) override {
         shown.push_back({"confirm", text});
         return confirmAnswer;
@@ -152,10 +148,10 @@ inline FontChoice Choice(const char* family, double points, QColor color = Qt::b
 }  // namespace tracemill::testing
 
 // Every window test runs in the program's own application object with its window font.
-#define TRACEMILL_WINDOW_TEST_MAIN(TestClass)                      \
-    int main(int argc, char** argv) {                              \
-        tracemill::TracemillApplication app(argc, argv);           \
-        tracemill::SetUpApplication(app);                          \
-        TestClass test;                                            \
-        return QTest::qExec(&test, argc, argv);                    \
+#define TRACEMILL_WINDOW_TEST_MAIN(TestClass)            \
+    int main(int argc, char** argv) {                    \
+        tracemill::TracemillApplication app(argc, argv); \
+        tracemill::SetUpApplication(app);                \
+        TestClass test;                                  \
+        return QTest::qExec(&test, argc, argv);          \
     }

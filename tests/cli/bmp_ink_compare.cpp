@@ -18,9 +18,9 @@
 
 namespace {
 
-constexpr int kBoxSlack = 1;           // pixels each edge of the ink box may move
-constexpr double kInkSlack = 0.03;     // share by which the amount of ink may differ
-constexpr int kInkThreshold = 64;      // a pixel this far from the background counts for the box
+constexpr int kBoxSlack = 1;        // pixels each edge of the ink box may move
+constexpr double kInkSlack = 0.03;  // share by which the amount of ink may differ
+constexpr int kInkThreshold = 64;   // a pixel this far from the background counts for the box
 
 struct Bmp {
     std::string header;  // everything before the pixels
@@ -66,8 +66,8 @@ std::optional<Bmp> Read(const char* path) {
 int Distance(uint32_t a, uint32_t b) {
     int most = 0;
     for (int shift : {0, 8, 16})
-        most = std::max(most, std::abs(static_cast<int>(a >> shift & 0xff) -
-                                       static_cast<int>(b >> shift & 0xff)));
+        most = std::max(
+            most, std::abs(static_cast<int>(a >> shift & 0xff) - static_cast<int>(b >> shift & 0xff)));
     return most;
 }
 
@@ -128,8 +128,8 @@ int main(int argc, char** argv) {
     if (want.empty() != got.empty() || std::abs(want.left - got.left) > kBoxSlack ||
         std::abs(want.top - got.top) > kBoxSlack || std::abs(want.right - got.right) > kBoxSlack ||
         std::abs(want.bottom - got.bottom) > kBoxSlack) {
-        std::printf("ink box (%d,%d)-(%d,%d), expected (%d,%d)-(%d,%d)\n", got.left, got.top,
-                    got.right, got.bottom, want.left, want.top, want.right, want.bottom);
+        std::printf("ink box (%d,%d)-(%d,%d), expected (%d,%d)-(%d,%d)\n", got.left, got.top, got.right,
+                    got.bottom, want.left, want.top, want.right, want.bottom);
         alike = false;
     }
     if (std::abs(got.amount - want.amount) > kInkSlack * std::max(want.amount, 1.0)) {

@@ -19,10 +19,28 @@ std::string Join(const std::vector<std::string>& lines) {
 TEST(GcodeReaderTest, ReadsTheGeneratorsProgramAsTheMachineRunsIt) {
     // The worked two-contour program with changed coordinates only: the reader must fill in
     // the axis that a line leaves out from the position before it.
-    const std::string program = Join({"%", "O1321", "G92X0Y0Z50.", "G90G17G00X10.Y20.", "S9000M03",
-                                      "Z3.M08", "G01Z-0.1F900", "X30.", "Y40.", "X10.Y20.",
-                                      "G00Z3.", "X50.", "G01Z-0.1F900", "X60.", "Y32.5", "X50.Y20.",
-                                      "G00Z50.", "M09", "M05", "X0Y0", "M30", "%"});
+    const std::string program = Join({"%",
+                                      "O1321",
+                                      "G92X0Y0Z50.",
+                                      "G90G17G00X10.Y20.",
+                                      "S9000M03",
+                                      "Z3.M08",
+                                      "G01Z-0.1F900",
+                                      "X30.",
+                                      "Y40.",
+                                      "X10.Y20.",
+                                      "G00Z3.",
+                                      "X50.",
+                                      "G01Z-0.1F900",
+                                      "X60.",
+                                      "Y32.5",
+                                      "X50.Y20.",
+                                      "G00Z50.",
+                                      "M09",
+                                      "M05",
+                                      "X0Y0",
+                                      "M30",
+                                      "%"});
     const ToolPath path = ReadToolPath(program);
     ASSERT_EQ(path.errorLine, 0u) << path.error;
     EXPECT_EQ(path.start.x, 0.0);
@@ -36,10 +54,10 @@ TEST(GcodeReaderTest, ReadsTheGeneratorsProgramAsTheMachineRunsIt) {
     };
     const MoveKind R = MoveKind::Rapid, F = MoveKind::Feed;
     const std::vector<Expected> expected = {
-        {10, 20, 50, R, 4},  {10, 20, 3, R, 6},    {10, 20, -0.1, F, 7}, {30, 20, -0.1, F, 8},
-        {30, 40, -0.1, F, 9}, {10, 20, -0.1, F, 10}, {10, 20, 3, R, 11},  {50, 20, 3, R, 12},
-        {50, 20, -0.1, F, 13}, {60, 20, -0.1, F, 14}, {60, 32.5, -0.1, F, 15},
-        {50, 20, -0.1, F, 16}, {50, 20, 50, R, 17}, {0, 0, 50, R, 20}};
+        {10, 20, 50, R, 4},    {10, 20, 3, R, 6},     {10, 20, -0.1, F, 7},    {30, 20, -0.1, F, 8},
+        {30, 40, -0.1, F, 9},  {10, 20, -0.1, F, 10}, {10, 20, 3, R, 11},      {50, 20, 3, R, 12},
+        {50, 20, -0.1, F, 13}, {60, 20, -0.1, F, 14}, {60, 32.5, -0.1, F, 15}, {50, 20, -0.1, F, 16},
+        {50, 20, 50, R, 17},   {0, 0, 50, R, 20}};
     ASSERT_EQ(path.moves.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "move " << i);
@@ -81,7 +99,8 @@ TEST(GcodeReaderTest, GeneratedProgramsOfEveryNumberFormReadBack) {
 }
 
 TEST(GcodeReaderTest, AcceptsBlanksBetweenWordsLineEndsAndEmptyLines) {
-    const ToolPath path = ReadToolPath("%\r\n\r\nG92 X0 Y0 Z5.\r\n  G0 X1 Y2  \r\nG1 Z-1 F100\r\n\r\nM30\r\n%\r\n");
+    const ToolPath path =
+        ReadToolPath("%\r\n\r\nG92 X0 Y0 Z5.\r\n  G0 X1 Y2  \r\nG1 Z-1 F100\r\n\r\nM30\r\n%\r\n");
     ASSERT_EQ(path.errorLine, 0u) << path.error;
     ASSERT_EQ(path.moves.size(), 2u);
     EXPECT_EQ(path.moves[0].line, 4u);
@@ -100,7 +119,7 @@ TEST(GcodeReaderTest, LaterG92MovesTheCoordinatesWithoutAMove) {
 
 struct BadLineCase {
     const char* name;
-    const char* line;  // stands as line 4, after a header that reads
+    const char* line;    // stands as line 4, after a header that reads
     const char* reason;  // "" for a line that is not read at all
 };
 
@@ -121,27 +140,20 @@ TEST_P(GcodeBadLineTest, StopsAtTheLineAndNamesIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, GcodeBadLineTest,
-    ::testing::Values(BadLineCase{"Incremental", "G91X5.", ""},
-                      BadLineCase{"OtherPlane", "G18", ""},
-                      BadLineCase{"ArcMove", "G02X5.Y5.", ""},
-                      BadLineCase{"ToolChange", "M06", ""},
-                      BadLineCase{"ToolWord", "T1", ""},
-                      BadLineCase{"Comment", "(engrave)", ""},
-                      BadLineCase{"LowerCaseWord", "x10.", ""},
-                      BadLineCase{"AxisWithoutNumber", "X", ""},
-                      BadLineCase{"TwoPoints", "X1..", ""},
-                      BadLineCase{"TwoSigns", "X--1.", ""},
-                      BadLineCase{"ExponentWithoutDigits", "X1E", ""},
-                      BadLineCase{"RepeatedAxis", "X1.X2.", ""},
-                      BadLineCase{"TwoMotions", "G00G01X2.", ""},
-                      BadLineCase{"FractionalGCode", "G1.0X2.", ""},
-                      BadLineCase{"SpindleOnAndOff", "M03M05", ""},
-                      BadLineCase{"MarkWithWords", "%X1.", ""},
-                      // What the generator writes for a Z move distance typed as 50.5.
-                      BadLineCase{"PointAppendedToFraction", "G00Z50.5.", ""},
-                      BadLineCase{"FeedZero", "G01X2.F0", "送り速度 F が 0 以下です"},
-                      BadLineCase{"FeedMoveWithoutFeed", "G01X2.", "送り速度 F がありません"},
-                      BadLineCase{"G92WithoutAxes", "G92", "G92 に座標がありません"}),
+    ::testing::Values(
+        BadLineCase{"Incremental", "G91X5.", ""}, BadLineCase{"OtherPlane", "G18", ""},
+        BadLineCase{"ArcMove", "G02X5.Y5.", ""}, BadLineCase{"ToolChange", "M06", ""},
+        BadLineCase{"ToolWord", "T1", ""}, BadLineCase{"Comment", "(engrave)", ""},
+        BadLineCase{"LowerCaseWord", "x10.", ""}, BadLineCase{"AxisWithoutNumber", "X", ""},
+        BadLineCase{"TwoPoints", "X1..", ""}, BadLineCase{"TwoSigns", "X--1.", ""},
+        BadLineCase{"ExponentWithoutDigits", "X1E", ""}, BadLineCase{"RepeatedAxis", "X1.X2.", ""},
+        BadLineCase{"TwoMotions", "G00G01X2.", ""}, BadLineCase{"FractionalGCode", "G1.0X2.", ""},
+        BadLineCase{"SpindleOnAndOff", "M03M05", ""}, BadLineCase{"MarkWithWords", "%X1.", ""},
+        // What the generator writes for a Z move distance typed as 50.5.
+        BadLineCase{"PointAppendedToFraction", "G00Z50.5.", ""},
+        BadLineCase{"FeedZero", "G01X2.F0", "送り速度 F が 0 以下です"},
+        BadLineCase{"FeedMoveWithoutFeed", "G01X2.", "送り速度 F がありません"},
+        BadLineCase{"G92WithoutAxes", "G92", "G92 に座標がありません"}),
     [](const ::testing::TestParamInfo<BadLineCase>& info) { return std::string(info.param.name); });
 
 TEST(GcodeReaderTest, MovesNeedTheStartPositionAndAKindOfMotion) {

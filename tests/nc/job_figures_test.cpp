@@ -33,7 +33,7 @@ JobFigures FiguresOf(const std::string& program, double rapidRate = kDefaultRapi
 struct WorkedCase {
     const char* name;
     const char* file;
-    double rapid;        // exact sum, in the order of the moves
+    double rapid;  // exact sum, in the order of the moves
     const char* text;
     JobBox box;
 };
@@ -62,27 +62,36 @@ TEST_P(WorkedExampleTest, FiguresAsComputedByHand) {
 
 // Rapids: start to the first point, down to Z3 (47), lift to Z3 (3.1), over to the second
 // contour (40), up to Z50 (50.1), back to X0 Y0.
-INSTANTIATE_TEST_SUITE_P(
-    TwoContours, WorkedExampleTest,
-    ::testing::Values(
-        // 113.0: 112.992...; 216.4: 216.412...; time 10.13 s.
-        WorkedCase{"AllCoordinates", "two_contours_all.nc",
-                   22.360679774997898 /* sqrt 500 */ + 47 + 3.1 + 40 + 50.1 +
-                       53.851648071345040 /* sqrt 2900 */,
-                   "切削長 113.0 早送り長 216.4 ﾌﾟﾗﾝｼﾞ 2 推定時間 0分10秒", {10, 20, 60, 40}},
-        WorkedCase{"ChangedOnly", "two_contours_changed.nc",
-                   22.360679774997898 + 47 + 3.1 + 40 + 50.1 + 53.851648071345040,
-                   "切削長 113.0 早送り長 216.4 ﾌﾟﾗﾝｼﾞ 2 推定時間 0分10秒", {10, 20, 60, 40}},
-        // Centred by (195, 55): the start is further from the first point and the return longer;
-        // 614.711...; time 14.91 s.
-        WorkedCase{"CentredAll", "two_contours_centred_all.nc",
-                   218.28879952943209 /* sqrt(205^2 + 75^2) */ + 47 + 3.1 + 40 + 50.1 +
-                       256.22255950637628 /* sqrt(245^2 + 75^2) */,
-                   "切削長 113.0 早送り長 614.7 ﾌﾟﾗﾝｼﾞ 2 推定時間 0分15秒", {205, 75, 255, 95}},
-        WorkedCase{"CentredChanged", "two_contours_centred_changed.nc",
-                   218.28879952943209 + 47 + 3.1 + 40 + 50.1 + 256.22255950637628,
-                   "切削長 113.0 早送り長 614.7 ﾌﾟﾗﾝｼﾞ 2 推定時間 0分15秒", {205, 75, 255, 95}}),
-    [](const ::testing::TestParamInfo<WorkedCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(TwoContours, WorkedExampleTest,
+                         ::testing::Values(
+                             // 113.0: 112.992...; 216.4: 216.412...; time 10.13 s.
+                             WorkedCase{"AllCoordinates",
+                                        "two_contours_all.nc",
+                                        22.360679774997898 /* sqrt 500 */ + 47 + 3.1 + 40 + 50.1 +
+                                            53.851648071345040 /* sqrt 2900 */,
+                                        "切削長 113.0 早送り長 216.4 ﾌﾟﾗﾝｼﾞ 2 推定時間 0分10秒",
+                                        {10, 20, 60, 40}},
+                             WorkedCase{"ChangedOnly",
+                                        "two_contours_changed.nc",
+                                        22.360679774997898 + 47 + 3.1 + 40 + 50.1 + 53.851648071345040,
+                                        "切削長 113.0 早送り長 216.4 ﾌﾟﾗﾝｼﾞ 2 推定時間 0分10秒",
+                                        {10, 20, 60, 40}},
+                             // Centred by (195, 55): the start is further from the first point and the
+                             // return longer; 614.711...; time 14.91 s.
+                             WorkedCase{"CentredAll",
+                                        "two_contours_centred_all.nc",
+                                        218.28879952943209 /* sqrt(205^2 + 75^2) */ + 47 + 3.1 + 40 +
+                                            50.1 + 256.22255950637628 /* sqrt(245^2 + 75^2) */,
+                                        "切削長 113.0 早送り長 614.7 ﾌﾟﾗﾝｼﾞ 2 推定時間 0分15秒",
+                                        {205, 75, 255, 95}},
+                             WorkedCase{"CentredChanged",
+                                        "two_contours_centred_changed.nc",
+                                        218.28879952943209 + 47 + 3.1 + 40 + 50.1 + 256.22255950637628,
+                                        "切削長 113.0 早送り長 614.7 ﾌﾟﾗﾝｼﾞ 2 推定時間 0分15秒",
+                                        {205, 75, 255, 95}}),
+                         [](const ::testing::TestParamInfo<WorkedCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(JobFiguresTest, WholeNumberProgramGivesExactFigures) {
     // 3-4-5 triangles so every length is whole: rapid 1000 + 10 + 600 = 1610 at 5000 per minute
@@ -95,9 +104,9 @@ TEST(JobFiguresTest, WholeNumberProgramGivesExactFigures) {
     EXPECT_DOUBLE_EQ(f.minutes * 60, 829.32);
     EXPECT_EQ(FormatJobFigures(f), "切削長 810.0 早送り長 1610.0 ﾌﾟﾗﾝｼﾞ 1 推定時間 13分49秒");
     // The rapid rate is the caller's: at 1610 per minute the rapids take one minute.
-    EXPECT_DOUBLE_EQ(FiguresOf("G92X0Y0Z0.\nG00X600.Y800.\nG01Z-10.F60\nX600.Y0.\nG00Z0.\nX0Y0\n", 1610)
-                         .minutes,
-                     13.5 + 1);
+    EXPECT_DOUBLE_EQ(
+        FiguresOf("G92X0Y0Z0.\nG00X600.Y800.\nG01Z-10.F60\nX600.Y0.\nG00Z0.\nX0Y0\n", 1610).minutes,
+        13.5 + 1);
 }
 
 TEST(JobFiguresTest, EachFeedMoveTakesTheFeedInForce) {
@@ -150,12 +159,17 @@ TEST_P(FiguresFormatTest, Text) {
 INSTANTIATE_TEST_SUITE_P(
     Rounding, FiguresFormatTest,
     ::testing::Values(
-        FormatCase{"Example", 12345.6, 234.5, 42, 822, "切削長 12345.6 早送り長 234.5 ﾌﾟﾗﾝｼﾞ 42 推定時間 13分42秒"},
-        FormatCase{"HalfTenthUp", 0.25, 12345.649, 0, 59.4, "切削長 0.3 早送り長 12345.6 ﾌﾟﾗﾝｼﾞ 0 推定時間 0分59秒"},
-        FormatCase{"CarryIntoWhole", 9.96, 99.95, 1, 59.6, "切削長 10.0 早送り長 100.0 ﾌﾟﾗﾝｼﾞ 1 推定時間 1分0秒"},
-        FormatCase{"HoursStayMinutes", 1e7, 0, 3, 7290.6, "切削長 10000000.0 早送り長 0.0 ﾌﾟﾗﾝｼﾞ 3 推定時間 121分31秒"},
-        FormatCase{"Huge", 1e20, 0, 0, 6e20,
-                   "切削長 100000000000000000000.0 早送り長 0.0 ﾌﾟﾗﾝｼﾞ 0 推定時間 10000000000000000000分0秒"}),
+        FormatCase{"Example", 12345.6, 234.5, 42, 822,
+                   "切削長 12345.6 早送り長 234.5 ﾌﾟﾗﾝｼﾞ 42 推定時間 13分42秒"},
+        FormatCase{"HalfTenthUp", 0.25, 12345.649, 0, 59.4,
+                   "切削長 0.3 早送り長 12345.6 ﾌﾟﾗﾝｼﾞ 0 推定時間 0分59秒"},
+        FormatCase{"CarryIntoWhole", 9.96, 99.95, 1, 59.6,
+                   "切削長 10.0 早送り長 100.0 ﾌﾟﾗﾝｼﾞ 1 推定時間 1分0秒"},
+        FormatCase{"HoursStayMinutes", 1e7, 0, 3, 7290.6,
+                   "切削長 10000000.0 早送り長 0.0 ﾌﾟﾗﾝｼﾞ 3 推定時間 121分31秒"},
+        FormatCase{
+            "Huge", 1e20, 0, 0, 6e20,
+            "切削長 100000000000000000000.0 早送り長 0.0 ﾌﾟﾗﾝｼﾞ 0 推定時間 10000000000000000000分0秒"}),
     [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
 JobFigures FiguresOfCoordinates(const std::string& coordinates, std::optional<NcCentring> center) {
@@ -168,8 +182,7 @@ JobFigures FiguresOfCoordinates(const std::string& coordinates, std::optional<Nc
 
 TEST(WorkAreaTest, UncentredLetteringLargerThanTheArea) {
     // 0..500 by -3..160 on a 450 by 150 area, placed where the coordinates say.
-    const JobFigures f =
-        FiguresOfCoordinates("0 -3 \n500 -3 \n500 160 \n0 -3 \n\n", std::nullopt);
+    const JobFigures f = FiguresOfCoordinates("0 -3 \n500 -3 \n500 160 \n0 -3 \n\n", std::nullopt);
     const WorkAreaExcess e = CheckWorkArea(f, 450, 150);
     EXPECT_EQ(e.left, 0.0);
     EXPECT_EQ(e.right, 50.0);
@@ -181,16 +194,17 @@ TEST(WorkAreaTest, UncentredLetteringLargerThanTheArea) {
 TEST(WorkAreaTest, CentredLetteringWiderThanTheAreaOverhangsBothSides) {
     // 500 wide on 450: centring moves it by -25, so it overhangs 25 on the left and the right;
     // 100 high on 150 stays inside.
-    const JobFigures f = FiguresOfCoordinates("0 0 \n500 0 \n500 100 \n0 0 \n\n",
-                                              NcCentring{450, 150, 0, 0});
+    const JobFigures f =
+        FiguresOfCoordinates("0 0 \n500 0 \n500 100 \n0 0 \n\n", NcCentring{450, 150, 0, 0});
     const WorkAreaExcess e = CheckWorkArea(f, 450, 150);
     EXPECT_EQ(WorkAreaWarning(e), "ﾜｰｸ領域を X-25 / X+25 はみ出しています");
     EXPECT_EQ(e.bottom, 0.0);
     EXPECT_EQ(e.top, 0.0);
     // With an odd overhang the halves are fractions: 451.5 wide gives 0.75 each side.
-    const JobFigures odd = FiguresOfCoordinates("0 0 \n451.5 0 \n451.5 100 \n0 0 \n\n",
-                                                NcCentring{450, 150, 0, 0});
-    EXPECT_EQ(WorkAreaWarning(CheckWorkArea(odd, 450, 150)), "ﾜｰｸ領域を X-0.75 / X+0.75 はみ出しています");
+    const JobFigures odd =
+        FiguresOfCoordinates("0 0 \n451.5 0 \n451.5 100 \n0 0 \n\n", NcCentring{450, 150, 0, 0});
+    EXPECT_EQ(WorkAreaWarning(CheckWorkArea(odd, 450, 150)),
+              "ﾜｰｸ領域を X-0.75 / X+0.75 はみ出しています");
 }
 
 TEST(WorkAreaTest, EdgesBelongToTheAreaAndTinyReachesStillShow) {

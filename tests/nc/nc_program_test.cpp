@@ -40,9 +40,8 @@ std::vector<std::string> ProgramLines(const std::string& text) {
 }
 
 std::size_t CountLinesStartingWith(const std::vector<std::string>& lines, const std::string& head) {
-    return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
-        return l.rfind(head, 0) == 0;
-    }));
+    return static_cast<std::size_t>(std::count_if(
+        lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(head, 0) == 0; }));
 }
 
 NcOptions Options(bool changedOnly, std::optional<NcCentring> center = std::nullopt) {
@@ -111,8 +110,8 @@ TEST_P(NcLineEndTest, SameProgramAsThePlainText) {
 
 std::string WithLineEnd(const std::string& end) {
     std::string text;
-    for (const char* line : {"10 20 ", "30 20 ", "30 40 ", "10 20 ", "", "50 20 ", "60 20 ",
-                             "60 32.5 ", "50 20 ", ""}) {
+    for (const char* line :
+         {"10 20 ", "30 20 ", "30 40 ", "10 20 ", "", "50 20 ", "60 20 ", "60 32.5 ", "50 20 ", ""}) {
         text += line + end;
     }
     return text;
@@ -120,20 +119,22 @@ std::string WithLineEnd(const std::string& end) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, NcLineEndTest,
-    ::testing::Values(
-        LineEndCase{"Lf", WithLineEnd("\n")},
-        LineEndCase{"CrLf", WithLineEnd("\r\n")},
-        LineEndCase{"Cr", WithLineEnd("\r")},
-        LineEndCase{"Mixed", "10 20 \r\n30 20 \r30 40 \n10 20 \r\n\r50 20 \n60 20 \r\n60 32.5 \r"
-                             "50 20 \n\r\n"},
-        LineEndCase{"ByteOrderMark", "\xEF\xBB\xBF" + WithLineEnd("\n")},
-        LineEndCase{"ByteOrderMarkCrLf", "\xEF\xBB\xBF" + WithLineEnd("\r\n")},
-        LineEndCase{"NoFinalSeparator", "10 20 \n30 20 \n30 40 \n10 20 \n\n50 20 \n60 20 \n"
-                                        "60 32.5 \n50 20 \n"},
-        LineEndCase{"NoFinalLineEnd", "10 20 \n30 20 \n30 40 \n10 20 \n\n50 20 \n60 20 \n"
-                                      "60 32.5 \n50 20 "},
-        LineEndCase{"CrNoFinalSeparator", "10 20 \r30 20 \r30 40 \r10 20 \r\r50 20 \r60 20 \r"
-                                          "60 32.5 \r50 20 \r"}),
+    ::testing::Values(LineEndCase{"Lf", WithLineEnd("\n")}, LineEndCase{"CrLf", WithLineEnd("\r\n")},
+                      LineEndCase{"Cr", WithLineEnd("\r")},
+                      LineEndCase{"Mixed",
+                                  "10 20 \r\n30 20 \r30 40 \n10 20 \r\n\r50 20 \n60 20 \r\n60 32.5 \r"
+                                  "50 20 \n\r\n"},
+                      LineEndCase{"ByteOrderMark", "\xEF\xBB\xBF" + WithLineEnd("\n")},
+                      LineEndCase{"ByteOrderMarkCrLf", "\xEF\xBB\xBF" + WithLineEnd("\r\n")},
+                      LineEndCase{"NoFinalSeparator",
+                                  "10 20 \n30 20 \n30 40 \n10 20 \n\n50 20 \n60 20 \n"
+                                  "60 32.5 \n50 20 \n"},
+                      LineEndCase{"NoFinalLineEnd",
+                                  "10 20 \n30 20 \n30 40 \n10 20 \n\n50 20 \n60 20 \n"
+                                  "60 32.5 \n50 20 "},
+                      LineEndCase{"CrNoFinalSeparator",
+                                  "10 20 \r30 20 \r30 40 \r10 20 \r\r50 20 \r60 20 \r"
+                                  "60 32.5 \r50 20 \r"}),
     [](const ::testing::TestParamInfo<LineEndCase>& info) { return std::string(info.param.name); });
 
 // The tracer writes outline fractions of 1/65536 in the general form, which uses its exponent
@@ -161,16 +162,18 @@ TEST(NcProgramTest, LargestCoordinatesWithinReach) {
 // The loop reports how far it is and stops when asked to; a stopped run leaves nothing.
 TEST(NcProgramTest, ProgressIsReportedAndCanStopTheRun) {
     std::string text;
-    for (int i = 0; i < 100000; ++i) text += std::to_string(i % 300) + " " + std::to_string(i % 7) + " \n";
+    for (int i = 0; i < 100000; ++i)
+        text += std::to_string(i % 300) + " " + std::to_string(i % 7) + " \n";
     text += "\n";
     for (bool centred : {false, true}) {
         const std::optional<NcCentring> center =
             centred ? std::optional<NcCentring>(NcCentring{}) : std::nullopt;
         std::vector<std::pair<uint64_t, uint64_t>> calls;
-        const NcResult done = MakeNcProgramFromText(text, Options(true, center), [&](uint64_t d, uint64_t t) {
-            calls.emplace_back(d, t);
-            return true;
-        });
+        const NcResult done =
+            MakeNcProgramFromText(text, Options(true, center), [&](uint64_t d, uint64_t t) {
+                calls.emplace_back(d, t);
+                return true;
+            });
         ASSERT_EQ(done.status, 0) << done.error;
         ASSERT_GE(calls.size(), 4u);
         for (std::size_t i = 0; i < calls.size(); ++i) {
@@ -182,9 +185,8 @@ TEST(NcProgramTest, ProgressIsReportedAndCanStopTheRun) {
         }
         for (std::size_t stopAt : {std::size_t{0}, calls.size() - 1}) {
             std::size_t call = 0;
-            const NcResult stopped = MakeNcProgramFromText(text, Options(true, center), [&](uint64_t, uint64_t) {
-                return call++ < stopAt;
-            });
+            const NcResult stopped = MakeNcProgramFromText(
+                text, Options(true, center), [&](uint64_t, uint64_t) { return call++ < stopAt; });
             EXPECT_EQ(stopped.status, 1);
             EXPECT_TRUE(stopped.cancelled);
             EXPECT_EQ(stopped.error, Message(Msg::Cancelled));
@@ -221,10 +223,10 @@ TEST(NcProgramTest, ContourCountGivesLiftsAndPlunges) {
 TEST(NcProgramTest, SinglePointGoesStraightFromPlungeToTrailer) {
     const NcResult result = MakeNcProgramFromText("5 7.25 \n\n", Options(true));
     ASSERT_EQ(result.status, 0) << result.error;
-    const std::vector<std::string> expected = {"%",      "O1321",        "G92X0Y0Z50.",
-                                               "G90G17G00X5.Y7.25", "S9000M03", "Z3.M08",
-                                               "G01Z-0.1F900", "G00Z50.", "M09",  "M05",
-                                               "X0Y0",   "M30",          "%"};
+    const std::vector<std::string> expected = {"%",        "O1321",  "G92X0Y0Z50.",  "G90G17G00X5.Y7.25",
+                                               "S9000M03", "Z3.M08", "G01Z-0.1F900", "G00Z50.",
+                                               "M09",      "M05",    "X0Y0",         "M30",
+                                               "%"};
     EXPECT_EQ(ProgramLines(result.text), expected);
     EXPECT_EQ(result.lineCount, expected.size());
     EXPECT_EQ(result.maxX, 5.0);
@@ -243,10 +245,17 @@ TEST(NcProgramTest, CoordinateForm) {
         double value;
         const char* text;
     } cases[] = {
-        {10.0, "10."},    {32.5, "32.5"},   {-3.0, "-3."},        {0.0, "0."},
-        {12.3456, "12.3456"}, {-0.25, "-0.25"}, {123456789.0, "123456789."},
+        {10.0, "10."},
+        {32.5, "32.5"},
+        {-3.0, "-3."},
+        {0.0, "0."},
+        {12.3456, "12.3456"},
+        {-0.25, "-0.25"},
+        {123456789.0, "123456789."},
         // G-code has no exponent form.
-        {0.00001, "0.00001"}, {-1.52587890625e-5, "-0.0000152587890625"}, {1e20, "100000000000000000000."},
+        {0.00001, "0.00001"},
+        {-1.52587890625e-5, "-0.0000152587890625"},
+        {1e20, "100000000000000000000."},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatNcCoordinate(c.value), c.text) << c.value;
 }
@@ -255,9 +264,10 @@ TEST(NcProgramTest, CoordinateForm) {
 // (in fixed notation where that form would use its exponent), including long fractions,
 // outline fractions of 1/65536 and the range edges.
 TEST(NcProgramTest, CoordinateFormAgreesWithGeneralForm) {
-    std::vector<double> values = {0.1 + 0.2, 1.0 / 3.0, 2.0 / 3.0, 0.001, 0.00099999999999999,
-                                  1e14, 99999999999999.9, 99999999999999.98, 999999999999999.9,
-                                  1e15, 0.0001, 0.00009999, 123456789012.345, 5e-324, 1.7e308};
+    std::vector<double> values = {0.1 + 0.2,           1.0 / 3.0, 2.0 / 3.0,        0.001,
+                                  0.00099999999999999, 1e14,      99999999999999.9, 99999999999999.98,
+                                  999999999999999.9,   1e15,      0.0001,           0.00009999,
+                                  123456789012.345,    5e-324,    1.7e308};
     std::mt19937_64 random(1234);
     std::uniform_int_distribution<int64_t> fixed(-(int64_t{1} << 40), int64_t{1} << 40);
     std::uniform_real_distribution<double> real(-2000.0, 2000.0);
@@ -348,9 +358,9 @@ TEST(NcProgramTest, ChangedOnlyLeavesOutRepeatedWords) {
     // All coordinates: every visited point gives one line with both words.
     const NcResult all = MakeNcProgramFromText(text, Options(false));
     lines = ProgramLines(all.text);
-    const std::vector<std::string> expectedAll = {
-        "G01Z-0.1F900", "X5.Y0.", "X5.Y0.", "X5.Y5.", "X0.Y0.", "G00Z3.", "X0.Y0.",
-        "G01Z-0.1F900", "X0.Y7.", "X0.Y0.", "G00Z50."};
+    const std::vector<std::string> expectedAll = {"G01Z-0.1F900", "X5.Y0.", "X5.Y0.", "X5.Y5.",
+                                                  "X0.Y0.",       "G00Z3.", "X0.Y0.", "G01Z-0.1F900",
+                                                  "X0.Y7.",       "X0.Y0.", "G00Z50."};
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 6, lines.end() - 5), expectedAll);
 }
 
@@ -393,7 +403,8 @@ TEST_P(NcMaximaTest, RawLargestCoordinates) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, NcMaximaTest,
     ::testing::Values(
-        MaximaCase{"LaterContourIsLarger", "1 1 \n2 3 \n1 1 \n\n9 4 \n8 12.5 \n9 4 \n\n", false, 9, 12.5},
+        MaximaCase{"LaterContourIsLarger", "1 1 \n2 3 \n1 1 \n\n9 4 \n8 12.5 \n9 4 \n\n", false, 9,
+                   12.5},
         MaximaCase{"FirstLineCountsWithoutCentring", "100 5 \n1 1 \n2 9 \n\n", false, 100, 9},
         // With centring the pass starts at line 1 (line 0 normally returns as a closing point).
         MaximaCase{"FirstLineSkippedWithCentring", "100 5 \n1 1 \n2 9 \n\n", true, 2, 9},
@@ -425,38 +436,32 @@ TEST_P(ParseCoordinateTest, ReadsOrRefuses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ParseCoordinateTest,
-    ::testing::Values(ParseCase{"AsWritten", "10 20 ", true, 10, 20},
-                      ParseCase{"Fractions", "-3.5 0.125 ", true, -3.5, 0.125},
-                      ParseCase{"NegativeZero", "-0 0 ", true, -0.0, 0},
-                      ParseCase{"PlusSign", "+1.5 2 ", true, 1.5, 2},
-                      ParseCase{"ExponentForm", "1.52587890625E-5 1e3 ", true, 1.52587890625e-5, 1000},
-                      ParseCase{"PointOnly", "5. .5 ", true, 5, 0.5},
-                      ParseCase{"NineteenDigits", "1234567890.123456789 0 ", true, 1234567890.123456789, 0},
-                      ParseCase{"BeyondTheFastDigits", "0.1000000000000000055511151231257827 0 ", true, 0.1, 0},
-                      ParseCase{"TwentyTwoDecimals", "0.0000000000000000000001 0 ", true, 1e-22, 0},
-                      ParseCase{"NoBlankAfterY", "10 20", true, 10, 20},
-                      ParseCase{"ControlCharsTrimmed", "\t10\t 20\t ", true, 10, 20},
-                      ParseCase{"MoreNumbersIgnored", "10 20 30 ", true, 10, 20},
-                      ParseCase{"TextAfterLastBlankNotRead", "10 20 note", true, 10, 20},
-                      ParseCase{"Empty", "", false, 0, 0},
-                      ParseCase{"OneNumber", "10", false, 0, 0},
-                      ParseCase{"OneNumberAndBlank", "10 ", false, 0, 0},
-                      ParseCase{"OnlyBlanks", "   ", false, 0, 0},
-                      ParseCase{"LeadingBlank", " 10 20 ", false, 0, 0},
-                      ParseCase{"TwoBlanksBetween", "10  20 ", false, 0, 0},
-                      ParseCase{"TwoBlanksAfterY", "10 20  ", false, 0, 0},
-                      ParseCase{"LetterInX", "1.5x 3 ", false, 0, 0},
-                      ParseCase{"LetterInY", "10 y ", false, 0, 0},
-                      ParseCase{"LetterInUnterminatedY", "10 2y", false, 0, 0},
-                      ParseCase{"UnreadableThirdPiece", "10 20 x ", false, 0, 0},
-                      ParseCase{"Overflow", "1e999 0 ", false, 0, 0},
-                      ParseCase{"NotANumber", "nan 0 ", false, 0, 0},
-                      ParseCase{"Infinity", "0 inf ", false, 0, 0},
-                      ParseCase{"CommaDecimal", "1,5 2 ", false, 0, 0},
-                      ParseCase{"TwoPoints", "1.2.3 2 ", false, 0, 0},
-                      ParseCase{"SignOnly", "- 2 ", false, 0, 0},
-                      ParseCase{"PointAlone", ". 2 ", false, 0, 0},
-                      ParseCase{"TwoSigns", "--1 2 ", false, 0, 0}),
+    ::testing::Values(
+        ParseCase{"AsWritten", "10 20 ", true, 10, 20},
+        ParseCase{"Fractions", "-3.5 0.125 ", true, -3.5, 0.125},
+        ParseCase{"NegativeZero", "-0 0 ", true, -0.0, 0},
+        ParseCase{"PlusSign", "+1.5 2 ", true, 1.5, 2},
+        ParseCase{"ExponentForm", "1.52587890625E-5 1e3 ", true, 1.52587890625e-5, 1000},
+        ParseCase{"PointOnly", "5. .5 ", true, 5, 0.5},
+        ParseCase{"NineteenDigits", "1234567890.123456789 0 ", true, 1234567890.123456789, 0},
+        ParseCase{"BeyondTheFastDigits", "0.1000000000000000055511151231257827 0 ", true, 0.1, 0},
+        ParseCase{"TwentyTwoDecimals", "0.0000000000000000000001 0 ", true, 1e-22, 0},
+        ParseCase{"NoBlankAfterY", "10 20", true, 10, 20},
+        ParseCase{"ControlCharsTrimmed", "\t10\t 20\t ", true, 10, 20},
+        ParseCase{"MoreNumbersIgnored", "10 20 30 ", true, 10, 20},
+        ParseCase{"TextAfterLastBlankNotRead", "10 20 note", true, 10, 20},
+        ParseCase{"Empty", "", false, 0, 0}, ParseCase{"OneNumber", "10", false, 0, 0},
+        ParseCase{"OneNumberAndBlank", "10 ", false, 0, 0}, ParseCase{"OnlyBlanks", "   ", false, 0, 0},
+        ParseCase{"LeadingBlank", " 10 20 ", false, 0, 0},
+        ParseCase{"TwoBlanksBetween", "10  20 ", false, 0, 0},
+        ParseCase{"TwoBlanksAfterY", "10 20  ", false, 0, 0},
+        ParseCase{"LetterInX", "1.5x 3 ", false, 0, 0}, ParseCase{"LetterInY", "10 y ", false, 0, 0},
+        ParseCase{"LetterInUnterminatedY", "10 2y", false, 0, 0},
+        ParseCase{"UnreadableThirdPiece", "10 20 x ", false, 0, 0},
+        ParseCase{"Overflow", "1e999 0 ", false, 0, 0}, ParseCase{"NotANumber", "nan 0 ", false, 0, 0},
+        ParseCase{"Infinity", "0 inf ", false, 0, 0}, ParseCase{"CommaDecimal", "1,5 2 ", false, 0, 0},
+        ParseCase{"TwoPoints", "1.2.3 2 ", false, 0, 0}, ParseCase{"SignOnly", "- 2 ", false, 0, 0},
+        ParseCase{"PointAlone", ". 2 ", false, 0, 0}, ParseCase{"TwoSigns", "--1 2 ", false, 0, 0}),
     [](const ::testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
 
 // Point lines are read straight from the text when they hold plain decimals, eight digits at a
@@ -478,9 +483,12 @@ TEST(ParseCoordinateTest, AgreesWithTheNumberConversion) {
         if (shape == 1) return text + "." + digits(1 + static_cast<int>(random() % 12));
         if (shape == 2) return text + digits(1 + static_cast<int>(random() % 4)) + ".";
         if (shape == 3) return text + "00" + digits(2) + "." + digits(3) + "00";
-        if (shape == 4) return text + digits(1 + static_cast<int>(random() % 9)) + "." + digits(1 + static_cast<int>(random() % 12));
+        if (shape == 4)
+            return text + digits(1 + static_cast<int>(random() % 9)) + "." +
+                   digits(1 + static_cast<int>(random() % 12));
         if (shape == 5) return text + digits(1) + "." + digits(2) + "e" + std::to_string(random() % 7);
-        return text + digits(1 + static_cast<int>(random() % 4)) + "." + digits(1 + static_cast<int>(random() % 3));
+        return text + digits(1 + static_cast<int>(random() % 4)) + "." +
+               digits(1 + static_cast<int>(random() % 3));
     };
     auto read = [](const std::string& text) {
         const std::optional<double> value = TryStrToFloat(text);
@@ -528,9 +536,9 @@ void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 
 std::string ExpectedMessage(Fault fault, std::size_t lineNumber, std::string_view lineText) {
     switch (fault) {
-        case Fault::Empty: return NcEmptyTextMessage();
-        case Fault::Unreadable: return NcUnreadableLineMessage(lineNumber, lineText);
-        case Fault::OutOfReach: return NcOutOfReachMessage(lineNumber, lineText);
+    case Fault::Empty: return NcEmptyTextMessage();
+    case Fault::Unreadable: return NcUnreadableLineMessage(lineNumber, lineText);
+    case Fault::OutOfReach: return NcOutOfReachMessage(lineNumber, lineText);
     }
     return {};
 }
@@ -572,15 +580,19 @@ INSTANTIATE_TEST_SUITE_P(
         // The last line is read like any other, with or without the final separator.
         ErrorCase{"GarbageLastLine", "10 20 \n30 20 \n10 20 \n\nzz", Fault::Unreadable, 5, "zz"},
         ErrorCase{"GarbageLastLineOfContour", "10 20 \n30 20 \nzz\n", Fault::Unreadable, 3, "zz"},
-        ErrorCase{"ByteOrderMarkInsideAPiece", "10 20 \n\xEF\xBB\xBF" "30 20 \n\n",
-                  Fault::Unreadable, 2, "\xEF\xBB\xBF" "30 20 "},
+        ErrorCase{"ByteOrderMarkInsideAPiece",
+                  "10 20 \n\xEF\xBB\xBF"
+                  "30 20 \n\n",
+                  Fault::Unreadable, 2,
+                  "\xEF\xBB\xBF"
+                  "30 20 "},
         // Read fine, but beyond any machine's travel (and, centred, beyond any sum).
         ErrorCase{"CoordinateOfE9", "10 20 \n1e9 20 \n10 20 \n\n", Fault::OutOfReach, 2, "1e9 20 "},
-        ErrorCase{"NegativeCoordinateOfE9", "10 20 \n10 -1000000000 \n10 20 \n\n",
-                  Fault::OutOfReach, 2, "10 -1000000000 "},
+        ErrorCase{"NegativeCoordinateOfE9", "10 20 \n10 -1000000000 \n10 20 \n\n", Fault::OutOfReach, 2,
+                  "10 -1000000000 "},
         ErrorCase{"FirstLineOutOfReach", "1e15 20 \n10 20 \n\n", Fault::OutOfReach, 1, "1e15 20 "},
-        ErrorCase{"LargestDoubles", "0 0 \n-1.7e308 0 \n1.7e308 0 \n0 0 \n\n", Fault::OutOfReach,
-                  2, "-1.7e308 0 "}),
+        ErrorCase{"LargestDoubles", "0 0 \n-1.7e308 0 \n1.7e308 0 \n0 0 \n\n", Fault::OutOfReach, 2,
+                  "-1.7e308 0 "}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
 
 struct CentredReachCase {
@@ -613,12 +625,11 @@ TEST_P(NcCentredReachTest, RefusedAtTheFirstLineMovedTooFar) {
 // Maximum X is 2000, so X moves by (workX - 2000) / 2 + originToX.
 INSTANTIATE_TEST_SUITE_P(
     Cases, NcCentredReachTest,
-    ::testing::Values(
-        CentredReachCase{"WithinReach", NcCentring{450, 150, 999998000, -999999000}, 0},
-        CentredReachCase{"LargestPointTooFar", NcCentring{450, 150, 999999000, 0}, 3},
-        CentredReachCase{"FirstLineTooFar", NcCentring{450, 150, -999999300, 0}, 1},
-        CentredReachCase{"YTooFar", NcCentring{450, 150, 0, -1000000072}, 2},
-        CentredReachCase{"LargestWorkArea", NcCentring{2147483647, 150, 0, 0}, 1}),
+    ::testing::Values(CentredReachCase{"WithinReach", NcCentring{450, 150, 999998000, -999999000}, 0},
+                      CentredReachCase{"LargestPointTooFar", NcCentring{450, 150, 999999000, 0}, 3},
+                      CentredReachCase{"FirstLineTooFar", NcCentring{450, 150, -999999300, 0}, 1},
+                      CentredReachCase{"YTooFar", NcCentring{450, 150, 0, -1000000072}, 2},
+                      CentredReachCase{"LargestWorkArea", NcCentring{2147483647, 150, 0, 0}, 1}),
     [](const ::testing::TestParamInfo<CentredReachCase>& info) { return std::string(info.param.name); });
 
 TEST(NcErrorTest, MessageNamesLineAndText) {

@@ -188,8 +188,8 @@ std::vector<std::vector<NcPoint>> SvgSubpaths(const std::string& svg) {
 }
 
 TEST(ContourFilesTest, SvgPathGivesTheContoursExactly) {
-    for (const std::string& text :
-         {std::string(kAwkwardText), TracedText(CurveMode::TwoPoint), TracedText(CurveMode::MultiPoint)}) {
+    for (const std::string& text : {std::string(kAwkwardText), TracedText(CurveMode::TwoPoint),
+                                    TracedText(CurveMode::MultiPoint)}) {
         const ContourReadResult read = ReadContours(text);
         ASSERT_EQ(read.error, "");
         const std::string svg = SvgFileBytes(read.contours, 450, 150);

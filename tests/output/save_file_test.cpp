@@ -54,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExtensionCase{"AddedInLowerCase", "/d/prog", ".NC", "/d/prog.nc"},
         ExtensionCase{"JapaneseAdded", "/home/u/文字", ".nc", "/home/u/文字.nc"},
         ExtensionCase{"JapaneseKept", "/home/u/文字.NC", ".nc", "/home/u/文字.NC"},
-        ExtensionCase{"JapaneseFolderIgnored", "/home/ﾃﾞｰﾀ.txt/座標", ".txt", "/home/ﾃﾞｰﾀ.txt/座標.txt"}),
+        ExtensionCase{"JapaneseFolderIgnored", "/home/ﾃﾞｰﾀ.txt/座標", ".txt",
+                      "/home/ﾃﾞｰﾀ.txt/座標.txt"}),
     [](const ::testing::TestParamInfo<ExtensionCase>& info) { return std::string(info.param.name); });
 
 struct TextBytesCase {

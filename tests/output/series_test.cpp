@@ -41,18 +41,24 @@ TEST_P(SplitSeriesListTest, Lines) { EXPECT_EQ(Listed(GetParam().bytes), GetPara
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, SplitSeriesListTest,
-    ::testing::Values(
-        ListCase{"LfWithoutFinalBreak", "a\nb", {"1:a", "2:b"}},
-        ListCase{"CrLfFromWindows", "a\r\nb\r\n", {"1:a", "2:b"}},
-        ListCase{"CrAloneFromOldMacs", "a\rb\r", {"1:a", "2:b"}},
-        ListCase{"MixedBreaks", "a\r\n\rb\n\nc", {"1:a", "3:b", "5:c"}},
-        ListCase{"EmptyLinesSkippedButCounted", "\n\na\n\n\nb\n\n", {"3:a", "6:b"}},
-        ListCase{"ByteOrderMarkDropped", "\xEF\xBB\xBFNo. 1\nNo. 2", {"1:No. 1", "2:No. 2"}},
-        ListCase{"ByteOrderMarkOnlyAtTheStart", "a\n\xEF\xBB\xBF" "b", {"1:a", "2:\xEF\xBB\xBF" "b"}},
-        ListCase{"BlanksAreText", " \n\t", {"1: ", "2:\t"}},
-        ListCase{"NothingButBreaks", "\r\n\n\r", {}},
-        ListCase{"Empty", "", {}},
-        ListCase{"BadUtf8KeptWithItsNumber", "ok\n\xFF\xFEx\nfine\xC3\n\xE6\x9D\xB1", {"1:ok", "2!", "3!", "4:\xE6\x9D\xB1"}}),
+    ::testing::Values(ListCase{"LfWithoutFinalBreak", "a\nb", {"1:a", "2:b"}},
+                      ListCase{"CrLfFromWindows", "a\r\nb\r\n", {"1:a", "2:b"}},
+                      ListCase{"CrAloneFromOldMacs", "a\rb\r", {"1:a", "2:b"}},
+                      ListCase{"MixedBreaks", "a\r\n\rb\n\nc", {"1:a", "3:b", "5:c"}},
+                      ListCase{"EmptyLinesSkippedButCounted", "\n\na\n\n\nb\n\n", {"3:a", "6:b"}},
+                      ListCase{
+                          "ByteOrderMarkDropped", "\xEF\xBB\xBFNo. 1\nNo. 2", {"1:No. 1", "2:No. 2"}},
+                      ListCase{"ByteOrderMarkOnlyAtTheStart",
+                               "a\n\xEF\xBB\xBF"
+                               "b",
+                               {"1:a",
+                                "2:\xEF\xBB\xBF"
+                                "b"}},
+                      ListCase{"BlanksAreText", " \n\t", {"1: ", "2:\t"}},
+                      ListCase{"NothingButBreaks", "\r\n\n\r", {}}, ListCase{"Empty", "", {}},
+                      ListCase{"BadUtf8KeptWithItsNumber",
+                               "ok\n\xFF\xFEx\nfine\xC3\n\xE6\x9D\xB1",
+                               {"1:ok", "2!", "3!", "4:\xE6\x9D\xB1"}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(SplitSeriesList, BadLineSaysWhichByte) {
@@ -77,17 +83,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NameTextCase{"PlainKept", "No. 0001", "No. 0001"},
         NameTextCase{"JapaneseKept", "東京都（港区）", "東京都（港区）"},
-        NameTextCase{"SlashReplaced", "A/B/C", "A_B_C"},
-        NameTextCase{"ParentFolder", "..", "_."},
+        NameTextCase{"SlashReplaced", "A/B/C", "A_B_C"}, NameTextCase{"ParentFolder", "..", "_."},
         NameTextCase{"ParentFolderPath", "../../etc/passwd", "_._.._etc_passwd"},
-        NameTextCase{"CurrentFolder", ".", "_"},
-        NameTextCase{"HiddenFile", ".profile", "_profile"},
+        NameTextCase{"CurrentFolder", ".", "_"}, NameTextCase{"HiddenFile", ".profile", "_profile"},
         NameTextCase{"InnerDotsKept", "a..b.", "a..b."},
         NameTextCase{"NulAndControls", std::string("a\0b\tc\x1B[2J\x7F", 10), "a_b_c_[2J_"},
-        NameTextCase{"C1Control", "a\xC2\x85" "b", "a_b"},
+        NameTextCase{"C1Control",
+                     "a\xC2\x85"
+                     "b",
+                     "a_b"},
         NameTextCase{"RefusedOnFatSticks", "a\\b:c*d?e\"f<g>h|i", "a_b_c_d_e_f_g_h_i"},
         NameTextCase{"BidiOverrideAndZeroWidth", "x\xE2\x80\xAEgnp.exe\xE2\x80\x8B", "x_gnp.exe_"},
-        NameTextCase{"LineSeparator", "a\xE2\x80\xA8" "b", "a_b"},
+        NameTextCase{"LineSeparator",
+                     "a\xE2\x80\xA8"
+                     "b",
+                     "a_b"},
         NameTextCase{"BracesKept", "{n}{text}", "{n}{text}"}),
     [](const auto& info) { return info.param.name; });
 
@@ -104,9 +114,9 @@ TEST(FileNameText, LongTextCutAtCharacterBoundary) {
 // Whatever the line holds, the name part stays one harmless file name component.
 TEST(FileNameText, AnyTextGivesOneSafeComponent) {
     std::mt19937 random(14);
-    const std::vector<char32_t> pool = {U'a', U'.', U'/', U'\\', U'\0', U'\n', U'\r', U' ',
-                                        U'東', U'\u202E', U'\u0085', U'\uFEFF', U'\U0001F600',
-                                        U':', U'\x7F', U'-'};
+    const std::vector<char32_t> pool = {U'a',          U'.', U'/',    U'\\',     U'\0',     U'\n',
+                                        U'\r',         U' ', U'東',   U'\u202E', U'\u0085', U'\uFEFF',
+                                        U'\U0001F600', U':', U'\x7F', U'-'};
     for (int round = 0; round < 2000; ++round) {
         std::string text;
         const int length = 1 + static_cast<int>(random() % 60);
@@ -151,9 +161,8 @@ TEST(SeriesNames, NumberPaddedToTheWidthOfTheLargest) {
         std::size_t number;
         const char* expected;
     };
-    for (const Case& c : {Case{9, 3, "out/3.nc"}, Case{10, 3, "out/03.nc"},
-                          Case{1000, 7, "out/0007.nc"}, Case{1000, 1000, "out/1000.nc"},
-                          Case{123456, 42, "out/000042.nc"}}) {
+    for (const Case& c : {Case{9, 3, "out/3.nc"}, Case{10, 3, "out/03.nc"}, Case{1000, 7, "out/0007.nc"},
+                          Case{1000, 1000, "out/1000.nc"}, Case{123456, 42, "out/000042.nc"}}) {
         const auto lines = Lines({{c.number, "x"}, {c.largest, "y"}});
         EXPECT_EQ(SeriesNames(lines).For("out/{n}.nc", lines[0]), c.expected) << c.largest;
     }
@@ -345,8 +354,9 @@ TEST(SeriesReport, CounterOnATerminalOnly) {
             "tracemill: 2 行目: why\ntracemill: 3 行のうち 1 行を作成できませんでした\n";
         if (progress) {
             // The failure overwrites the counter; the counter ends its line before the summary.
-            EXPECT_EQ(out.Text(), "\r1/3\r\x1B[Ktracemill: 2 行目: why\n\r2/3\r3/3\n"
-                                  "tracemill: 3 行のうち 1 行を作成できませんでした\n");
+            EXPECT_EQ(out.Text(),
+                      "\r1/3\r\x1B[Ktracemill: 2 行目: why\n\r2/3\r3/3\n"
+                      "tracemill: 3 行のうち 1 行を作成できませんでした\n");
         } else {
             EXPECT_EQ(out.Text(), failures);
         }

@@ -30,13 +30,30 @@ struct ReadCase {
 };
 
 const ReadCase kReadCases[] = {
-    {"Regular", [](const fs::path& d) { WriteBytes(d / "a", "10 20 \r\n"); return d / "a"; }, 100,
-     Status::Ok, "10 20 \r\n"},
-    {"Empty", [](const fs::path& d) { WriteBytes(d / "a", ""); return d / "a"; }, 100, Status::Ok, ""},
-    {"ExactlyTheCap", [](const fs::path& d) { WriteBytes(d / "a", "12345"); return d / "a"; }, 5,
-     Status::Ok, "12345"},
-    {"OneByteOverTheCap", [](const fs::path& d) { WriteBytes(d / "a", "123456"); return d / "a"; }, 5,
-     Status::TooLarge, ""},
+    {"Regular",
+     [](const fs::path& d) {
+         WriteBytes(d / "a", "10 20 \r\n");
+         return d / "a";
+     },
+     100, Status::Ok, "10 20 \r\n"},
+    {"Empty",
+     [](const fs::path& d) {
+         WriteBytes(d / "a", "");
+         return d / "a";
+     },
+     100, Status::Ok, ""},
+    {"ExactlyTheCap",
+     [](const fs::path& d) {
+         WriteBytes(d / "a", "12345");
+         return d / "a";
+     },
+     5, Status::Ok, "12345"},
+    {"OneByteOverTheCap",
+     [](const fs::path& d) {
+         WriteBytes(d / "a", "123456");
+         return d / "a";
+     },
+     5, Status::TooLarge, ""},
     // A sparse file far beyond the cap is refused by its size, without reading.
     {"HugeRegularFile",
      [](const fs::path& d) {
@@ -45,16 +62,24 @@ const ReadCase kReadCases[] = {
          return d / "a";
      },
      std::size_t{1} << 30, Status::TooLarge, ""},
-    {"EndlessDevice", [](const fs::path&) { return fs::path("/dev/zero"); }, 200000, Status::TooLarge, ""},
+    {"EndlessDevice", [](const fs::path&) { return fs::path("/dev/zero"); }, 200000, Status::TooLarge,
+     ""},
     {"EmptyDevice", [](const fs::path&) { return fs::path("/dev/null"); }, 10, Status::Ok, ""},
     {"LargerThanOneChunk",
-     [](const fs::path& d) { WriteBytes(d / "a", std::string(300000, 'q')); return d / "a"; }, 300000,
-     Status::Ok, std::string(300000, 'q')},
+     [](const fs::path& d) {
+         WriteBytes(d / "a", std::string(300000, 'q'));
+         return d / "a";
+     },
+     300000, Status::Ok, std::string(300000, 'q')},
     {"Missing", [](const fs::path& d) { return d / "missing"; }, 10, Status::Missing, ""},
     {"Folder", [](const fs::path& d) { return d; }, 10, Status::Unreadable, ""},
     // No read bit: not read, whoever runs the program (the superuser included).
     {"NoReadBit",
-     [](const fs::path& d) { WriteBytes(d / "a", "secret"); ::chmod((d / "a").c_str(), 0200); return d / "a"; },
+     [](const fs::path& d) {
+         WriteBytes(d / "a", "secret");
+         ::chmod((d / "a").c_str(), 0200);
+         return d / "a";
+     },
      10, Status::Unreadable, ""},
 };
 
@@ -82,7 +107,8 @@ TEST(ReadFileCappedStreamTest, FifoIsReadInOneOpen) {
     const std::string text = "[font]\nWorkX=600\n" + std::string(200000, ';');
     std::thread writer([&] {
         std::ofstream out(fifo, std::ios::binary);
-        for (std::size_t at = 0; at < text.size(); at += 7000) out << text.substr(at, 7000) << std::flush;
+        for (std::size_t at = 0; at < text.size(); at += 7000)
+            out << text.substr(at, 7000) << std::flush;
     });
     const FileReadResult result = ReadFileCapped(fifo, 1 << 20);
     writer.join();

@@ -68,16 +68,16 @@ TEST_P(PermissionRuleTest, BitsDecide) {
     ::chmod(path.c_str(), 0700);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, PermissionRuleTest,
-    ::testing::Values(PermissionCase{"FileReadWrite", false, 0644, true, true},
-                      PermissionCase{"FileReadOnly", false, 0444, false, true},
-                      PermissionCase{"FileWriteOnly", false, 0200, true, false},
-                      PermissionCase{"FileNoBits", false, 0000, false, false},
-                      PermissionCase{"FileGroupWritableOnly", false, 0464, true, true},
-                      PermissionCase{"FolderWritable", true, 0755, true, true},
-                      PermissionCase{"FolderReadOnly", true, 0555, false, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, PermissionRuleTest,
+                         ::testing::Values(PermissionCase{"FileReadWrite", false, 0644, true, true},
+                                           PermissionCase{"FileReadOnly", false, 0444, false, true},
+                                           PermissionCase{"FileWriteOnly", false, 0200, true, false},
+                                           PermissionCase{"FileNoBits", false, 0000, false, false},
+                                           PermissionCase{"FileGroupWritableOnly", false, 0464, true,
+                                                          true},
+                                           PermissionCase{"FolderWritable", true, 0755, true, true},
+                                           PermissionCase{"FolderReadOnly", true, 0555, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the ways of writing -----------------------------------------------------------------
 
@@ -92,22 +92,43 @@ struct WriteCase {
     std::function<void(const fs::path& dir)> check;
 };
 
-void Expect(const fs::path& path, const std::string& bytes) { EXPECT_EQ(ReadBytes(path), bytes) << path; }
+void Expect(const fs::path& path, const std::string& bytes) {
+    EXPECT_EQ(ReadBytes(path), bytes) << path;
+}
 
 const WriteCase kWriteCases[] = {
     {"NewFile", [](const fs::path& d) { return d / "a.nc"; }, false, true, FileWriter::Way::Replace,
      [](const fs::path& d) {
          Expect(d / "a.nc", "new");
-         EXPECT_EQ(Mode(d / "a.nc"), 0666u & ~[] { mode_t m = ::umask(0); ::umask(m); return m; }());
+         EXPECT_EQ(
+             Mode(d / "a.nc"), 0666u & ~[] {
+                 mode_t m = ::umask(0);
+                 ::umask(m);
+                 return m;
+             }());
      }},
     {"ExistingFileKeepsItsMode",
-     [](const fs::path& d) { WriteBytes(d / "a.nc", "old old"); ::chmod((d / "a.nc").c_str(), 0640); return d / "a.nc"; },
+     [](const fs::path& d) {
+         WriteBytes(d / "a.nc", "old old");
+         ::chmod((d / "a.nc").c_str(), 0640);
+         return d / "a.nc";
+     },
      false, true, FileWriter::Way::Replace,
-     [](const fs::path& d) { Expect(d / "a.nc", "new"); EXPECT_EQ(Mode(d / "a.nc"), 0640u); }},
+     [](const fs::path& d) {
+         Expect(d / "a.nc", "new");
+         EXPECT_EQ(Mode(d / "a.nc"), 0640u);
+     }},
     {"ReadOnlyFileRefused",
-     [](const fs::path& d) { WriteBytes(d / "a.nc", "old"); ::chmod((d / "a.nc").c_str(), 0444); return d / "a.nc"; },
+     [](const fs::path& d) {
+         WriteBytes(d / "a.nc", "old");
+         ::chmod((d / "a.nc").c_str(), 0444);
+         return d / "a.nc";
+     },
      true, false, FileWriter::Way::None,
-     [](const fs::path& d) { Expect(d / "a.nc", "old"); EXPECT_EQ(Mode(d / "a.nc"), 0444u); }},
+     [](const fs::path& d) {
+         Expect(d / "a.nc", "old");
+         EXPECT_EQ(Mode(d / "a.nc"), 0444u);
+     }},
     {"FileInReadOnlyFolderRefused",
      [](const fs::path& d) {
          fs::create_directory(d / "ro");
@@ -115,7 +136,8 @@ const WriteCase kWriteCases[] = {
          ::chmod((d / "ro").c_str(), 0555);
          return d / "ro" / "a.ini";
      },
-     false, false, FileWriter::Way::None, [](const fs::path& d) { Expect(d / "ro" / "a.ini", "old old"); }},
+     false, false, FileWriter::Way::None,
+     [](const fs::path& d) { Expect(d / "ro" / "a.ini", "old old"); }},
     {"FileInReadOnlyFolderWrittenInPlace",
      [](const fs::path& d) {
          fs::create_directory(d / "ro");
@@ -129,7 +151,11 @@ const WriteCase kWriteCases[] = {
          EXPECT_EQ(Entries(d / "ro"), std::vector<std::string>{"a.ini"});
      }},
     {"NewFileInReadOnlyFolderRefused",
-     [](const fs::path& d) { fs::create_directory(d / "ro"); ::chmod((d / "ro").c_str(), 0555); return d / "ro" / "a.ini"; },
+     [](const fs::path& d) {
+         fs::create_directory(d / "ro");
+         ::chmod((d / "ro").c_str(), 0555);
+         return d / "ro" / "a.ini";
+     },
      true, false, FileWriter::Way::None, [](const fs::path& d) { EXPECT_TRUE(fs::is_empty(d / "ro")); }},
     {"ReadOnlyFileInReadOnlyFolderRefused",
      [](const fs::path& d) {
@@ -141,11 +167,21 @@ const WriteCase kWriteCases[] = {
      },
      true, false, FileWriter::Way::None, [](const fs::path& d) { Expect(d / "ro" / "a.ini", "old"); }},
     {"LinkToExistingFile",
-     [](const fs::path& d) { WriteBytes(d / "real.txt", "old"); fs::create_symlink(d / "real.txt", d / "link.txt"); return d / "link.txt"; },
+     [](const fs::path& d) {
+         WriteBytes(d / "real.txt", "old");
+         fs::create_symlink(d / "real.txt", d / "link.txt");
+         return d / "link.txt";
+     },
      false, true, FileWriter::Way::Replace,
-     [](const fs::path& d) { EXPECT_TRUE(fs::is_symlink(d / "link.txt")); Expect(d / "real.txt", "new"); }},
+     [](const fs::path& d) {
+         EXPECT_TRUE(fs::is_symlink(d / "link.txt"));
+         Expect(d / "real.txt", "new");
+     }},
     {"LinkToFileNotYetThere",
-     [](const fs::path& d) { fs::create_symlink(d / "real.txt", d / "link.txt"); return d / "link.txt"; },
+     [](const fs::path& d) {
+         fs::create_symlink(d / "real.txt", d / "link.txt");
+         return d / "link.txt";
+     },
      false, true, FileWriter::Way::Replace,
      [](const fs::path& d) {
          EXPECT_TRUE(fs::is_symlink(d / "link.txt"));
@@ -167,25 +203,45 @@ const WriteCase kWriteCases[] = {
          EXPECT_EQ(Entries(d / "sub"), (std::vector<std::string>{"middle.ini", "real.ini"}));
      }},
     {"LinkIntoMissingFolderRefused",
-     [](const fs::path& d) { fs::create_symlink(d / "gone" / "real.txt", d / "link.txt"); return d / "link.txt"; },
+     [](const fs::path& d) {
+         fs::create_symlink(d / "gone" / "real.txt", d / "link.txt");
+         return d / "link.txt";
+     },
      false, false, FileWriter::Way::None,
      [](const fs::path& d) { EXPECT_TRUE(fs::is_symlink(d / "link.txt")); }},
     {"LinkLoopRefused",
-     [](const fs::path& d) { fs::create_symlink("b", d / "a"); fs::create_symlink("a", d / "b"); return d / "a"; },
+     [](const fs::path& d) {
+         fs::create_symlink("b", d / "a");
+         fs::create_symlink("a", d / "b");
+         return d / "a";
+     },
      false, false, FileWriter::Way::None, [](const fs::path&) {}},
-    {"FolderRefused", [](const fs::path& d) { fs::create_directory(d / "a.nc"); return d / "a.nc"; }, false,
-     false, FileWriter::Way::None, [](const fs::path& d) { EXPECT_TRUE(fs::is_empty(d / "a.nc")); }},
+    {"FolderRefused",
+     [](const fs::path& d) {
+         fs::create_directory(d / "a.nc");
+         return d / "a.nc";
+     },
+     false, false, FileWriter::Way::None,
+     [](const fs::path& d) { EXPECT_TRUE(fs::is_empty(d / "a.nc")); }},
     {"MissingFolderRefused", [](const fs::path& d) { return d / "missing" / "a.nc"; }, false, false,
      FileWriter::Way::None, [](const fs::path&) {}},
-    {"FileAsFolderRefused", [](const fs::path& d) { WriteBytes(d / "plain", "p"); return d / "plain" / "a.nc"; },
+    {"FileAsFolderRefused",
+     [](const fs::path& d) {
+         WriteBytes(d / "plain", "p");
+         return d / "plain" / "a.nc";
+     },
      false, false, FileWriter::Way::None, [](const fs::path& d) { Expect(d / "plain", "p"); }},
     {"EmptyNameRefused", [](const fs::path&) { return fs::path(); }, false, false, FileWriter::Way::None,
      [](const fs::path&) {}},
     {"DevNullWrittenDirectly", [](const fs::path&) { return fs::path("/dev/null"); }, false, true,
      FileWriter::Way::Direct, [](const fs::path&) { EXPECT_TRUE(fs::is_character_file("/dev/null")); }},
     {"LinkToDevNullWrittenDirectly",
-     [](const fs::path& d) { fs::create_symlink("/dev/null", d / "out.nc"); return d / "out.nc"; }, false, true,
-     FileWriter::Way::Direct, [](const fs::path& d) { EXPECT_TRUE(fs::is_symlink(d / "out.nc")); }},
+     [](const fs::path& d) {
+         fs::create_symlink("/dev/null", d / "out.nc");
+         return d / "out.nc";
+     },
+     false, true, FileWriter::Way::Direct,
+     [](const fs::path& d) { EXPECT_TRUE(fs::is_symlink(d / "out.nc")); }},
 };
 
 void PrintTo(const WriteCase& c, std::ostream* out) { *out << c.name; }

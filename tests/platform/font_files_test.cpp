@@ -16,8 +16,7 @@ bool SameFile(const std::string& a, const std::string& b) {
     return fs::equivalent(a, b, ec);
 }
 
-FontRequest Request(std::string family, int weight = 400, bool italic = false,
-                    std::string style = {}) {
+FontRequest Request(std::string family, int weight = 400, bool italic = false, std::string style = {}) {
     FontRequest r;
     r.family = std::move(family);
     r.weight = weight;
@@ -49,8 +48,8 @@ TEST_P(FontLookup, FindsTheFaceOfTheFamily) {
 INSTANTIATE_TEST_SUITE_P(
     Families, FontLookup,
     ::testing::Values(
-        MatchCase{"ByName", Request("IPAGothic"),
-                  "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", 0},
+        MatchCase{"ByName", Request("IPAGothic"), "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf",
+                  0},
         MatchCase{"IgnoringCase", Request("ipagothic"),
                   "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", 0},
         MatchCase{"ByLocalisedName", Request("IPAゴシック"),
@@ -138,8 +137,8 @@ TEST(FontLookup, StyleIsFakedOnlyWhereTheFamilyLacksIt) {
     ASSERT_NE(ipaBold, nullptr) << error;
     FreeTypeGlyphSource regularFace({"/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", 0}, 32);
     EXPECT_NE(outline(*ipaBold, U'a'), outline(regularFace, U'a'));
-    FreeTypeGlyphSource emboldened({"/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", 0}, 32,
-                                   {}, StyleRequest{700, false});
+    FreeTypeGlyphSource emboldened({"/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", 0}, 32, {},
+                                   StyleRequest{700, false});
     EXPECT_EQ(outline(*ipaBold, U'a'), outline(emboldened, U'a'));
 }
 

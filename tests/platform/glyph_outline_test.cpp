@@ -33,12 +33,11 @@ constexpr auto Cubic = OutlinePointKind::Cubic;
 
 // Points given in whole pixels (the input is 26.6).
 OutlinePoint Px(double x, double y, OutlinePointKind kind) {
-    return {static_cast<int32_t>(std::lround(x * 64)), static_cast<int32_t>(std::lround(y * 64)),
-            kind};
+    return {static_cast<int32_t>(std::lround(x * 64)), static_cast<int32_t>(std::lround(y * 64)), kind};
 }
 
-std::vector<ReadContour> Convert(const std::vector<OutlinePoint>& points,
-                                 const std::vector<int>& ends, NativeBox* boxOut = nullptr) {
+std::vector<ReadContour> Convert(const std::vector<OutlinePoint>& points, const std::vector<int>& ends,
+                                 NativeBox* boxOut = nullptr) {
     std::vector<uint8_t> out;
     NativeBox box;
     std::string error;
@@ -229,10 +228,14 @@ std::vector<char32_t> CodePoints(const char* utf8) {
     while (*s) {
         char32_t c;
         int n;
-        if (*s < 0x80) c = *s, n = 1;
-        else if (*s < 0xE0) c = *s & 0x1F, n = 2;
-        else if (*s < 0xF0) c = *s & 0x0F, n = 3;
-        else c = *s & 0x07, n = 4;
+        if (*s < 0x80)
+            c = *s, n = 1;
+        else if (*s < 0xE0)
+            c = *s & 0x1F, n = 2;
+        else if (*s < 0xF0)
+            c = *s & 0x0F, n = 3;
+        else
+            c = *s & 0x07, n = 4;
         for (int i = 1; i < n; ++i) c = (c << 6) | (s[i] & 0x3F);
         out.push_back(c);
         s += n;
@@ -364,9 +367,9 @@ TEST_P(RealFont, EstimateMatchesTheTrace) {
         CurveMode mode;
         int32_t divisions;
         double tolerance;
-    } modes[] = {{CurveMode::TwoPoint, 1, 0},       {CurveMode::ThreePoint, 1, 0},
-                 {CurveMode::MultiPoint, 5, 0},     {CurveMode::MultiPoint, 100, 0},
-                 {CurveMode::Tolerance, 1, 0.01},   {CurveMode::Tolerance, 1, 0.0001}};
+    } modes[] = {{CurveMode::TwoPoint, 1, 0},     {CurveMode::ThreePoint, 1, 0},
+                 {CurveMode::MultiPoint, 5, 0},   {CurveMode::MultiPoint, 100, 0},
+                 {CurveMode::Tolerance, 1, 0.01}, {CurveMode::Tolerance, 1, 0.0001}};
     for (const auto& m : modes) {
         for (char32_t code : CodePoints(GetParam().text)) {
             GLYPHMETRICS metrics{};
@@ -384,10 +387,9 @@ TEST_P(RealFont, EstimateMatchesTheTrace) {
                 EstimateOutlineBuffer(buffer.data(), size, originX, originY, options);
             TraceResult r;
             ASSERT_TRUE(TraceOutlineBuffer(buffer.data(), size, originX, originY, options, r));
-            SCOPED_TRACE(::testing::Message() << "U+" << std::hex << static_cast<uint32_t>(code)
-                                              << std::dec << " mode "
-                                              << static_cast<int>(m.mode) << " N "
-                                              << m.divisions);
+            SCOPED_TRACE(::testing::Message()
+                         << "U+" << std::hex << static_cast<uint32_t>(code) << std::dec << " mode "
+                         << static_cast<int>(m.mode) << " N " << m.divisions);
             EXPECT_EQ(estimate.lines, static_cast<double>(r.lineCount));
             EXPECT_EQ(estimate.steps, static_cast<double>(r.pen.size()));
             // Lines in the general form are counted exactly; samples as long as the middle
@@ -504,7 +506,6 @@ TEST(FreeTypeGlyphSource, MissingCharacterComesFromTheFallbackFace) {
     EXPECT_EQ(lookups, 1);
 }
 
-
 TEST(FreeTypeGlyphSource, FakesBoldAndSlantTheFaceLacks) {
     struct Row {
         const char* name;
@@ -577,8 +578,7 @@ double MeasuredDeviation(const ReadPoint& a, const ReadPoint& b, const ReadPoint
     }
     return worst;
 }
-std::vector<Vec> EqualSteps(const ReadPoint& a, const ReadPoint& b, const ReadPoint& e,
-                            std::size_t n) {
+std::vector<Vec> EqualSteps(const ReadPoint& a, const ReadPoint& b, const ReadPoint& e, std::size_t n) {
     std::vector<Vec> points;
     for (std::size_t j = 0; j <= n; ++j) points.push_back(QuadAt(a, b, e, static_cast<double>(j) / n));
     return points;
@@ -600,8 +600,8 @@ TEST(ToleranceMode, RealGlyphsStayWithinTheToleranceInTheFewestSteps) {
         {"DejaVuSans @ 1", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, U'@', 1},
         {"Cantarell g 0.01 (cubic)", "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf", 0,
          U'g', 0.01},
-        {"WenQuanYi Micro Hei Mono 永 0.05", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", 1,
-         U'永', 0.05},
+        {"WenQuanYi Micro Hei Mono 永 0.05", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", 1, U'永',
+         0.05},
     };
     // The text rounds every sample to thousandths, which moves a point by up to this much.
     const double rounding = std::sqrt(2.0) * 0.0005;
@@ -729,12 +729,10 @@ std::vector<Chain> ChainsOfNative(const std::vector<uint8_t>& buffer) {
             }
             for (std::size_t k = 0; k + 1 < r.points.size(); ++k) {
                 const ReadPoint& b = r.points[k];
-                const ReadPoint e = k + 2 == r.points.size()
-                                        ? r.points[k + 1]
-                                        : ReadPoint{(b.x + r.points[k + 1].x) / 2,
-                                                    (b.y + r.points[k + 1].y) / 2};
-                chain.pieces.push_back(
-                    {PieceKind::Conic, b.x * 64, b.y * 64, 0, 0, e.x * 64, e.y * 64});
+                const ReadPoint e = k + 2 == r.points.size() ? r.points[k + 1]
+                                                             : ReadPoint{(b.x + r.points[k + 1].x) / 2,
+                                                                         (b.y + r.points[k + 1].y) / 2};
+                chain.pieces.push_back({PieceKind::Conic, b.x * 64, b.y * 64, 0, 0, e.x * 64, e.y * 64});
             }
         }
         chains.push_back(std::move(chain));
@@ -763,8 +761,7 @@ std::vector<Chain> ChainsOfFreeType(FT_Outline* outline) {
              static_cast<double>(to->x), static_cast<double>(to->y)});
         return 0;
     };
-    funcs.cubic_to = [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to,
-                        void* user) {
+    funcs.cubic_to = [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
         static_cast<Chains*>(user)->back().pieces.push_back(
             {PieceKind::Cubic, static_cast<double>(c1->x), static_cast<double>(c1->y),
              static_cast<double>(c2->x), static_cast<double>(c2->y), static_cast<double>(to->x),
@@ -800,8 +797,8 @@ std::string Mismatch(const Chain& native, const Chain& font) {
         if (f.kind != PieceKind::Cubic) {
             const Piece& a = native.pieces[n++];
             const double slack = f.kind == PieceKind::Conic ? 0.5 : 0;
-            if (a.kind != f.kind || a.c1x != f.c1x || a.c1y != f.c1y ||
-                std::fabs(a.x - f.x) > slack || std::fabs(a.y - f.y) > slack) {
+            if (a.kind != f.kind || a.c1x != f.c1x || a.c1y != f.c1y || std::fabs(a.x - f.x) > slack ||
+                std::fabs(a.y - f.y) > slack) {
                 return where;
             }
         } else {
@@ -876,9 +873,9 @@ TEST_P(RealFont, EveryCharacterMatchesFreeTypeAndClosesOnce) {
         if (mismatches + repeatedEnds > 10) break;  // enough to see what is wrong
         std::ostringstream name;
         name << "U+" << std::hex << std::uppercase << static_cast<uint32_t>(code);
-        ASSERT_EQ(FT_Load_Glyph(face, FT_Get_Char_Index(face, code),
-                                FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP),
-                  0);
+        ASSERT_EQ(
+            FT_Load_Glyph(face, FT_Get_Char_Index(face, code), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP),
+            0);
         if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) continue;
         const std::vector<Chain> expected = ChainsOfFreeType(&face->glyph->outline);
         const std::vector<uint8_t> buffer = Outline(source, code);

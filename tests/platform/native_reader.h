@@ -30,16 +30,13 @@ inline double ReadFixedAt(const uint8_t* p) {
 }
 
 // Empty error when the buffer is a well-formed sequence of contours filling it exactly.
-inline std::vector<ReadContour> ReadNative(const std::vector<uint8_t>& buffer,
-                                           std::string* error) {
+inline std::vector<ReadContour> ReadNative(const std::vector<uint8_t>& buffer, std::string* error) {
     std::vector<ReadContour> contours;
     auto u32 = [&](std::size_t at) {
         return static_cast<uint32_t>(buffer[at] | (buffer[at + 1] << 8) | (buffer[at + 2] << 16) |
                                      (static_cast<uint32_t>(buffer[at + 3]) << 24));
     };
-    auto u16 = [&](std::size_t at) {
-        return static_cast<uint16_t>(buffer[at] | (buffer[at + 1] << 8));
-    };
+    auto u16 = [&](std::size_t at) { return static_cast<uint16_t>(buffer[at] | (buffer[at + 1] << 8)); };
     auto point = [&](std::size_t at) {
         return ReadPoint{ReadFixedAt(&buffer[at]), ReadFixedAt(&buffer[at + 4])};
     };

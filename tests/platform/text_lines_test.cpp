@@ -34,21 +34,18 @@ TEST_P(TextLinesTest, CountsAndSplits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TextLinesTest,
-    testing::Values(
-        LinesCase{"Empty", "", {}},
-        LinesCase{"OneUnterminated", "a", {"a"}},
-        LinesCase{"OneTerminated", "a\n", {"a"}},
-        LinesCase{"OneTerminatedCrLf", "a\r\n", {"a"}},
-        LinesCase{"FinalEmptyLine", "a\n\n", {"a", ""}},
-        LinesCase{"OnlyBreak", "\n", {""}},
-        LinesCase{"OnlyCrLf", "\r\n", {""}},
-        LinesCase{"MixedEnds", "1 2 \r\n3 4 \n\r\nx", {"1 2 ", "3 4 ", "", "x"}},
-        LinesCase{"EmptyLinesBetween", "a\n\n\nb\n", {"a", "", "", "b"}},
-        // A lone CR ends no line; it stays part of the text of its line.
-        LinesCase{"LoneCr", "a\rb\n", {"a\rb"}},
-        LinesCase{"CrBeforeCrLf", "a\r\r\n", {"a\r"}},
-        LinesCase{"TrailingCrUnterminated", "a\r", {"a\r"}},
-        LinesCase{"Multibyte", "ｱｲｳ\r\n日本\n", {"ｱｲｳ", "日本"}}),
+    testing::Values(LinesCase{"Empty", "", {}}, LinesCase{"OneUnterminated", "a", {"a"}},
+                    LinesCase{"OneTerminated", "a\n", {"a"}},
+                    LinesCase{"OneTerminatedCrLf", "a\r\n", {"a"}},
+                    LinesCase{"FinalEmptyLine", "a\n\n", {"a", ""}}, LinesCase{"OnlyBreak", "\n", {""}},
+                    LinesCase{"OnlyCrLf", "\r\n", {""}},
+                    LinesCase{"MixedEnds", "1 2 \r\n3 4 \n\r\nx", {"1 2 ", "3 4 ", "", "x"}},
+                    LinesCase{"EmptyLinesBetween", "a\n\n\nb\n", {"a", "", "", "b"}},
+                    // A lone CR ends no line; it stays part of the text of its line.
+                    LinesCase{"LoneCr", "a\rb\n", {"a\rb"}},
+                    LinesCase{"CrBeforeCrLf", "a\r\r\n", {"a\r"}},
+                    LinesCase{"TrailingCrUnterminated", "a\r", {"a\r"}},
+                    LinesCase{"Multibyte", "ｱｲｳ\r\n日本\n", {"ｱｲｳ", "日本"}}),
     [](const testing::TestParamInfo<LinesCase>& info) { return std::string(info.param.name); });
 
 TEST(TextLinesJoinTest, EveryLineGetsItsEnding) {

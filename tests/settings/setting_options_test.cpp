@@ -54,8 +54,7 @@ TEST_P(SettingOptionTest, SetsItsRowsAsTyped) {
     const ControlValues got = After(c.words);
     ControlValues expected{Settings{}};
     c.typed(expected);
-    for (const SettingDef& def : kSettingDefs)
-        EXPECT_TRUE(SameControl(got, expected, def)) << def.field;
+    for (const SettingDef& def : kSettingDefs) EXPECT_TRUE(SameControl(got, expected, def)) << def.field;
 }
 
 const SettingDef& Row(int32_t Settings::*m) { return SettingOf(m); }
@@ -63,65 +62,90 @@ const SettingDef& Row(int32_t Settings::*m) { return SettingOf(m); }
 INSTANTIATE_TEST_SUITE_P(
     EveryOption, SettingOptionTest,
     testing::Values(
-        OptionCase{"Work", {"--work", "600x-20"},
+        OptionCase{"Work",
+                   {"--work", "600x-20"},
                    [](ControlValues& c) {
                        c.SetText(Row(&Settings::FontWorkX), "600");
                        c.SetText(Row(&Settings::FontWorkY), "-20");
                    }},
-        OptionCase{"WorkHexadecimalWidth", {"--work", "$10x0x20"},
+        OptionCase{"WorkHexadecimalWidth",
+                   {"--work", "$10x0x20"},
                    [](ControlValues& c) {
                        c.SetText(Row(&Settings::FontWorkX), "16");
                        c.SetText(Row(&Settings::FontWorkY), "32");
                    }},
-        OptionCase{"BackgroundOfBothImages", {"--bg-color", "sky BLUE"},
+        OptionCase{"BackgroundOfBothImages",
+                   {"--bg-color", "sky BLUE"},
                    [](ControlValues& c) {
                        c.SetColor(Row(&Settings::FontBmpBgColor), 0xF0CAA6);
                        c.SetColor(Row(&Settings::OutlineBmpBgColor), 0xF0CAA6);
                    }},
-        OptionCase{"FontBackground", {"--font-bg-color", "255"},
+        OptionCase{"FontBackground",
+                   {"--font-bg-color", "255"},
                    [](ControlValues& c) { c.SetColor(Row(&Settings::FontBmpBgColor), 255); }},
-        OptionCase{"OutlineBackground", {"--outline-bg-color", "0x00FF00"},
+        OptionCase{"OutlineBackground",
+                   {"--outline-bg-color", "0x00FF00"},
                    [](ControlValues& c) { c.SetColor(Row(&Settings::OutlineBmpBgColor), 0xFF00); }},
-        OptionCase{"LineColor", {"--line-color", "Red"},
+        OptionCase{"LineColor",
+                   {"--line-color", "Red"},
                    [](ControlValues& c) { c.SetColor(Row(&Settings::OutlineBmpLineColor), 255); }},
-        OptionCase{"LineWidth", {"--line-width", "-3"},
+        OptionCase{"LineWidth",
+                   {"--line-width", "-3"},
                    [](ControlValues& c) { c.SetText(Row(&Settings::OutlineBmpLineWidth), "-3"); }},
-        OptionCase{"CurveTwoPoint", {"--curve", "2point"},
+        OptionCase{"CurveTwoPoint",
+                   {"--curve", "2point"},
                    [](ControlValues& c) { c.Select(Row(&Settings::TxtCurveKind), 1); }},
-        OptionCase{"CurveThreePoint", {"--curve", "3point"},
+        OptionCase{"CurveThreePoint",
+                   {"--curve", "3point"},
                    [](ControlValues& c) { c.Select(Row(&Settings::TxtCurveKind), 2); }},
-        OptionCase{"CurveTolerance", {"--curve", "tolerance", "--tol", "0.05"},
+        OptionCase{"CurveTolerance",
+                   {"--curve", "tolerance", "--tol", "0.05"},
                    [](ControlValues& c) {
                        c.Select(Row(&Settings::TxtCurveKind), 4);
                        c.SetText(SettingOf(&Settings::TxtCurveTolerance), "0.05");
                    }},
-        OptionCase{"Divisions", {"--div", "+12"},
+        OptionCase{"Divisions",
+                   {"--div", "+12"},
                    [](ControlValues& c) { c.SetText(Row(&Settings::TxtSplineDivNum), "12"); }},
-        OptionCase{"Vertical", {"--vertical"},
+        OptionCase{"Vertical",
+                   {"--vertical"},
                    [](ControlValues& c) { c.SetChecked(SettingOf(&Settings::TxtVertical), true); }},
-        OptionCase{"OutputAll", {"--output-pos", "all"},
+        OptionCase{"OutputAll",
+                   {"--output-pos", "all"},
                    [](ControlValues& c) { c.Select(Row(&Settings::NcOutputPosKind), 1); }},
-        OptionCase{"CentringOff", {"--center", "off"},
+        OptionCase{"CentringOff",
+                   {"--center", "off"},
                    [](ControlValues& c) { c.SetChecked(SettingOf(&Settings::NcCenterWork), false); }},
-        OptionCase{"OriginTo", {"--origin-to", "-5,7"},
+        OptionCase{"OriginTo",
+                   {"--origin-to", "-5,7"},
                    [](ControlValues& c) {
                        c.SetText(Row(&Settings::NcOriginToX), "-5");
                        c.SetText(Row(&Settings::NcOriginToY), "7");
                    }},
         // The NC words are copied into the program as typed, unconverted.
-        OptionCase{"ProgramNumber", {"--prog-no", " O 12"},
+        OptionCase{"ProgramNumber",
+                   {"--prog-no", " O 12"},
                    [](ControlValues& c) { c.SetText(SettingOf(&Settings::NcProgNo), " O 12"); }},
-        OptionCase{"ZTyped", {"--z", "5.5"},
+        OptionCase{"ZTyped",
+                   {"--z", "5.5"},
                    [](ControlValues& c) { c.SetText(Row(&Settings::NcZMoveDistance), "5.5"); }},
-        OptionCase{"FeedTyped", {"--feed", "1200"},
+        OptionCase{"FeedTyped",
+                   {"--feed", "1200"},
                    [](ControlValues& c) { c.SetText(Row(&Settings::NcMoveSpeed), "1200"); }},
-        OptionCase{"SpindleTyped", {"--spindle", "$FF"},
+        OptionCase{"SpindleTyped",
+                   {"--spindle", "$FF"},
                    [](ControlValues& c) { c.SetText(Row(&Settings::NcRoundSpeed), "$FF"); }},
-        OptionCase{"RapidRate", {"--rapid", "2500"},
+        OptionCase{"RapidRate",
+                   {"--rapid", "2500"},
                    [](ControlValues& c) { c.SetText(Row(&Settings::NcRapidSpeed), "2500"); }},
         // Later options win, row by row.
-        OptionCase{"LaterWins", {"--bg-color", "Red", "--outline-bg-color", "Black", "--center", "off", "--center", "on"},
-                   [](ControlValues& c) { c.SetColor(Row(&Settings::FontBmpBgColor), 255); c.SetColor(Row(&Settings::OutlineBmpBgColor), 0); }}),
+        OptionCase{
+            "LaterWins",
+            {"--bg-color", "Red", "--outline-bg-color", "Black", "--center", "off", "--center", "on"},
+            [](ControlValues& c) {
+                c.SetColor(Row(&Settings::FontBmpBgColor), 255);
+                c.SetColor(Row(&Settings::OutlineBmpBgColor), 0);
+            }}),
     [](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
 
 // Every row the dialog holds can be set from the command line.

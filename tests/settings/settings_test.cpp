@@ -178,8 +178,8 @@ INSTANTIATE_TEST_SUITE_P(Files, FixtureLayoutTest,
                          });
 
 TEST(ReadPageTest, FallbackIsTheFieldsCurrentValue) {
-    ProfileFile file = ProfileFile::FromText(
-        "[font]\nWorkX=abc\nWorkY=\n[nc]\nCenterWork=2\nProgNo=\nMoveSpeed=1.5\n");
+    ProfileFile file =
+        ProfileFile::FromText("[font]\nWorkX=abc\nWorkY=\n[nc]\nCenterWork=2\nProgNo=\nMoveSpeed=1.5\n");
     Settings s = AllChanged();
     s.NcCenterWork = false;
     s = ReadAll(file, s);
@@ -197,8 +197,8 @@ TEST(ReadPageTest, FallbackIsTheFieldsCurrentValue) {
 // A file written before the tolerance, vertical and rapid-rate keys existed reads their
 // defaults, whatever else it holds.
 TEST(ReadPageTest, FileWithoutTheNewerKeysReadsTheirDefaults) {
-    const Settings s = ReadAll(ProfileFile::FromText(
-        "[txt]\r\nCurveKind=4\r\nSplineDivNum=8\r\n[nc]\r\nRoundSpeed=12000\r\n"));
+    const Settings s = ReadAll(
+        ProfileFile::FromText("[txt]\r\nCurveKind=4\r\nSplineDivNum=8\r\n[nc]\r\nRoundSpeed=12000\r\n"));
     EXPECT_EQ(s.TxtCurveKind, 4);
     EXPECT_EQ(s.TxtCurveTolerance, 0.01);
     EXPECT_FALSE(s.TxtVertical);
@@ -213,18 +213,12 @@ TEST(ReadPageTest, ToleranceValues) {
         const char* value;
         double expected;
     } const cases[] = {
-        {"plain", "0.05", 0.05},
-        {"padded", "  0.2  ", 0.2},
-        {"quoted", "\"0.3\"", 0.3},
-        {"exponent", "1e-3", 0.001},
-        {"whole", "2", 2.0},
-        {"negative-kept-for-the-stage-to-refuse", "-0.5", -0.5},
-        {"comma", "0,05", 0.125},
-        {"empty", "", 0.125},
-        {"infinite", "inf", 0.125},
-        {"not-a-number", "nan", 0.125},
-        {"too-large", "1e999", 0.125},
-        {"trailing-text", "0.05mm", 0.125},
+        {"plain", "0.05", 0.05},       {"padded", "  0.2  ", 0.2},
+        {"quoted", "\"0.3\"", 0.3},    {"exponent", "1e-3", 0.001},
+        {"whole", "2", 2.0},           {"negative-kept-for-the-stage-to-refuse", "-0.5", -0.5},
+        {"comma", "0,05", 0.125},      {"empty", "", 0.125},
+        {"infinite", "inf", 0.125},    {"not-a-number", "nan", 0.125},
+        {"too-large", "1e999", 0.125}, {"trailing-text", "0.05mm", 0.125},
     };
     for (const Case& c : cases) {
         Settings s = AllChanged();

@@ -39,44 +39,39 @@ TEST_P(ShownSettingsTest, MatchesWhatTheDialogShows) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ShownSettingsTest,
-    testing::Values(
-        ShownCase{"InRangeKept",
-                  With([](Settings& s) {
-                      s.TxtCurveKind = 1;
-                      s.TxtSplineDivNum = 9;
-                      s.NcOutputPosKind = 1;
-                      s.NcZMoveDistance = 30;
-                  }),
-                  With([](Settings& s) {
-                      s.TxtCurveKind = 1;
-                      s.TxtSplineDivNum = 9;
-                      s.NcOutputPosKind = 1;
-                      s.NcZMoveDistance = 30;
-                  })},
-        // The buttons cannot show 7: the txt page keeps its defaults, the other pages their
-        // values.
-        ShownCase{"CurveKindOutOfRange",
-                  With([](Settings& s) {
-                      s.TxtCurveKind = 7;
-                      s.TxtSplineDivNum = 9;
-                      s.FontWorkX = 600;
-                      s.NcZMoveDistance = 30;
-                  }),
-                  With([](Settings& s) {
-                      s.FontWorkX = 600;
-                      s.NcZMoveDistance = 30;
-                  })},
-        ShownCase{"OutputKindOutOfRange",
-                  With([](Settings& s) {
-                      s.NcOutputPosKind = 0;
-                      s.NcCenterWork = false;
-                      s.NcProgNo = "O7";
-                      s.NcZMoveDistance = 30;
-                      s.TxtSplineDivNum = 9;
-                  }),
-                  With([](Settings& s) { s.TxtSplineDivNum = 9; })}));
+INSTANTIATE_TEST_SUITE_P(Table, ShownSettingsTest,
+                         testing::Values(ShownCase{"InRangeKept", With([](Settings& s) {
+                                                       s.TxtCurveKind = 1;
+                                                       s.TxtSplineDivNum = 9;
+                                                       s.NcOutputPosKind = 1;
+                                                       s.NcZMoveDistance = 30;
+                                                   }),
+                                                   With([](Settings& s) {
+                                                       s.TxtCurveKind = 1;
+                                                       s.TxtSplineDivNum = 9;
+                                                       s.NcOutputPosKind = 1;
+                                                       s.NcZMoveDistance = 30;
+                                                   })},
+                                         // The buttons cannot show 7: the txt page keeps its defaults,
+                                         // the other pages their values.
+                                         ShownCase{"CurveKindOutOfRange", With([](Settings& s) {
+                                                       s.TxtCurveKind = 7;
+                                                       s.TxtSplineDivNum = 9;
+                                                       s.FontWorkX = 600;
+                                                       s.NcZMoveDistance = 30;
+                                                   }),
+                                                   With([](Settings& s) {
+                                                       s.FontWorkX = 600;
+                                                       s.NcZMoveDistance = 30;
+                                                   })},
+                                         ShownCase{"OutputKindOutOfRange", With([](Settings& s) {
+                                                       s.NcOutputPosKind = 0;
+                                                       s.NcCenterWork = false;
+                                                       s.NcProgNo = "O7";
+                                                       s.NcZMoveDistance = 30;
+                                                       s.TxtSplineDivNum = 9;
+                                                   }),
+                                                   With([](Settings& s) { s.TxtSplineDivNum = 9; })}));
 
 TEST(FirstRowNotShownTest, NamesTheChoiceRow) {
     Settings s;
@@ -172,9 +167,10 @@ TEST(StageInputsTest, RapidRateIsAWholeNumberOfAtLeastOne) {
         const char* text;
         std::optional<int32_t> rate;
     } const cases[] = {
-        {"default", "5000", 5000}, {"least", "1", 1},       {"zero", "0", std::nullopt},
-        {"negative", "-60", std::nullopt}, {"fraction", "2.5", std::nullopt},
-        {"empty", "", std::nullopt},       {"hexadecimal", "$10", 16},
+        {"default", "5000", 5000},         {"least", "1", 1},
+        {"zero", "0", std::nullopt},       {"negative", "-60", std::nullopt},
+        {"fraction", "2.5", std::nullopt}, {"empty", "", std::nullopt},
+        {"hexadecimal", "$10", 16},
     };
     ControlValues controls{Settings{}};
     EXPECT_EQ(ReadRapidRate(controls), 5000);

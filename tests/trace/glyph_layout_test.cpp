@@ -52,7 +52,11 @@ TEST(NormaliseLettering, LineBreaksAndTabsBecomeOneBlankEach) {
         {"lf cr is two breaks", "a\n\rb", "a  b"},
         {"break at both ends", "\r\n東京\n", " 東京 "},
         {"unicode line and paragraph separators", "a\u2028b\u2029c\u0085d", "a b c d"},
-        {"other controls stay for the layout", "a\x01" "b", "a\x01" "b"},
+        {"other controls stay for the layout",
+         "a\x01"
+         "b",
+         "a\x01"
+         "b"},
         {"plain text unchanged", "東京都 No.1", "東京都 No.1"},
         {"empty", "", ""},
     };
@@ -109,9 +113,21 @@ TEST(LayOutText, ControlAndFormatCharactersWithoutGlyphNeitherDrawNorAdvance) {
         std::vector<std::size_t> offsets;  // of the glyphs laid, in the text after normalising
         std::vector<int32_t> originX;
     } rows[] = {
-        {"control", "a\x01" "b", {0, 2}, {3, 13}},
-        {"delete and C1 controls", "a\x7F\xC2\x9B" "b", {0, 4}, {3, 13}},
-        {"control first sets no origin", "\x1B" "ab", {1, 2}, {3, 13}},
+        {"control",
+         "a\x01"
+         "b",
+         {0, 2},
+         {3, 13}},
+        {"delete and C1 controls",
+         "a\x7F\xC2\x9B"
+         "b",
+         {0, 4},
+         {3, 13}},
+        {"control first sets no origin",
+         "\x1B"
+         "ab",
+         {1, 2},
+         {3, 13}},
         {"format character no face has", "a\u2066b", {0, 4}, {3, 13}},
         {"byte order mark at the start", "\uFEFFab", {3, 4}, {3, 13}},
         {"format character a face has is a glyph", "a\u200Db", {0, 1, 4}, {3, 13, 13}},
@@ -154,7 +170,11 @@ TEST(LayOutText, InRealFontsBlanksAdvanceAndControlsVanish) {
         EXPECT_EQ(Origins(LayOutText(same, *source)), Origins(plain)) << same;
     }
     const GlyphLayout joined = LayOutText("ab", *source);
-    for (const char* same : {"a\x01" "b", "\x02" "a\x7F" "b\x03"}) {
+    for (const char* same : {"a\x01"
+                             "b",
+                             "\x02"
+                             "a\x7F"
+                             "b\x03"}) {
         const GlyphLayout layout = LayOutText(same, *source);
         EXPECT_EQ(Origins(layout), Origins(joined)) << same;
         EXPECT_EQ(layout.endX, joined.endX) << same;
@@ -225,8 +245,8 @@ struct Box {
 };
 Box BoxOf(const LaidGlyph& g) {
     const NativeBox b = NativeOutlineBox(g.outline);
-    return {g.originX + b.xMin / 65536.0, g.originY + b.yMin / 65536.0,
-            g.originX + b.xMax / 65536.0, g.originY + b.yMax / 65536.0};
+    return {g.originX + b.xMin / 65536.0, g.originY + b.yMin / 65536.0, g.originX + b.xMax / 65536.0,
+            g.originY + b.yMax / 65536.0};
 }
 
 TEST(LayOutText, VerticalTakesTheFontsVerticalFormsAndStacksDown) {
@@ -234,8 +254,7 @@ TEST(LayOutText, VerticalTakesTheFontsVerticalFormsAndStacksDown) {
     auto source = Open("IPAGothic", 64);
     ASSERT_TRUE(source);
     const std::u32string text = U"東京都（港区）ー１";
-    const GlyphLayout layout =
-        LayOutText("東京都（港区）ー１", *source, {WritingMode::Vertical, 600});
+    const GlyphLayout layout = LayOutText("東京都（港区）ー１", *source, {WritingMode::Vertical, 600});
     ASSERT_EQ(layout.status, 0) << layout.error;
     ASSERT_EQ(layout.glyphs.size(), text.size());
 

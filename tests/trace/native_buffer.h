@@ -47,9 +47,7 @@ public:
         return *this;
     }
     NativeBuffer& Line(const std::vector<Pt>& points) { return Record(TT_PRIM_LINE, points); }
-    NativeBuffer& Spline(const std::vector<Pt>& points) {
-        return Record(TT_PRIM_QSPLINE, points);
-    }
+    NativeBuffer& Spline(const std::vector<Pt>& points) { return Record(TT_PRIM_QSPLINE, points); }
     // Raw bytes, for damaged buffers.
     NativeBuffer& Bytes(std::initializer_list<uint8_t> raw) {
         bytes_.insert(bytes_.end(), raw);
@@ -139,8 +137,7 @@ public:
             last_ = "too small";
             return GDI_ERROR;
         }
-        std::copy(it->second.outline.begin(), it->second.outline.end(),
-                  static_cast<uint8_t*>(buffer));
+        std::copy(it->second.outline.begin(), it->second.outline.end(), static_cast<uint8_t*>(buffer));
         return size;
     }
     std::string LastError() const override { return last_; }

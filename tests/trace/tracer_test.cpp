@@ -43,8 +43,12 @@ TEST(FixedToDouble, IntegerPartIsTheFloor) {
         double expected;
     };
     const Row rows[] = {
-        {-3, 32768, -2.5},  {12, 16384, 12.25},  {0, 0, 0.0},
-        {-1, 65535, -1.0 / 65536}, {32767, 65535, 32767 + 65535 / 65536.0}, {-32768, 0, -32768},
+        {-3, 32768, -2.5},
+        {12, 16384, 12.25},
+        {0, 0, 0.0},
+        {-1, 65535, -1.0 / 65536},
+        {32767, 65535, 32767 + 65535 / 65536.0},
+        {-32768, 0, -32768},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(FixedToDouble(FIXED{r.fract, r.value}), r.expected)
@@ -63,8 +67,8 @@ TEST(FlipY, ImageHeightMinusY) {
         double y;
         int32_t height;
         double expected;
-    } rows[] = {{150, 150, 0}, {0, 150, 150}, {149.5, 150, 0.5}, {-0.25, 150, 150.25},
-                {10, 0, -10}, {-2147483648.0, 2147483647, 4294967295.0}};
+    } rows[] = {{150, 150, 0},        {0, 150, 150}, {149.5, 150, 0.5},
+                {-0.25, 150, 150.25}, {10, 0, -10},  {-2147483648.0, 2147483647, 4294967295.0}};
     for (const auto& row : rows) {
         EXPECT_EQ(FlipY(row.y, row.height), row.expected) << row.y << " in " << row.height;
     }
@@ -94,8 +98,7 @@ struct ModeCase {
 class TwoSegmentSpline : public ::testing::TestWithParam<ModeCase> {};
 
 TEST_P(TwoSegmentSpline, WritesWhatTheModeAsks) {
-    const auto buffer =
-        NativeBuffer().Contour(P(0, 0)).Spline({P(2, 2), P(4, 2), P(6, 0)}).Take();
+    const auto buffer = NativeBuffer().Contour(P(0, 0)).Spline({P(2, 2), P(4, 2), P(6, 0)}).Take();
     TraceResult r = TraceBuffer(buffer, Mode(GetParam().mode, GetParam().divisions));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.text, GetParam().expected);
@@ -105,8 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, TwoSegmentSpline,
     ::testing::Values(
         ModeCase{"TwoPoint", CurveMode::TwoPoint, 5, "0 0 \n3 2 \n6 0 \n0 0 \n\n"},
-        ModeCase{"ThreePoint", CurveMode::ThreePoint, 5,
-                 "0 0 \n2 2 \n3 2 \n4 2 \n6 0 \n0 0 \n\n"},
+        ModeCase{"ThreePoint", CurveMode::ThreePoint, 5, "0 0 \n2 2 \n3 2 \n4 2 \n6 0 \n0 0 \n\n"},
         ModeCase{"MultiPointN2", CurveMode::MultiPoint, 2,
                  "0 0 \n0 0 \n1.75 1.5 \n3 2 \n3 2 \n4.25 1.5 \n6 0 \n0 0 \n\n"},
         // N = 1: every segment is exactly its two ends.
@@ -118,8 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
 // speed |(B - A) + tD| is 1.803); with two, the slower step's chord strays 2 / (16 · 1.346) =
 // 0.093, so two it is. (The distance at equal t, √5/16 = 0.140, would have asked for three.)
 TEST(TraceOutlineBuffer, ToleranceModeTakesTheFewestStepsWithinIt) {
-    const auto buffer =
-        NativeBuffer().Contour(P(0, 0)).Spline({P(2, 2), P(4, 2), P(6, 0)}).Take();
+    const auto buffer = NativeBuffer().Contour(P(0, 0)).Spline({P(2, 2), P(4, 2), P(6, 0)}).Take();
     TraceOptions o = Mode(CurveMode::Tolerance);
     o.tolerance = 0.1;
     TraceResult r = TraceBuffer(buffer, o);
@@ -153,8 +154,8 @@ TEST(TraceOutlineBuffer, ToleranceModeStepsPerSegment) {
          NativeBuffer().Contour(P(0, 0)).Spline({P(1, 2), P(2, 0)}).Take(), 0.2,
          "0 0 \n0 0 \n1 1 \n2 0 \n0 0 \n\n"},
         // Line records stay single lines, in the general form.
-        {"line record", NativeBuffer().Contour(P(0, 0)).Line({P(10.0625, 0), P(0, 3)}).Take(),
-         0.001, "0 0 \n10.0625 0 \n0 3 \n0 0 \n\n"},
+        {"line record", NativeBuffer().Contour(P(0, 0)).Line({P(10.0625, 0), P(0, 3)}).Take(), 0.001,
+         "0 0 \n10.0625 0 \n0 3 \n0 0 \n\n"},
     };
     for (const Row& row : rows) {
         TraceOptions o = Mode(CurveMode::Tolerance);
@@ -171,11 +172,8 @@ TEST(TraceOutlineBuffer, ToleranceModeStepsPerSegment) {
 class LineThenSpline : public ::testing::TestWithParam<ModeCase> {};
 
 TEST_P(LineThenSpline, WritesWhatTheModeAsks) {
-    const auto buffer = NativeBuffer()
-                            .Contour(P(0, 0))
-                            .Line({P(10.0625, 0)})
-                            .Spline({P(15, 5), P(10, 10)})
-                            .Take();
+    const auto buffer =
+        NativeBuffer().Contour(P(0, 0)).Line({P(10.0625, 0)}).Spline({P(15, 5), P(10, 10)}).Take();
     TraceResult r = TraceBuffer(buffer, Mode(GetParam().mode, GetParam().divisions));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.text, GetParam().expected);
@@ -183,14 +181,13 @@ TEST_P(LineThenSpline, WritesWhatTheModeAsks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, LineThenSpline,
-    ::testing::Values(
-        ModeCase{"TwoPoint", CurveMode::TwoPoint, 5,
-                 "0 0 \n10.0625 0 \n10.0625 0 \n10 10 \n0 0 \n\n"},
-        ModeCase{"ThreePoint", CurveMode::ThreePoint, 5,
-                 "0 0 \n10.0625 0 \n10.0625 0 \n15 5 \n10 10 \n0 0 \n\n"},
-        // Samples: Q1 in "0.###", 0.25 Q1 + 0.5 B + 0.25 E = (12.515625, 5), E.
-        ModeCase{"MultiPointN2", CurveMode::MultiPoint, 2,
-                 "0 0 \n10.0625 0 \n10.0625 0 \n10.063 0 \n12.516 5 \n10 10 \n0 0 \n\n"}),
+    ::testing::Values(ModeCase{"TwoPoint", CurveMode::TwoPoint, 5,
+                               "0 0 \n10.0625 0 \n10.0625 0 \n10 10 \n0 0 \n\n"},
+                      ModeCase{"ThreePoint", CurveMode::ThreePoint, 5,
+                               "0 0 \n10.0625 0 \n10.0625 0 \n15 5 \n10 10 \n0 0 \n\n"},
+                      // Samples: Q1 in "0.###", 0.25 Q1 + 0.5 B + 0.25 E = (12.515625, 5), E.
+                      ModeCase{"MultiPointN2", CurveMode::MultiPoint, 2,
+                               "0 0 \n10.0625 0 \n10.0625 0 \n10.063 0 \n12.516 5 \n10 10 \n0 0 \n\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TraceOutlineBuffer, ClosingLineOnlyWhenTheLastPointDiffers) {
@@ -344,12 +341,16 @@ TEST(TraceOutlineBuffer, PenStepsThatCannotReachTheImageAreLeftOut) {
          NativeBuffer().Contour(P(90, 10)).Spline({P(400, 60), P(300, 60)}).Take(), 1,
          "M90,40 D90,40 D400,-10 M300,-10 D90,40 "},
         // A vertical line 11 pixels right of the last column: a 20-pixel pen reaches in.
-        {"near the edge, thin line", NativeBuffer().Contour(P(110, 10)).Line({P(110, 40)}).Take(),
-         1, ""},
-        {"near the edge, wide line", NativeBuffer().Contour(P(110, 10)).Line({P(110, 40)}).Take(),
-         20, "M110,40 D110,40 D110,10 D110,40 "},
+        {"near the edge, thin line", NativeBuffer().Contour(P(110, 10)).Line({P(110, 40)}).Take(), 1,
+         ""},
+        {"near the edge, wide line", NativeBuffer().Contour(P(110, 10)).Line({P(110, 40)}).Take(), 20,
+         "M110,40 D110,40 D110,10 D110,40 "},
         {"above the top and below the bottom",
-         NativeBuffer().Contour(P(10, 60)).Line({P(20, 60)}).Contour(P(10, -10)).Line({P(20, -10)})
+         NativeBuffer()
+             .Contour(P(10, 60))
+             .Line({P(20, 60)})
+             .Contour(P(10, -10))
+             .Line({P(20, -10)})
              .Take(),
          1, ""},
     };
@@ -518,10 +519,8 @@ TEST(TraceString, AsksForEveryCodePointOfTheUtf8Text) {
 
 TEST(TraceString, InvalidUtf8IsRefusedBeforeAnything) {
     const std::pair<const char*, std::string> rows[] = {
-        {"cut short", "ab\xC3"},
-        {"overlong", "\xC0\x80"},
-        {"surrogate", "\xED\xA0\x80"},
-        {"beyond U+10FFFF", "\xF4\x90\x80\x80"},
+        {"cut short", "ab\xC3"},         {"overlong", "\xC0\x80"},
+        {"surrogate", "\xED\xA0\x80"},   {"beyond U+10FFFF", "\xF4\x90\x80\x80"},
         {"stray continuation", "a\x80"},
     };
     for (const auto& [name, text] : rows) {

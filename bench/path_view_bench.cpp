@@ -63,6 +63,17 @@ void BM_ReadToolPath(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadToolPath)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// What the command line does with the program it made: figures and work-area check, the moves
+// summed as they are read and not kept.
+void BM_ReportJobWithoutMoves(benchmark::State& state) {
+    const std::string& program = Program();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            ReportJob(program, kDefaultRapidRate, 450, 150, KeepMoves::No).figures.minutes);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(program.size()));
+}
+BENCHMARK(BM_ReportJobWithoutMoves)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_JobFigures(benchmark::State& state) {
     const ToolPath& path = Path();
     for (auto _ : state) benchmark::DoNotOptimize(ComputeJobFigures(path, kDefaultRapidRate).minutes);

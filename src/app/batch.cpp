@@ -309,7 +309,8 @@ std::string CheckJob(const Options& o, const LiveValues& live, std::string_view 
     const int32_t workY = live.Integer(SettingOf(&Settings::FontWorkY));
     const std::optional<int32_t> rapidRate = ReadRapidRate(live);
     if (o.stats && !rapidRate) throw RunError{Message(Msg::RapidRateNotPositive)};
-    const JobReport report = ReportJob(program, rapidRate.value_or(kDefaultRapidRate), workX, workY);
+    const JobReport report =
+        ReportJob(program, rapidRate.value_or(kDefaultRapidRate), workX, workY, KeepMoves::No);
     const std::string& problem = report.error.empty() ? report.warning : report.error;
     if (!problem.empty()) {
         if (o.strict) throw RunError{problem};

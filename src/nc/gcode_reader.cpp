@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <system_error>
 
@@ -25,32 +26,58 @@ std::string UnreadableLineMessage(std::size_t lineNumber, std::string_view lineT
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// Powers of ten that a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // The number of an axis, F or S word as the generator writes it, starting at pos; moves pos
 // past it. The generator's general form may end a whole number in exponent form with the point
 // it appends ("1E20."), so a point is allowed after an exponent too.
 std::optional<double> ReadNumber(std::string_view line, std::size_t& pos) {
     const std::size_t begin = pos;
     std::size_t p = pos;
+    const bool negative = p < line.size() && line[p] == '-';
     if (p < line.size() && (line[p] == '-' || line[p] == '+')) ++p;
+    // The digits as one whole number, while it fits: most numbers of a program are short
+    // enough to be read from it exactly without from_chars.
+    uint64_t mantissa = 0;
     std::size_t digits = 0;
-    while (p < line.size() && IsDigit(line[p])) ++p, ++digits;
+    std::size_t fractionDigits = 0;
+    while (p < line.size() && IsDigit(line[p])) {
+        mantissa = mantissa * 10 + static_cast<unsigned>(line[p++] - '0');
+        ++digits;
+    }
     bool point = false;
     if (p < line.size() && line[p] == '.') {
         point = true;
         ++p;
-        while (p < line.size() && IsDigit(line[p])) ++p, ++digits;
+        while (p < line.size() && IsDigit(line[p])) {
+            mantissa = mantissa * 10 + static_cast<unsigned>(line[p++] - '0');
+            ++digits, ++fractionDigits;
+        }
     }
     if (digits == 0) return std::nullopt;
     std::size_t end = p;  // end of the text from_chars reads
+    bool exponent = false;
     if (p < line.size() && (line[p] == 'E' || line[p] == 'e')) {
         std::size_t q = p + 1;
         if (q < line.size() && (line[q] == '-' || line[q] == '+')) ++q;
         std::size_t expDigits = 0;
         while (q < line.size() && IsDigit(line[q])) ++q, ++expDigits;
         if (expDigits == 0) return std::nullopt;
+        exponent = true;
         end = q;
         p = q;
         if (!point && p < line.size() && line[p] == '.') ++p;
+    }
+    // A whole number below 2^53 over a power of ten up to 1e22 is one correctly rounded
+    // division of two exact doubles: the value from_chars gives, sooner.
+    constexpr uint64_t kExactMantissa = uint64_t{1} << 53;
+    if (!exponent && digits <= 19 && mantissa <= kExactMantissa && fractionDigits <= 22) {
+        const double value = static_cast<double>(mantissa) / kExactPowersOfTen[fractionDigits];
+        pos = p;
+        return negative ? -value : value;
     }
     std::size_t from = begin;
     if (line[from] == '+') ++from;  // from_chars takes no plus sign
@@ -169,38 +196,49 @@ LineParse ParseLine(std::string_view line, LineWords& w) {
     return LineParse::Ok;
 }
 
-}  // namespace
-
-ToolPath ReadToolPath(std::string_view programText) {
+// Reads the program line by line without a list of its lines, handing each move to onMove
+// with the position it starts from.
+template <typename OnMove>
+ToolPath ReadMoves(std::string_view programText, OnMove&& onMove) {
     ToolPath path;
-    const std::vector<std::string_view> lines = SplitLines(programText);
-    path.moves.reserve(lines.size());
-
     ToolPosition position;
+    ToolPosition from;     // where the next move starts: the start, then the last move's end
     bool started = false;  // a G92 has given the start position
     bool ended = false;    // M30 has been read
     std::optional<unsigned> motion;
     double feed = 0.0;
 
-    auto fail = [&](std::size_t index, std::optional<Msg> why) {
+    std::size_t index = 0;  // of the line, counted from 0
+    std::string_view line;
+    auto fail = [&](std::optional<Msg> why) {
         path.errorLine = index + 1;
-        path.error = UnreadableLineMessage(index + 1, lines[index], why);
+        path.error = UnreadableLineMessage(index + 1, line, why);
         return path;
     };
 
-    for (std::size_t i = 0; i < lines.size(); ++i) {
+    // Lines end with LF or CR LF; a final LF does not start another line.
+    const char* const text = programText.data();
+    const std::size_t size = programText.size();
+    for (std::size_t begin = 0; begin < size; ++index) {
+        const void* lf = std::memchr(text + begin, '\n', size - begin);
+        std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text) : size;
+        const std::size_t next = lf ? end + 1 : size;
+        if (lf && end > begin && text[end - 1] == '\r') --end;
+        line = std::string_view(text + begin, end - begin);
+        begin = next;
+
         LineWords w;
-        if (ParseLine(lines[i], w) != LineParse::Ok) return fail(i, std::nullopt);
+        if (ParseLine(line, w) != LineParse::Ok) return fail(std::nullopt);
         const bool axes = w.x || w.y || w.z;
         const bool anything =
             axes || w.f || w.s || w.motion || w.setPosition || w.endProgram || w.hasOther;
         if (ended) {
-            if (anything) return fail(i, Msg::ProgramAfterEnd);
+            if (anything) return fail(Msg::ProgramAfterEnd);
             continue;
         }
-        if (w.setPosition && !axes) return fail(i, Msg::ProgramStartWithoutAxes);
+        if (w.setPosition && !axes) return fail(Msg::ProgramStartWithoutAxes);
         if (w.f) {
-            if (!(*w.f > 0.0)) return fail(i, Msg::ProgramFeedNotPositive);
+            if (!(*w.f > 0.0)) return fail(Msg::ProgramFeedNotPositive);
             feed = *w.f;
         }
         if (w.motion) motion = w.motion;
@@ -208,12 +246,12 @@ ToolPath ReadToolPath(std::string_view programText) {
             if (w.x) position.x = *w.x;
             if (w.y) position.y = *w.y;
             if (w.z) position.z = *w.z;
-            if (!started) path.start = position;
+            if (!started) path.start = from = position;
             started = true;
         } else if (axes) {
-            if (!started) return fail(i, Msg::ProgramMoveBeforeStart);
-            if (!motion) return fail(i, Msg::ProgramNoMotion);
-            if (*motion == 1 && feed <= 0.0) return fail(i, Msg::ProgramNoFeed);
+            if (!started) return fail(Msg::ProgramMoveBeforeStart);
+            if (!motion) return fail(Msg::ProgramNoMotion);
+            if (*motion == 1 && feed <= 0.0) return fail(Msg::ProgramNoFeed);
             if (w.x) position.x = *w.x;
             if (w.y) position.y = *w.y;
             if (w.z) position.z = *w.z;
@@ -221,12 +259,28 @@ ToolPath ReadToolPath(std::string_view programText) {
             move.to = position;
             move.kind = *motion == 1 ? MoveKind::Feed : MoveKind::Rapid;
             move.feed = *motion == 1 ? feed : 0.0;
-            move.line = static_cast<uint32_t>(i + 1);
-            path.moves.push_back(move);
+            move.line = static_cast<uint32_t>(index + 1);
+            onMove(from, move);
+            from = position;
         }
         if (w.endProgram) ended = true;
     }
     return path;
+}
+
+}  // namespace
+
+ToolPath ReadToolPath(std::string_view programText) {
+    std::vector<ToolMove> moves;
+    moves.reserve(CountLines(programText));
+    ToolPath path = ReadMoves(programText,
+                              [&](const ToolPosition&, const ToolMove& move) { moves.push_back(move); });
+    path.moves = std::move(moves);
+    return path;
+}
+
+ToolPath ReadToolPath(std::string_view programText, const ToolMoveSink& onMove) {
+    return ReadMoves(programText, onMove);
 }
 
 }  // namespace tracemill

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,5 +63,14 @@ struct ToolPath {
 //   - anything but "%" after M30 (the machine never runs it; it would be left out silently).
 // A repeated word of one kind on one line (X1.X2., G00G01) is unreadable too.
 ToolPath ReadToolPath(std::string_view programText);
+
+// One move as it is read, with the position it starts from: the start position for the first
+// move, where the move before it ended for every later one.
+using ToolMoveSink = std::function<void(const ToolPosition& from, const ToolMove& move)>;
+
+// The same reading for a caller that needs the moves only once, in order (the job figures of a
+// program of millions of lines): each move goes to onMove as it is read and is not kept, so the
+// path returned has no moves. onMove has had every move before errorLine.
+ToolPath ReadToolPath(std::string_view programText, const ToolMoveSink& onMove);
 
 }  // namespace tracemill

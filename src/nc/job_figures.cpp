@@ -52,25 +52,33 @@ std::string ExcessAmount(double amount) {
 
 }  // namespace
 
+void JobFiguresSum::Add(const ToolPosition& from, const ToolMove& move) {
+    const double length = Distance(from, move.to);
+    if (move.kind == MoveKind::Feed) {
+        figures_.cuttingLength += length;
+        feedMinutes_ += length / move.feed;
+        if (move.to.z < from.z) ++figures_.plunges;
+        Widen(figures_.lettering, from);
+        Widen(figures_.lettering, move.to);
+    } else {
+        figures_.rapidLength += length;
+    }
+}
+
+JobFigures JobFiguresSum::Figures() const {
+    JobFigures figures = figures_;
+    figures.minutes = feedMinutes_ + figures.rapidLength / rapidRate_;
+    return figures;
+}
+
 JobFigures ComputeJobFigures(const ToolPath& path, double rapidRate) {
-    JobFigures figures;
-    double feedMinutes = 0.0;
+    JobFiguresSum sum(rapidRate);
     ToolPosition from = path.start;
     for (const ToolMove& move : path.moves) {
-        const double length = Distance(from, move.to);
-        if (move.kind == MoveKind::Feed) {
-            figures.cuttingLength += length;
-            feedMinutes += length / move.feed;
-            if (move.to.z < from.z) ++figures.plunges;
-            Widen(figures.lettering, from);
-            Widen(figures.lettering, move.to);
-        } else {
-            figures.rapidLength += length;
-        }
+        sum.Add(from, move);
         from = move.to;
     }
-    figures.minutes = feedMinutes + figures.rapidLength / rapidRate;
-    return figures;
+    return sum.Figures();
 }
 
 std::string FormatJobFigures(const JobFigures& figures) {
@@ -116,11 +124,20 @@ std::string WorkAreaWarning(const WorkAreaExcess& excess) {
     return Message(Msg::WorkAreaExceeded, parts);
 }
 
-JobReport ReportJob(std::string_view programText, double rapidRate, double workX, double workY) {
+JobReport ReportJob(std::string_view programText, double rapidRate, double workX, double workY,
+                    KeepMoves keep) {
     JobReport report;
-    report.path = ReadToolPath(programText);
+    if (keep == KeepMoves::Yes) {
+        report.path = ReadToolPath(programText);
+        report.figures = ComputeJobFigures(report.path, rapidRate);
+    } else {
+        JobFiguresSum sum(rapidRate);
+        report.path = ReadToolPath(programText, [&sum](const ToolPosition& from, const ToolMove& move) {
+            sum.Add(from, move);
+        });
+        report.figures = sum.Figures();
+    }
     report.error = report.path.error;
-    report.figures = ComputeJobFigures(report.path, rapidRate);
     report.figuresText = FormatJobFigures(report.figures);
     report.boxText = FormatLetteringBox(report.figures);
     // Half a program says nothing about where the whole one cuts.

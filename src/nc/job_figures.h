@@ -40,6 +40,20 @@ struct JobFigures {
     double minutes = 0.0;             // estimated machining time
 };
 
+// The figures summed move by move, in the order the moves run; the one computation behind both
+// a path already read and a program read without keeping its moves.
+class JobFiguresSum {
+public:
+    explicit JobFiguresSum(double rapidRate) : rapidRate_(rapidRate) {}
+    void Add(const ToolPosition& from, const ToolMove& move);
+    JobFigures Figures() const;
+
+private:
+    JobFigures figures_;
+    double feedMinutes_ = 0.0;
+    double rapidRate_;
+};
+
 // rapidRate must be greater than 0.
 JobFigures ComputeJobFigures(const ToolPath& path, double rapidRate);
 
@@ -72,7 +86,7 @@ std::string WorkAreaWarning(const WorkAreaExcess& excess);
 
 // Everything the path page and the command line tell about one program text.
 struct JobReport {
-    ToolPath path;
+    ToolPath path;       // without moves when they were not asked for
     JobFigures figures;  // of the moves read, also when reading stopped early
     WorkAreaExcess excess;
     std::string error;        // path.error: the line that stopped the reading, or ""
@@ -84,6 +98,11 @@ struct JobReport {
     std::string StatusLine() const;
 };
 
-JobReport ReportJob(std::string_view programText, double rapidRate, double workX, double workY);
+// Whether a report keeps the moves it read: the path page draws them; a caller that only tells
+// the figures need not hold millions of moves in memory.
+enum class KeepMoves : bool { No, Yes };
+
+JobReport ReportJob(std::string_view programText, double rapidRate, double workX, double workY,
+                    KeepMoves keep = KeepMoves::Yes);
 
 }  // namespace tracemill

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "nc/nc_program.h"
@@ -98,6 +102,62 @@ TEST(GcodeReaderTest, GeneratedProgramsOfEveryNumberFormReadBack) {
     EXPECT_EQ(exponent.moves.at(0).to.y, -1.5e-5);
 }
 
+// The value of a number word is the double nearest to its decimal text, whatever its length.
+TEST(GcodeReaderTest, NumbersReadAsTheNearestDouble) {
+    auto readX = [](const std::string& number) {
+        const ToolPath path = ReadToolPath("G92X0Y0Z0.\nG00X" + number + "\n");
+        EXPECT_EQ(path.errorLine, 0u) << path.error;
+        return path.moves.empty() ? std::nan("") : path.moves[0].to.x;
+    };
+    auto nearest = [](std::string text) {
+        if (text[0] == '+') text.erase(0, 1);
+        if (text.back() == '.' && text.find_first_of("Ee") != std::string::npos) text.pop_back();
+        double value = 0;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        return value;
+    };
+    const char* const numbers[] = {"0.",
+                                   "-0.",
+                                   "+3.25",
+                                   "0.1",
+                                   "-28430.172",
+                                   "123456.789",
+                                   "0.0000152587890625",
+                                   "9007199254740992",
+                                   "9007199254740993",
+                                   "-9007199254740993.",
+                                   "1234567890123456789",
+                                   "12345678901234567890.5",
+                                   "0.0000000000000000000001",
+                                   "0.00000000000000000000001",
+                                   "1.7976931348623157E308",
+                                   "1.5E-5",
+                                   "1E20.",
+                                   "4.9406564584124654E-324"};
+    for (const char* number : numbers) {
+        SCOPED_TRACE(number);
+        const double x = readX(number);
+        EXPECT_EQ(x, nearest(number));
+        EXPECT_EQ(std::signbit(x), number[0] == '-');
+    }
+    // Coordinates as the generator writes them: up to six decimals, either sign.
+    std::mt19937_64 random(12);
+    for (int i = 0; i < 2000; ++i) {
+        const int64_t units = static_cast<int64_t>(random() % 2000000000000) - 1000000000000;
+        const int decimals = static_cast<int>(random() % 7);
+        std::string number = std::to_string(units);
+        if (decimals > 0) {
+            const bool minus = number[0] == '-';
+            std::string digits = number.substr(minus ? 1 : 0);
+            if (digits.size() <= static_cast<std::size_t>(decimals))
+                digits.insert(0, static_cast<std::size_t>(decimals) + 1 - digits.size(), '0');
+            digits.insert(digits.size() - static_cast<std::size_t>(decimals), ".");
+            number = (minus ? "-" : "") + digits;
+        }
+        ASSERT_EQ(readX(number), nearest(number)) << number;
+    }
+}
+
 TEST(GcodeReaderTest, AcceptsBlanksBetweenWordsLineEndsAndEmptyLines) {
     const ToolPath path =
         ReadToolPath("%\r\n\r\nG92 X0 Y0 Z5.\r\n  G0 X1 Y2  \r\nG1 Z-1 F100\r\n\r\nM30\r\n%\r\n");
@@ -179,6 +239,57 @@ TEST(GcodeReaderTest, LongLineIsCutInTheMessageAtACharacterBoundary) {
     EXPECT_EQ(path.errorLine, 2u);
     EXPECT_EQ(path.error, "NCﾌﾟﾛｸﾞﾗﾑの 2 行目を読めません: \"X" + std::string(58, '1') + "...\"");
 }
+
+struct StreamCase {
+    const char* name;
+    const char* program;
+};
+
+class GcodeStreamTest : public ::testing::TestWithParam<StreamCase> {};
+
+// Read without keeping the moves, a program gives the moves the kept path holds, in order, each
+// from where the one before it ended, and stops at the same line with the same message.
+TEST_P(GcodeStreamTest, HandsOverTheMovesTheKeptPathHolds) {
+    const std::string program = GetParam().program;
+    const ToolPath kept = ReadToolPath(program);
+    std::vector<std::pair<ToolPosition, ToolMove>> streamed;
+    const ToolPath read = ReadToolPath(program, [&](const ToolPosition& from, const ToolMove& move) {
+        streamed.emplace_back(from, move);
+    });
+    EXPECT_TRUE(read.moves.empty());
+    EXPECT_EQ(read.errorLine, kept.errorLine);
+    EXPECT_EQ(read.error, kept.error);
+    EXPECT_EQ(read.start.z, kept.start.z);
+    ASSERT_EQ(streamed.size(), kept.moves.size());
+    ToolPosition from = kept.start;
+    for (std::size_t i = 0; i < streamed.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "move " << i);
+        const auto& [streamedFrom, move] = streamed[i];
+        EXPECT_EQ(streamedFrom.x, from.x);
+        EXPECT_EQ(streamedFrom.y, from.y);
+        EXPECT_EQ(streamedFrom.z, from.z);
+        EXPECT_EQ(move.to.x, kept.moves[i].to.x);
+        EXPECT_EQ(move.to.y, kept.moves[i].to.y);
+        EXPECT_EQ(move.to.z, kept.moves[i].to.z);
+        EXPECT_EQ(move.kind, kept.moves[i].kind);
+        EXPECT_EQ(move.feed, kept.moves[i].feed);
+        EXPECT_EQ(move.line, kept.moves[i].line);
+        from = kept.moves[i].to;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, GcodeStreamTest,
+    ::testing::Values(StreamCase{"Generated",
+                                 "%\nO1321\nG92X0Y0Z50.\nG90G17G00X10.Y20.\nZ3.\nG01Z-0.1F900\nX30.\n"
+                                 "Y40.\nG00Z50.\nX0Y0\nM30\n%\n"},
+                      StreamCase{"CrLfAndNoFinalLineEnd",
+                                 "G92 X0 Y0 Z5.\r\n\r\nG0 X1 Y2\r\nG1 Z-1 F100"},
+                      StreamCase{"LaterG92", "G92X0Y0Z10.\nG00X5.\nG92X0\nG00Y5.\n"},
+                      StreamCase{"CarriageReturnEndingTheText", "G92X0Y0Z10.\nG00X5.\nG00Y5.\r"},
+                      StreamCase{"StopsHalfWay", "G92X0Y0Z10.\nG00X5.\nG01X6.F100\nG91\nX9.\n"},
+                      StreamCase{"StopsAtTheFirstLine", "X1.\nG92X0Y0Z10.\n"}),
+    [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
 
 TEST(GcodeReaderTest, EmptyProgramHasNoMoves) {
     const ToolPath path = ReadToolPath("");

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "nc/gcode_reader.h"
 #include "nc/nc_program.h"
@@ -231,6 +232,36 @@ TEST(JobReportTest, StatusLineIsTheErrorOrTheFiguresWithTheWarning) {
     EXPECT_EQ(report.StatusLine(), "NCﾌﾟﾛｸﾞﾗﾑの 3 行目を読めません: \"G91\"");
     EXPECT_EQ(report.warning, "");
     EXPECT_EQ(report.path.moves.size(), 1u);
+}
+
+// The command line reports without keeping the moves; it must tell exactly what the path page
+// tells about the same program.
+TEST(JobReportTest, ReportWithoutTheMovesTellsTheSame) {
+    struct Case {
+        const char* name;
+        std::string program;
+        double workX;
+    };
+    const std::vector<Case> cases = {
+        {"CentredInside", ReadDataFile("two_contours_centred_changed.nc"), 450},
+        {"BeyondTheArea", ReadDataFile("two_contours_all.nc"), 40},
+        {"StopsHalfWay", "G92X0Y0Z0.\nG01X10.F60\nG00X20.\nG91\nX900.\n", 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const JobReport kept = ReportJob(c.program, 3000, c.workX, 150, KeepMoves::Yes);
+        const JobReport figuresOnly = ReportJob(c.program, 3000, c.workX, 150, KeepMoves::No);
+        EXPECT_FALSE(kept.path.moves.empty());
+        EXPECT_TRUE(figuresOnly.path.moves.empty());
+        EXPECT_EQ(figuresOnly.figures.cuttingLength, kept.figures.cuttingLength);
+        EXPECT_EQ(figuresOnly.figures.rapidLength, kept.figures.rapidLength);
+        EXPECT_EQ(figuresOnly.figures.minutes, kept.figures.minutes);
+        EXPECT_EQ(figuresOnly.figures.plunges, kept.figures.plunges);
+        EXPECT_EQ(figuresOnly.StatusLine(), kept.StatusLine());
+        EXPECT_EQ(figuresOnly.boxText, kept.boxText);
+        EXPECT_EQ(figuresOnly.warning, kept.warning);
+        EXPECT_EQ(figuresOnly.error, kept.error);
+    }
 }
 
 }  // namespace

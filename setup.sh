@@ -2,7 +2,8 @@
 # One way to build and run Tracemill on Debian 12 (as root, or with sudo available):
 #   ./setup.sh run        install what is missing, build, start the program
 #   ./setup.sh test       install what is missing, build, run every test
-#   ./setup.sh sanitize   the same tests once more under AddressSanitizer and UBSan
+#   ./setup.sh sanitize   the same tests once more, built by clang under AddressSanitizer,
+#                         LeakSanitizer and UBSan
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -46,9 +47,11 @@ case "$mode" in
     ctest --test-dir build --output-on-failure -j"$(nproc)"
     ;;
   sanitize)
-    build build-sanitize -DTRACEMILL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-    ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-      ctest --test-dir build-sanitize --output-on-failure -j"$(nproc)"
+    # clang, whose UBSan also catches pointer arithmetic that leaves its buffer. The sanitizer
+    # options (leak checks on, the libraries' own leaks suppressed) are built into every binary:
+    # tools/sanitizers/.
+    build build-sanitize -DTRACEMILL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++-14
+    ctest --test-dir build-sanitize --output-on-failure -j"$(nproc)"
     ;;
   *)
     echo "usage: $0 run|test|sanitize" >&2

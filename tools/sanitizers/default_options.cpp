@@ -5,14 +5,10 @@
 
 #define TRACEMILL_SANITIZER_HOOK extern "C" __attribute__((used, visibility("default"))) const char*
 
-TRACEMILL_SANITIZER_HOOK __asan_default_options() {
-    return "detect_leaks=1";
-}
+TRACEMILL_SANITIZER_HOOK __asan_default_options() { return "detect_leaks=1"; }
 
 TRACEMILL_SANITIZER_HOOK __lsan_default_options() {
     return "suppressions=" TRACEMILL_LSAN_SUPPRESSIONS ":print_suppressions=0";
 }
 
-TRACEMILL_SANITIZER_HOOK __ubsan_default_options() {
-    return "print_stacktrace=1:halt_on_error=1";
-}
+TRACEMILL_SANITIZER_HOOK __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }

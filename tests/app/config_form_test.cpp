@@ -28,6 +28,7 @@
 #include "settings/profile_file.h"
 #include "settings/stage_inputs.h"
 #include "support/temp_folder.h"
+#include "window_test_support.h"
 
 using namespace tracemill;
 using testing_support::ReadBytes;
@@ -35,26 +36,6 @@ using testing_support::TempFolder;
 using testing_support::WriteBytes;
 
 namespace {
-
-class RecordingPrompts : public Prompts {
-public:
-    QStringList messages;
-    QStringList exceptions;
-    QStringList confirms;  // "caption|text"
-    bool confirmAnswer = true;
-
-    void Message(QWidget*, const QString& text) override { messages << text; }
-    void Exception(QWidget*, const QString& text) override { exceptions << text; }
-    void SystemError(QWidget*, const QString& text) override { messages << text; }
-    bool Confirm(QWidget*, const QString& caption, const QString& text) override {
-        confirms << caption + QLatin1Char('|') + text;
-        return confirmAnswer;
-    }
-    std::optional<FontChoice> ChooseFont(QWidget*, const QFont&) override { return std::nullopt; }
-    std::optional<QString> ChooseSaveFile(QWidget*, const QString&, const QString&) override {
-        return std::nullopt;
-    }
-};
 
 // The file's section and key lines in their order, blank lines and line ends left out.
 QStringList NonBlankLines(const std::filesystem::path& path) {
@@ -138,8 +119,7 @@ class ConfigFormTest : public QObject {
 private:
     std::unique_ptr<TempFolder> dir_;
     std::filesystem::path ini_;
-    RecordingPrompts prompts_;
-    Prompts* previousPrompts_ = nullptr;
+    std::unique_ptr<testing::RecordingPrompts> prompts_;
     std::unique_ptr<TMainForm> main_;
     std::unique_ptr<TConfigForm> form_;
 
@@ -155,15 +135,14 @@ private slots:
     void init() {
         dir_ = std::make_unique<TempFolder>();
         ini_ = *dir_ / "tracemill.ini";
-        prompts_ = RecordingPrompts();
-        previousPrompts_ = SetPrompts(&prompts_);
+        prompts_ = std::make_unique<testing::RecordingPrompts>();
         main_ = std::make_unique<TMainForm>();
     }
     void cleanup() {
         if (main_) main_->SetConfigForm(nullptr);
         form_.reset();
         main_.reset();
-        SetPrompts(previousPrompts_);
+        prompts_.reset();
         dir_.reset();
     }
 
@@ -286,7 +265,8 @@ private slots:
         form.NcMoveSpeedJvEdit->setText(QStringLiteral("1234"));
         // Through the real button: the message goes to the exception box.
         form.OkConfigButton->click();
-        QCOMPARE(prompts_.exceptions, QStringList{QStringLiteral("'abc' は整数ではありません")});
+        QCOMPARE(prompts_->Texts("exception"),
+                 QStringList{QStringLiteral("'abc' は整数ではありません")});
         QCOMPARE(Describe(form.settings), Describe(Settings{}));
         QCOMPARE(ReadBytes(ini_), before);
         QVERIFY(form.isVisible());
@@ -430,10 +410,10 @@ private slots:
         form.FontWorkYJvEdit->setText(QStringLiteral("222"));  // typed, not committed
         form.NcRoundSpeedJvEdit->setText(QStringLiteral("5"));
         form.ConfigPageControl->setCurrentWidget(form.NcConfigTabSheet);
-        prompts_.confirmAnswer = answer;
+        prompts_->confirmAnswer = answer;
         form.DefaultConfigButton->click();
 
-        QCOMPARE(prompts_.confirms,
+        QCOMPARE(prompts_->Texts("confirm"),
                  QStringList{QStringLiteral("確認|ﾃﾞﾌｫﾙﾄ値をｾｯﾄします。よろしいですか ?")});
         Settings expected;
         expected.FontWorkX = 600;
@@ -660,7 +640,7 @@ private slots:
         QTest::keyClick(form.OkConfigButton, Qt::Key_Return);
         QVERIFY(form.isVisible());
         QCOMPARE(ReadBytes(ini_), before);
-        QVERIFY(prompts_.confirms.isEmpty());
+        QVERIFY(prompts_->Texts("confirm").isEmpty());
 
         form.FontWorkXJvEdit->setText(QStringLiteral("321"));
         QVERIFY(form.close());
@@ -675,9 +655,9 @@ private slots:
         form.show();
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        prompts_.confirmAnswer = false;
+        prompts_->confirmAnswer = false;
         QTest::keyClick(&form, Qt::Key_D, Qt::AltModifier);
-        QTRY_COMPARE(prompts_.confirms.size(), 1);
+        QTRY_COMPARE(prompts_->Texts("confirm").size(), 1);
         QTest::keyClick(&form, Qt::Key_C, Qt::AltModifier);
         QTRY_VERIFY(!form.isVisible());
 

@@ -22,6 +22,7 @@ namespace tracemill::testing {
 struct ShownBox {
     QString kind;  // "message", "exception", "system", "confirm"
     QString text;
+    QString caption;  // a confirmation's caption; the other boxes have the program's
 };
 
 class RecordingPrompts : public Prompts {
@@ -44,11 +45,11 @@ public:
     };
     std::vector<SaveOffer> saveOffers;
 
-    void Message(QWidget*, const QString& text) override { shown.push_back({"message", text}); }
-    void Exception(QWidget*, const QString& text) override { shown.push_back({"exception", text}); }
-    void SystemError(QWidget*, const QString& text) override { shown.push_back({"system", text}); }
-    bool Confirm(QWidget*, const QString&, const QString& text) override {
-        shown.push_back({"confirm", text});
+    void Message(QWidget*, const QString& text) override { shown.push_back({"message", text, {}}); }
+    void Exception(QWidget*, const QString& text) override { shown.push_back({"exception", text, {}}); }
+    void SystemError(QWidget*, const QString& text) override { shown.push_back({"system", text, {}}); }
+    bool Confirm(QWidget*, const QString& caption, const QString& text) override {
+        shown.push_back({"confirm", text, caption});
         return confirmAnswer;
     }
     std::optional<FontChoice> ChooseFont(QWidget*, const QFont& initial) override {
@@ -59,6 +60,15 @@ public:
                                           const QString& proposed) override {
         saveOffers.push_back({filter, proposed});
         return Next(saveAnswers);
+    }
+
+    // The texts of the boxes of one kind, in the order shown; a confirmation as "caption|text".
+    QStringList Texts(const QString& kind) const {
+        QStringList texts;
+        for (const ShownBox& box : shown)
+            if (box.kind == kind)
+                texts << (box.caption.isEmpty() ? box.text : box.caption + QLatin1Char('|') + box.text);
+        return texts;
     }
 
 private:

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <mutex>
+#include <vector>
 
 #include "platform/messages.h"
 
@@ -129,26 +132,110 @@ std::optional<FontMatch> MatchFont(const FontRequest& request) { return FontFace
 
 std::string NoSuchFontMessage(const std::string& family) { return Message(Msg::FontNotFound, family); }
 
+namespace {
+
+// Sources that a run has finished with, kept for the next run of the same font: opening one
+// sorts every installed face and opens a font file, and a kept source has loaded the glyphs of
+// the runs before. A source serves one user at a time: it leaves the pool while in use, and a
+// second user of the same font meanwhile opens one of its own.
+class IdleSources {
+public:
+    struct Entry {
+        FontRequest request;
+        bool exact = false;
+        std::unique_ptr<FreeTypeGlyphSource> source;
+    };
+
+    std::optional<Entry> Take(const FontRequest& request) {
+        const std::lock_guard lock(mutex_);
+        for (auto it = idle_.rbegin(); it != idle_.rend(); ++it) {
+            if (!SameRequest(it->request, request)) continue;
+            Entry entry = std::move(*it);
+            idle_.erase(std::next(it).base());
+            return entry;
+        }
+        return std::nullopt;
+    }
+
+    void Give(Entry entry) {
+        const std::lock_guard lock(mutex_);
+        // A few fonts are enough for runs that alternate between them; the oldest goes first.
+        if (idle_.size() >= kKept) idle_.erase(idle_.begin());
+        idle_.push_back(std::move(entry));
+    }
+
+    // Never destroyed, so that a source given back during the program's exit finds it.
+    static IdleSources& Instance() {
+        static IdleSources* const instance = new IdleSources;
+        return *instance;
+    }
+
+private:
+    static constexpr std::size_t kKept = 4;
+
+    static bool SameRequest(const FontRequest& a, const FontRequest& b) {
+        return a.family == b.family && a.style == b.style && a.weight == b.weight &&
+               a.italic == b.italic && a.pixelSize == b.pixelSize;
+    }
+
+    std::mutex mutex_;
+    std::vector<Entry> idle_;  // the most recently given last
+};
+
+// A source on loan from the pool, given back when its user is done with it.
+class PooledGlyphSource final : public GlyphSource {
+public:
+    explicit PooledGlyphSource(IdleSources::Entry entry) : entry_(std::move(entry)) {}
+    ~PooledGlyphSource() override { IdleSources::Instance().Give(std::move(entry_)); }
+    PooledGlyphSource(const PooledGlyphSource&) = delete;
+    PooledGlyphSource& operator=(const PooledGlyphSource&) = delete;
+
+    uint32_t GetGlyphOutline(char32_t code, GLYPHMETRICS* metrics, uint32_t bufferSize,
+                             void* buffer) override {
+        return entry_.source->GetGlyphOutline(code, metrics, bufferSize, buffer);
+    }
+    std::string LastError() const override { return entry_.source->LastError(); }
+    std::optional<GlyphId> FindGlyph(char32_t code) override { return entry_.source->FindGlyph(code); }
+    uint32_t GetGlyphOutlineById(GlyphId glyph, GLYPHMETRICS* metrics, uint32_t bufferSize,
+                                 void* buffer) override {
+        return entry_.source->GetGlyphOutlineById(glyph, metrics, bufferSize, buffer);
+    }
+    std::optional<FaceInfo> Face(uint16_t face) const override { return entry_.source->Face(face); }
+
+private:
+    IdleSources::Entry entry_;
+};
+
+}  // namespace
+
 std::unique_ptr<GlyphSource> OpenGlyphSource(const FontRequest& request, bool requireExact,
                                              std::string* error) {
-    auto faces = std::make_shared<FontFaces>(request);
-    std::optional<FontMatch> match = faces->Best();
-    if (!match) {
-        if (error) *error = Message(Msg::NoUsableFont);
-        return nullptr;
-    }
-    if (requireExact && !match->exact) {
+    std::optional<IdleSources::Entry> entry = IdleSources::Instance().Take(request);
+    if (!entry) {
+        auto faces = std::make_shared<FontFaces>(request);
+        std::optional<FontMatch> match = faces->Best();
+        if (!match) {
+            if (error) *error = Message(Msg::NoUsableFont);
+            return nullptr;
+        }
+        if (requireExact && !match->exact) {
+            if (error) *error = NoSuchFontMessage(request.family);
+            return nullptr;
+        }
+        auto source = std::make_unique<FreeTypeGlyphSource>(
+            match->face, request.pixelSize, [faces](char32_t code) { return faces->FallbackFor(code); },
+            StyleRequest{request.weight, request.italic});
+        if (!source->OpenError().empty()) {
+            if (error) *error = source->OpenError();
+            return nullptr;
+        }
+        entry = IdleSources::Entry{request, match->exact, std::move(source)};
+    } else if (requireExact && !entry->exact) {
         if (error) *error = NoSuchFontMessage(request.family);
+        IdleSources::Instance().Give(std::move(*entry));
         return nullptr;
     }
-    auto source = std::make_unique<FreeTypeGlyphSource>(
-        match->face, request.pixelSize, [faces](char32_t code) { return faces->FallbackFor(code); },
-        StyleRequest{request.weight, request.italic});
-    if (!source->OpenError().empty()) {
-        if (error) *error = source->OpenError();
-        return nullptr;
-    }
-    return source;
+    return std::make_unique<PooledGlyphSource>(std::move(*entry));
 }
 
 }  // namespace tracemill

@@ -53,6 +53,9 @@ std::string NoSuchFontMessage(const std::string& family);
 // lacks. With requireExact, a missing family is refused: nullptr and *error set to
 // NoSuchFontMessage. Without it the best substitute is used, which is what the toolkit draws.
 // nullptr with *error also when no font is found at all or the face file cannot be opened.
+// A source, once its user destroys it, is kept for the next request of the same font (family,
+// style, weight, slant and size) with the glyphs it has loaded; each source serves one user at
+// a time, so users on different threads each get their own.
 std::unique_ptr<GlyphSource> OpenGlyphSource(const FontRequest& request, bool requireExact,
                                              std::string* error);
 

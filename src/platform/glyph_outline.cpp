@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/messages.h"
@@ -399,11 +400,15 @@ struct FreeTypeGlyphSource::Impl {
     std::string openError;
     std::string lastError;
 
-    // The last glyph loaded.
-    bool cached = false;
-    GlyphId cachedGlyph;
-    GLYPHMETRICS metrics{};
-    std::vector<uint8_t> native;
+    // Every glyph loaded so far: a layout asks for each glyph twice (its size, then its
+    // records), a text repeats its characters, and a source kept for the next run of the same
+    // font serves the glyphs it has already loaded without FreeType.
+    struct Loaded {
+        GLYPHMETRICS metrics{};
+        std::vector<uint8_t> native;
+    };
+    std::unordered_map<uint64_t, Loaded> loaded;
+    static constexpr std::size_t kMaxLoaded = 1 << 16;  // more than any one font has glyphs
 
     // Reused between glyphs.
     std::vector<OutlinePoint> points;
@@ -492,34 +497,42 @@ struct FreeTypeGlyphSource::Impl {
     }
 
     // A glyph asked for by character (named by its code, "U+3042") or by glyph ("0:1234"), for
-    // the messages.
+    // the messages; the text is made only for a message.
     struct Name {
         bool byCharacter;
-        std::string text;
+        char32_t code;
+        GlyphId glyph;
+        std::string Text() const {
+            return byCharacter ? CodeText(code)
+                               : std::to_string(glyph.face) + ":" + std::to_string(glyph.index);
+        }
     };
 
-    bool Load(GlyphId glyph, const Name& name) {
-        cached = false;
+    static uint64_t Key(GlyphId glyph) { return uint64_t{glyph.face} << 32 | glyph.index; }
+
+    // Loads a glyph into the table; nullptr with lastError set when it cannot be.
+    const Loaded* Load(GlyphId glyph, const Name& name) {
         if (faces.empty()) {
             lastError = openError;
-            return false;
+            return nullptr;
         }
-        const std::string what =
-            Message(name.byCharacter ? Msg::GlyphNotLoaded : Msg::GlyphIdNotLoaded, name.text);
+        auto what = [&] {
+            return Message(name.byCharacter ? Msg::GlyphNotLoaded : Msg::GlyphIdNotLoaded, name.Text());
+        };
         if (glyph.face >= faces.size()) {
-            lastError = WithReason(what, Message(Msg::GlyphFaceUnknown));
-            return false;
+            lastError = WithReason(what(), Message(Msg::GlyphFaceUnknown));
+            return nullptr;
         }
         FT_Face use = faces[glyph.face].face;
         FT_Error err = FT_Load_Glyph(use, glyph.index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
         if (err) {
-            lastError = WithReason(what, FreeTypeErrorText(err));
-            return false;
+            lastError = WithReason(what(), FreeTypeErrorText(err));
+            return nullptr;
         }
         FT_GlyphSlot slot = use->glyph;
         if (slot->format != FT_GLYPH_FORMAT_OUTLINE) {
-            lastError = WithReason(what, Message(Msg::GlyphNotOutline));
-            return false;
+            lastError = WithReason(what(), Message(Msg::GlyphNotOutline));
+            return nullptr;
         }
         // Bold widens the outline and its advance; the slant leaves the advance alone.
         if (Emboldened(use)) FT_GlyphSlot_Embolden(slot);
@@ -536,35 +549,38 @@ struct FreeTypeGlyphSource::Impl {
                 {static_cast<int32_t>(o.points[i].x), static_cast<int32_t>(o.points[i].y), k});
         }
         for (int c = 0; c < o.n_contours; ++c) ends.push_back(o.contours[c]);
-        native.clear();
+        Loaded glyphLoaded;
         NativeBox box;
         std::string why;
-        if (!AppendNativeOutline(points, ends, native, box, &why)) {
-            lastError = WithReason(what, why);
-            return false;
+        if (!AppendNativeOutline(points, ends, glyphLoaded.native, box, &why)) {
+            lastError = WithReason(what(), why);
+            return nullptr;
         }
-        if (!Units::Metrics(box, slot->advance.x, metrics)) {
-            lastError = WithReason(what, Message(Msg::AdvanceTooLarge));
-            return false;
+        if (!Units::Metrics(box, slot->advance.x, glyphLoaded.metrics)) {
+            lastError = WithReason(what(), Message(Msg::AdvanceTooLarge));
+            return nullptr;
         }
-        cached = true;
-        cachedGlyph = glyph;
-        return true;
+        if (loaded.size() >= kMaxLoaded) loaded.clear();
+        return &loaded.insert_or_assign(Key(glyph), std::move(glyphLoaded)).first->second;
     }
 
     // The call itself, once the glyph is known.
     uint32_t Serve(GlyphId glyph, const Name& name, GLYPHMETRICS* out, uint32_t bufferSize,
                    void* buffer) {
-        if (!(cached && cachedGlyph == glyph) && !Load(glyph, name)) return GDI_ERROR;
-        if (out) *out = metrics;
-        const auto size = static_cast<uint32_t>(native.size());
+        const Loaded* glyphLoaded = nullptr;
+        if (auto it = loaded.find(Key(glyph)); it != loaded.end())
+            glyphLoaded = &it->second;
+        else if (!(glyphLoaded = Load(glyph, name)))
+            return GDI_ERROR;
+        if (out) *out = glyphLoaded->metrics;
+        const auto size = static_cast<uint32_t>(glyphLoaded->native.size());
         if (!buffer || bufferSize == 0) return size;
         if (bufferSize < size) {
             lastError = Message(name.byCharacter ? Msg::GlyphBufferTooSmall : Msg::GlyphIdBufferTooSmall,
-                                name.text, size, bufferSize);
+                                name.Text(), size, bufferSize);
             return GDI_ERROR;
         }
-        if (size) std::memcpy(buffer, native.data(), size);
+        if (size) std::memcpy(buffer, glyphLoaded->native.data(), size);
         return size;
     }
 };
@@ -596,13 +612,12 @@ uint32_t FreeTypeGlyphSource::GetGlyphOutline(char32_t code, GLYPHMETRICS* metri
                                               void* buffer) {
     // No face has the character: the face's missing-glyph shape stands in, as drawn.
     const GlyphId glyph = impl_->Resolve(code).value_or(GlyphId{});
-    return impl_->Serve(glyph, {true, CodeText(code)}, metrics, bufferSize, buffer);
+    return impl_->Serve(glyph, {true, code, glyph}, metrics, bufferSize, buffer);
 }
 
 uint32_t FreeTypeGlyphSource::GetGlyphOutlineById(GlyphId glyph, GLYPHMETRICS* metrics,
                                                   uint32_t bufferSize, void* buffer) {
-    const std::string name = std::to_string(glyph.face) + ":" + std::to_string(glyph.index);
-    return impl_->Serve(glyph, {false, name}, metrics, bufferSize, buffer);
+    return impl_->Serve(glyph, {false, 0, glyph}, metrics, bufferSize, buffer);
 }
 
 std::optional<GlyphId> FreeTypeGlyphSource::FindGlyph(char32_t code) { return impl_->Resolve(code); }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tracemill {
@@ -140,6 +141,79 @@ TEST(FontLookup, StyleIsFakedOnlyWhereTheFamilyLacksIt) {
     FreeTypeGlyphSource emboldened({"/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", 0}, 32, {},
                                    StyleRequest{700, false});
     EXPECT_EQ(outline(*ipaBold, U'a'), outline(emboldened, U'a'));
+}
+
+std::vector<uint8_t> OutlineById(GlyphSource& s, GlyphId glyph) {
+    const uint32_t size = s.GetGlyphOutlineById(glyph, nullptr, 0, nullptr);
+    std::vector<uint8_t> buffer(size == GDI_ERROR ? 0 : size);
+    if (!buffer.empty()) s.GetGlyphOutlineById(glyph, nullptr, size, buffer.data());
+    return buffer;
+}
+
+// A source given back is kept for the next run of the same font, with the glyphs it loaded. It
+// must serve exactly what a freshly opened face gives, for the font asked for and no other.
+TEST(FontLookup, KeptSourceServesOnlyItsOwnFont) {
+    std::string error;
+    FontFaces faces(Request("DejaVu Sans"));
+    const FaceRef main = faces.Best()->face;
+    const FaceRef kanji = *faces.FallbackFor(U'漢');
+    GlyphId kanjiGlyph;
+    {
+        auto first = OpenGlyphSource(Request("DejaVu Sans"), true, &error);
+        ASSERT_NE(first, nullptr) << error;
+        kanjiGlyph = first->FindGlyph(U'漢').value();
+        ASSERT_EQ(kanjiGlyph.face, 1);
+        // Loaded into its table: the same glyph number in both faces.
+        EXPECT_FALSE(OutlineById(*first, {0, kanjiGlyph.index}).empty());
+        EXPECT_FALSE(OutlineById(*first, kanjiGlyph).empty());
+    }
+    FreeTypeGlyphSource mainFace(main, 32), kanjiFace(kanji, 32), larger(main, 48);
+    auto again = OpenGlyphSource(Request("DejaVu Sans"), true, &error);
+    ASSERT_NE(again, nullptr) << error;
+    EXPECT_EQ(OutlineById(*again, {0, kanjiGlyph.index}), OutlineById(mainFace, {0, kanjiGlyph.index}));
+    EXPECT_EQ(OutlineById(*again, kanjiGlyph), OutlineById(kanjiFace, {0, kanjiGlyph.index}));
+    again.reset();
+
+    // Another size is another font.
+    FontRequest request48 = Request("DejaVu Sans");
+    request48.pixelSize = 48;
+    auto bigger = OpenGlyphSource(request48, true, &error);
+    ASSERT_NE(bigger, nullptr) << error;
+    EXPECT_EQ(OutlineById(*bigger, {0, 36}), OutlineById(larger, {0, 36}));
+
+    // A substitute kept from a run that accepted one is still refused where the family itself
+    // is required.
+    const FontRequest missing = Request("No Such Family Tracemill");
+    ASSERT_NE(OpenGlyphSource(missing, /*requireExact=*/false, &error), nullptr);
+    EXPECT_EQ(OpenGlyphSource(missing, /*requireExact=*/true, &error), nullptr);
+    EXPECT_EQ(error, "ﾌｫﾝﾄ \"No Such Family Tracemill\" が見つかりません");
+}
+
+// Two runs of one font at the same time (a series run's jobs, the window's worker) each get a
+// source of their own.
+TEST(FontLookup, SourcesInUseAtTheSameTimeAreSeparate) {
+    std::string error;
+    FreeTypeGlyphSource direct({"/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", 0}, 32);
+    std::vector<std::vector<uint8_t>> expected;
+    for (uint32_t glyph = 1; glyph < 400; ++glyph) expected.push_back(OutlineById(direct, {0, glyph}));
+    auto work = [&](int* mismatches) {
+        std::string why;
+        for (int round = 0; round < 3; ++round) {
+            auto source = OpenGlyphSource(Request("IPAGothic"), true, &why);
+            if (!source) {
+                ++*mismatches;
+                continue;
+            }
+            for (uint32_t glyph = 1; glyph < 400; ++glyph)
+                *mismatches += OutlineById(*source, {0, glyph}) != expected[glyph - 1];
+        }
+    };
+    int mismatches[2] = {0, 0};
+    std::thread other(work, &mismatches[1]);
+    work(&mismatches[0]);
+    other.join();
+    EXPECT_EQ(mismatches[0], 0);
+    EXPECT_EQ(mismatches[1], 0);
 }
 
 }  // namespace

@@ -77,8 +77,20 @@ void RenderFontImage(QImage& image, const GlyphLayout& layout, const QColor& col
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
     const QRectF area(0, 0, image.width(), image.height());
+    constexpr double kPixel = 1.0 / 65536;  // the records' 16.16 units
     for (const LaidGlyph& glyph : layout.glyphs) {
         if (glyph.outline.empty()) continue;
+        // A long string runs far beyond the image: a glyph whose points all lie outside it is
+        // left before its path is built. The points' box holds every control point, so it
+        // holds the path; a pixel of margin keeps the anti-aliased edge.
+        const NativeBox box = NativeOutlineBox(glyph.outline);
+        if (box.Empty()) continue;
+        const double left = glyph.originX + static_cast<double>(box.xMin) * kPixel;
+        const double top = static_cast<double>(layout.imageTop) - glyph.originY -
+                           static_cast<double>(box.yMax) * kPixel;
+        const QRectF reach(left - 1, top - 1, static_cast<double>(box.xMax - box.xMin) * kPixel + 2,
+                           static_cast<double>(box.yMax - box.yMin) * kPixel + 2);
+        if (!reach.intersects(area)) continue;
         // Each glyph is filled on its own: the faces of a line may wind their contours in
         // opposite senses, and overlapping glyphs must add up, not cancel.
         QPainterPath path;

@@ -215,6 +215,55 @@ private slots:
         }
         QCOMPARE(inked, 11);
     }
+
+    // A glyph cut by an edge of the image shows its part inside, exactly as the same part of
+    // the glyph drawn whole in a larger image; one entirely outside leaves the image blank.
+    void glyphsCutByTheEdgeShowTheirPart_data() {
+        // Where the image stands against the glyph's centre, in half image sizes.
+        QTest::addColumn<int>("dx");
+        QTest::addColumn<int>("dy");
+        QTest::addRow("left") << 1 << 0;
+        QTest::addRow("right") << -1 << 0;
+        QTest::addRow("top") << 0 << 1;
+        QTest::addRow("bottom") << 0 << -1;
+        QTest::addRow("corner") << 1 << -1;
+        QTest::addRow("outside") << 4 << 0;
+    }
+    void glyphsCutByTheEdgeShowTheirPart() {
+        QFETCH(int, dx);
+        QFETCH(int, dy);
+        auto source = Open(QStringLiteral("IPAGothic"), 64);
+        QVERIFY(source);
+        const GlyphLayout layout = LayOutText("漢", *source);
+        QCOMPARE(layout.glyphs.size(), std::size_t{1});
+        const int w = 30, h = 30;  // half the glyph's size
+        // The glyph drawn whole, well inside a larger image.
+        GlyphLayout moved = layout;
+        moved.glyphs[0].originX += 4 * w;
+        moved.imageTop += 4 * h;
+        QImage whole = NewImage(9 * w, 9 * h);
+        RenderFontImage(whole, moved, kInk, kBackground);
+        const Extent across = InkExtent(whole, true), down = InkExtent(whole, false);
+        QVERIFY(!across.Empty());
+        QVERIFY(across.first > w && across.last < 8 * w && down.first > h && down.last < 8 * h);
+        // The small image's corner in the larger one.
+        const int x = (across.first + across.last) / 2 - w / 2 + dx * w / 2;
+        const int y = (down.first + down.last) / 2 - h / 2 + dy * h / 2;
+        GlyphLayout cutLayout = layout;
+        cutLayout.glyphs[0].originX += 4 * w - x;
+        cutLayout.imageTop += 4 * h - y;
+        QImage cut = NewImage(w, h);
+        RenderFontImage(cut, cutLayout, kInk, kBackground);
+        // The rasteriser may round an anti-aliased pixel next to the edge a level differently.
+        const QImage part = whole.copy(x, y, w, h);
+        for (int py = 0; py < h; ++py) {
+            for (int px = 0; px < w; ++px) {
+                QVERIFY2(std::abs(qGray(cut.pixel(px, py)) - qGray(part.pixel(px, py))) <= 4,
+                         qPrintable(QStringLiteral("pixel %1, %2").arg(px).arg(py)));
+            }
+        }
+        QCOMPARE(InkExtent(cut, true).Empty(), dx == 4);
+    }
 };
 
 QTEST_GUILESS_MAIN(LayoutImageTest)

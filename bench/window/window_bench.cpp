@@ -32,6 +32,7 @@
 #include "app/memo_lines.h"
 #include "app/startup.h"
 #include "app/config_form.h"
+#include "platform/large_buffer.h"
 
 using namespace tracemill;
 
@@ -151,6 +152,7 @@ Args ParseArgs(const QStringList& list) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    KeepFreedMemoryForReuse();  // as the program does at start-up
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     TracemillApplication app(argc, argv);
     SetUpApplication(app);

@@ -3,9 +3,11 @@
 
 #include "app/batch.h"
 #include "app/startup.h"
+#include "platform/large_buffer.h"
 #include "settings/settings.h"
 
 int main(int argc, char** argv) {
+    tracemill::KeepFreedMemoryForReuse();
     // Any argument asks for the run without windows; it needs no display.
     if (argc > 1) return tracemill::RunBatch(argc, argv);
 

@@ -1,6 +1,9 @@
 #include "platform/large_buffer.h"
 
 #include <sys/mman.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cstdint>
 
@@ -19,6 +22,21 @@ void PreferHugePages(void* data, std::size_t bytes) {
 #else
     (void)data;
     (void)bytes;
+#endif
+}
+
+void KeepFreedMemoryForReuse() {
+#if defined(__GLIBC__)
+    // Left to itself, the allocator maps every buffer from 128 KB up on its own and unmaps it
+    // when freed, raising that threshold only as large buffers come and go. Fixed here at its
+    // upper limit (32 MB on 64-bit systems): the texts of a run up to a million lines come from
+    // the heap and, once freed, serve the next run; free memory at the heap's end is given back
+    // only beyond 256 MB. The window's peak at a million lines grows from about 185 to 220 MB,
+    // and the process keeps about that much between runs.
+    constexpr int kOwnMapping = 32 << 20;
+    constexpr int kKeptAtTop = 256 << 20;
+    mallopt(M_MMAP_THRESHOLD, kOwnMapping);
+    mallopt(M_TRIM_THRESHOLD, kKeptAtTop);
 #endif
 }
 

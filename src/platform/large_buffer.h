@@ -13,6 +13,13 @@ namespace tracemill {
 // the memory behaves the same either way.
 void PreferHugePages(void* data, std::size_t bytes);
 
+// Settles, once at start-up before any other thread runs, how the C library's allocator gives
+// memory back to the system. Left to itself it returns the buffers of one make-data run as they
+// are freed, and the next run takes fresh pages again, each cleared by the system at its first
+// touch: a thousand page faults in a run of a few milliseconds, each costly on a virtual
+// machine. Freed buffers of up to tens of megabytes now stay with the process for the next run.
+void KeepFreedMemoryForReuse();
+
 // reserve() on a string or vector that is about to be filled with about n elements, with the
 // hint above for its storage.
 template <class Container>

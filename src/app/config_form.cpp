@@ -117,25 +117,27 @@ void ClearGroupCaption(QGroupBox* group, const QList<QWidget*>& contents) {
     for (QWidget* widget : contents) widget->move(widget->pos() + QPoint(0, shift));
 }
 
+// The check boxes and radio buttons: this font may need a few pixels more than the layout
+// allows, and the text must not be cut.
+template <class Button>
+Button* MakeButton(QWidget* parent, const char* name, const QString& text, QRect rect,
+                   const QString& hint) {
+    auto* button = new Button(text, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setToolTip(hint);
+    rect.setWidth(std::max(rect.width(), button->sizeHint().width()));
+    button->setGeometry(rect);
+    return button;
+}
+
 QCheckBox* MakeCheckBox(QWidget* parent, const char* name, const QString& text, QRect rect,
                         const QString& hint) {
-    auto* box = new QCheckBox(text, parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setToolTip(hint);
-    // As for the radio buttons: a few pixels more rather than a cut text.
-    rect.setWidth(std::max(rect.width(), box->sizeHint().width()));
-    box->setGeometry(rect);
-    return box;
+    return MakeButton<QCheckBox>(parent, name, text, rect, hint);
 }
 
 QRadioButton* MakeRadio(QWidget* parent, const char* name, const QString& text, QRect rect,
                         const QString& hint) {
-    auto* radio = new QRadioButton(text, parent);
-    radio->setObjectName(QString::fromLatin1(name));
-    radio->setToolTip(hint);
-    // This font may need a few pixels more than the layout allows; the text must not be cut.
-    rect.setWidth(std::max(rect.width(), radio->sizeHint().width()));
-    radio->setGeometry(rect);
+    auto* radio = MakeButton<QRadioButton>(parent, name, text, rect, hint);
     // Tab stops at the selected button of a group only; the arrow keys move within it.
     QObject::connect(radio, &QRadioButton::toggled, radio, [radio](bool checked) {
         radio->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);

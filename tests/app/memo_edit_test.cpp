@@ -30,6 +30,15 @@ std::string Numbered(int lines) {
     return text;
 }
 
+// A page on screen with the keyboard focus, as the user types into it.
+bool ShowFocused(MemoEdit& memo) {
+    memo.resize(300, 200);
+    memo.show();
+    if (!QTest::qWaitForWindowExposed(&memo)) return false;
+    memo.setFocus();
+    return true;
+}
+
 }  // namespace
 
 class MemoEditTest : public QObject {
@@ -138,10 +147,7 @@ void MemoEditTest::undoAndRedo() {
 
 void MemoEditTest::keysEditLikeAPlainTextEdit() {
     MemoEdit memo;
-    memo.resize(300, 200);
-    memo.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&memo));
-    memo.setFocus();
+    QVERIFY(ShowFocused(memo));
     MemoLines lines(&memo);
     lines.SetText("1 2 \n3 4 \n\n");
     QTest::keyClick(&memo, Qt::Key_End, Qt::ControlModifier);
@@ -173,10 +179,7 @@ void MemoEditTest::keysEditLikeAPlainTextEdit() {
 
 void MemoEditTest::selectionClipboardAndUndoKeys() {
     MemoEdit memo;
-    memo.resize(300, 200);
-    memo.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&memo));
-    memo.setFocus();
+    QVERIFY(ShowFocused(memo));
     MemoLines lines(&memo);
     lines.SetText("a b \nc d \n\n");
     QTest::keyClick(&memo, Qt::Key_A, Qt::ControlModifier);
@@ -207,10 +210,7 @@ void MemoEditTest::selectionClipboardAndUndoKeys() {
 
 void MemoEditTest::inputMethodCommitsAndReplaces() {
     MemoEdit memo;
-    memo.resize(300, 200);
-    memo.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&memo));
-    memo.setFocus();
+    QVERIFY(ShowFocused(memo));
     MemoLines lines(&memo);
     lines.SetText("G00\n");
     memo.SetCaret(3);
@@ -233,10 +233,7 @@ void MemoEditTest::inputMethodCommitsAndReplaces() {
 
 void MemoEditTest::mouseAndPagesOnALargeText() {
     MemoEdit memo;
-    memo.resize(300, 200);
-    memo.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&memo));
-    memo.setFocus();
+    QVERIFY(ShowFocused(memo));
     MemoLines lines(&memo);
     lines.SetText(Numbered(200000));
     QCOMPARE(lines.Count(), std::size_t{200000});

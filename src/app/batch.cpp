@@ -28,6 +28,7 @@
 #include "platform/font_files.h"
 #include "platform/messages.h"
 #include "platform/numtext.h"
+#include "platform/text_lines.h"
 #include "platform/version.h"
 #include "settings/colors.h"
 #include "settings/profile_file.h"
@@ -281,6 +282,21 @@ void WriteOutput(const std::string& target, std::string_view bytes) {
     WriteFileAtomically(target, bytes);
 }
 
+// A text page's content with CR LF line ends, written in pieces as it is converted: a second
+// whole copy of a text of a million lines is not needed.
+void WriteTextOutput(const std::string& target, std::string_view pageText) {
+    if (target != "-") {
+        WriteTextFile(target, pageText);
+        return;
+    }
+    ForEachCrLfPiece(pageText, [](std::string_view piece) {
+        std::cout.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+        return static_cast<bool>(std::cout);
+    });
+    std::cout.flush();
+    if (!std::cout) throw RunError{Message(Msg::StdoutNotWritable)};
+}
+
 class StageClock {
 public:
     explicit StageClock(bool verbose) : verbose_(verbose) {}
@@ -384,7 +400,7 @@ void RunNcFrom(const Options& o) {
     if (result.status != 0) throw RunError{result.error};
     clock.Lap("nc", std::to_string(result.lineCount) + " lines");
     const std::string figures = CheckJob(o, controls, result.text);
-    if (o.ncOut) WriteOutput(*o.ncOut, TextFileBytes(result.text));
+    if (o.ncOut) WriteTextOutput(*o.ncOut, result.text);
     WriteDrawings(o, controls, coordinates);
     if (o.statsOut) WriteOutput(*o.statsOut, figures);
 }
@@ -458,8 +474,8 @@ void MakeAndWrite(const Options& o, const std::string& text, const QFont& font, 
     const std::string figures = CheckJob(o, controls, results.nc.text);
 
     // Everything is made before anything is written, so a failing stage leaves no files.
-    if (o.txtOut) WriteOutput(*o.txtOut, TextFileBytes(results.trace.text));
-    if (o.ncOut) WriteOutput(*o.ncOut, TextFileBytes(results.nc.text));
+    if (o.txtOut) WriteTextOutput(*o.txtOut, results.trace.text);
+    if (o.ncOut) WriteTextOutput(*o.ncOut, results.nc.text);
     auto writeBmp = [](const std::string& target, const QImage& image) {
         const std::string bytes = BmpFileBytes(image);
         if (bytes.empty()) throw FileCreateError(target);

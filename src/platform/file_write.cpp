@@ -266,7 +266,23 @@ bool FileWriter::Flush() {
     if (!WriteAll(fd_, buffer_.data(), buffer_.size())) failed_ = true;
     written_ += buffer_.size();
     buffer_.clear();
+    StartWriteback();
     return !failed_;
+}
+
+// A file that Commit will fsync goes to the disk piece by piece while the rest is still being
+// written, instead of all at once while Commit waits: for a text of tens of megabytes that wait
+// was most of the save's time.
+void FileWriter::StartWriteback() {
+#if defined(SYNC_FILE_RANGE_WRITE)
+    constexpr std::size_t kPiece = std::size_t{4} << 20;
+    if (failed_ || (way_ != Way::Replace && way_ != Way::InPlace)) return;
+    if (written_ - writebackFrom_ < kPiece) return;
+    // Only a hint: where the system cannot, Commit's fsync does it all as before.
+    ::sync_file_range(fd_, static_cast<off_t>(writebackFrom_),
+                      static_cast<off_t>(written_ - writebackFrom_), SYNC_FILE_RANGE_WRITE);
+    writebackFrom_ = written_;
+#endif
 }
 
 bool FileWriter::Write(std::string_view bytes) {
@@ -280,6 +296,7 @@ bool FileWriter::Write(std::string_view bytes) {
     if (bytes.size() >= kBufferSize) {
         if (!WriteAll(fd_, bytes.data(), bytes.size())) failed_ = true;
         written_ += bytes.size();
+        StartWriteback();
         return !failed_;
     }
     buffer_.append(bytes);

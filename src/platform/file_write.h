@@ -63,6 +63,7 @@ public:
 
 private:
     bool Flush();
+    void StartWriteback();
 
     Way way_ = Way::None;
     int fd_ = -1;
@@ -72,6 +73,7 @@ private:
     std::filesystem::path target_;     // the file itself, links followed
     std::filesystem::path temporary_;  // Replace only
     std::size_t written_ = 0;
+    std::size_t writebackFrom_ = 0;  // bytes before this are on their way to the disk
     std::string buffer_;
 };
 

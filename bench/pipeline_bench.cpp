@@ -12,10 +12,14 @@
 
 #include "nc/nc_program.h"
 #include "platform/font_files.h"
+#include "platform/large_buffer.h"
 #include "trace/tracer.h"
 
 namespace tracemill {
 namespace {
+
+// The allocator as the program sets it at start-up, before the benchmarks' main runs.
+[[maybe_unused]] const bool kAllocatorSet = (KeepFreedMemoryForReuse(), true);
 
 // The first `characters` characters of the long mixed Japanese/Latin string.
 std::string Lettering(std::size_t characters) {

@@ -1,5 +1,6 @@
 #include "nc/gcode_reader.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -279,8 +280,21 @@ ToolPath ReadToolPath(std::string_view programText) {
     return path;
 }
 
-ToolPath ReadToolPath(std::string_view programText, const ToolMoveSink& onMove) {
-    return ReadMoves(programText, onMove);
+ToolPath ReadToolPath(std::string_view programText, const ToolMoveSink& onMoves) {
+    // Handed over in batches, so that the caller's work on them runs in a loop of its own.
+    std::array<ToolMove, 256> batch;
+    std::size_t count = 0;
+    ToolPosition batchFrom;
+    ToolPath path = ReadMoves(programText, [&](const ToolPosition& from, const ToolMove& move) {
+        if (count == 0) batchFrom = from;
+        batch[count++] = move;
+        if (count == batch.size()) {
+            onMoves(batchFrom, std::span<const ToolMove>(batch.data(), count));
+            count = 0;
+        }
+    });
+    if (count > 0) onMoves(batchFrom, std::span<const ToolMove>(batch.data(), count));
+    return path;
 }
 
 }  // namespace tracemill

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,13 +65,14 @@ struct ToolPath {
 // A repeated word of one kind on one line (X1.X2., G00G01) is unreadable too.
 ToolPath ReadToolPath(std::string_view programText);
 
-// One move as it is read, with the position it starts from: the start position for the first
-// move, where the move before it ended for every later one.
-using ToolMoveSink = std::function<void(const ToolPosition& from, const ToolMove& move)>;
+// Moves as they are read, some hundreds at a time, in order; from is where the first of them
+// starts (the start position for the program's first move), and each later one starts where
+// the one before it ended.
+using ToolMoveSink = std::function<void(const ToolPosition& from, std::span<const ToolMove> moves)>;
 
 // The same reading for a caller that needs the moves only once, in order (the job figures of a
-// program of millions of lines): each move goes to onMove as it is read and is not kept, so the
-// path returned has no moves. onMove has had every move before errorLine.
-ToolPath ReadToolPath(std::string_view programText, const ToolMoveSink& onMove);
+// program of millions of lines): the moves go to onMoves as they are read and are not kept, so
+// the path returned has no moves. onMoves has had every move before errorLine.
+ToolPath ReadToolPath(std::string_view programText, const ToolMoveSink& onMoves);
 
 }  // namespace tracemill

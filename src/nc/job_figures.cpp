@@ -52,16 +52,20 @@ std::string ExcessAmount(double amount) {
 
 }  // namespace
 
-void JobFiguresSum::Add(const ToolPosition& from, const ToolMove& move) {
-    const double length = Distance(from, move.to);
-    if (move.kind == MoveKind::Feed) {
-        figures_.cuttingLength += length;
-        feedMinutes_ += length / move.feed;
-        if (move.to.z < from.z) ++figures_.plunges;
-        Widen(figures_.lettering, from);
-        Widen(figures_.lettering, move.to);
-    } else {
-        figures_.rapidLength += length;
+void JobFiguresSum::Add(const ToolPosition& start, std::span<const ToolMove> moves) {
+    ToolPosition from = start;
+    for (const ToolMove& move : moves) {
+        const double length = Distance(from, move.to);
+        if (move.kind == MoveKind::Feed) {
+            figures_.cuttingLength += length;
+            feedMinutes_ += length / move.feed;
+            if (move.to.z < from.z) ++figures_.plunges;
+            Widen(figures_.lettering, from);
+            Widen(figures_.lettering, move.to);
+        } else {
+            figures_.rapidLength += length;
+        }
+        from = move.to;
     }
 }
 
@@ -73,11 +77,7 @@ JobFigures JobFiguresSum::Figures() const {
 
 JobFigures ComputeJobFigures(const ToolPath& path, double rapidRate) {
     JobFiguresSum sum(rapidRate);
-    ToolPosition from = path.start;
-    for (const ToolMove& move : path.moves) {
-        sum.Add(from, move);
-        from = move.to;
-    }
+    sum.Add(path.start, path.moves);
     return sum.Figures();
 }
 
@@ -132,9 +132,9 @@ JobReport ReportJob(std::string_view programText, double rapidRate, double workX
         report.figures = ComputeJobFigures(report.path, rapidRate);
     } else {
         JobFiguresSum sum(rapidRate);
-        report.path = ReadToolPath(programText, [&sum](const ToolPosition& from, const ToolMove& move) {
-            sum.Add(from, move);
-        });
+        report.path = ReadToolPath(
+            programText,
+            [&sum](const ToolPosition& from, std::span<const ToolMove> moves) { sum.Add(from, moves); });
         report.figures = sum.Figures();
     }
     report.error = report.path.error;

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -45,7 +46,8 @@ struct JobFigures {
 class JobFiguresSum {
 public:
     explicit JobFiguresSum(double rapidRate) : rapidRate_(rapidRate) {}
-    void Add(const ToolPosition& from, const ToolMove& move);
+    // Moves that run one after another, the first from `from`.
+    void Add(const ToolPosition& from, std::span<const ToolMove> moves);
     JobFigures Figures() const;
 
 private:

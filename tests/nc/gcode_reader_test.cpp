@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <random>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -242,39 +243,57 @@ TEST(GcodeReaderTest, LongLineIsCutInTheMessageAtACharacterBoundary) {
 
 struct StreamCase {
     const char* name;
-    const char* program;
+    std::string program;
 };
+
+// A program of many moves, which the reader hands over in several batches: rapid and feed moves
+// in turn, a half-way G92 among them.
+std::string LongProgram(int moves, bool stopLate) {
+    std::string text = "G92X0Y0Z10.\n";
+    for (int i = 0; i < moves; ++i) {
+        text += (i % 3 == 0 ? "G00X" : "G01F500X") + std::to_string(i % 97) + "Y" +
+                std::to_string(i % 89) + "Z" + std::to_string(i % 7 - 3) + "\n";
+        if (i == moves / 2) text += "G92Z100.\n";
+    }
+    if (stopLate) text += "G91\nX1.\n";
+    return text;
+}
 
 class GcodeStreamTest : public ::testing::TestWithParam<StreamCase> {};
 
 // Read without keeping the moves, a program gives the moves the kept path holds, in order, each
-// from where the one before it ended, and stops at the same line with the same message.
+// batch from where the move before it ended, and stops at the same line with the same message.
 TEST_P(GcodeStreamTest, HandsOverTheMovesTheKeptPathHolds) {
-    const std::string program = GetParam().program;
+    const std::string& program = GetParam().program;
     const ToolPath kept = ReadToolPath(program);
-    std::vector<std::pair<ToolPosition, ToolMove>> streamed;
-    const ToolPath read = ReadToolPath(program, [&](const ToolPosition& from, const ToolMove& move) {
-        streamed.emplace_back(from, move);
-    });
+    std::vector<ToolMove> streamed;
+    std::vector<std::pair<std::size_t, ToolPosition>> batchStarts;  // first move's index, from
+    const ToolPath read =
+        ReadToolPath(program, [&](const ToolPosition& from, std::span<const ToolMove> moves) {
+            EXPECT_FALSE(moves.empty());
+            batchStarts.emplace_back(streamed.size(), from);
+            streamed.insert(streamed.end(), moves.begin(), moves.end());
+        });
     EXPECT_TRUE(read.moves.empty());
     EXPECT_EQ(read.errorLine, kept.errorLine);
     EXPECT_EQ(read.error, kept.error);
     EXPECT_EQ(read.start.z, kept.start.z);
     ASSERT_EQ(streamed.size(), kept.moves.size());
-    ToolPosition from = kept.start;
     for (std::size_t i = 0; i < streamed.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "move " << i);
-        const auto& [streamedFrom, move] = streamed[i];
-        EXPECT_EQ(streamedFrom.x, from.x);
-        EXPECT_EQ(streamedFrom.y, from.y);
-        EXPECT_EQ(streamedFrom.z, from.z);
-        EXPECT_EQ(move.to.x, kept.moves[i].to.x);
-        EXPECT_EQ(move.to.y, kept.moves[i].to.y);
-        EXPECT_EQ(move.to.z, kept.moves[i].to.z);
-        EXPECT_EQ(move.kind, kept.moves[i].kind);
-        EXPECT_EQ(move.feed, kept.moves[i].feed);
-        EXPECT_EQ(move.line, kept.moves[i].line);
-        from = kept.moves[i].to;
+        EXPECT_EQ(streamed[i].to.x, kept.moves[i].to.x);
+        EXPECT_EQ(streamed[i].to.y, kept.moves[i].to.y);
+        EXPECT_EQ(streamed[i].to.z, kept.moves[i].to.z);
+        EXPECT_EQ(streamed[i].kind, kept.moves[i].kind);
+        EXPECT_EQ(streamed[i].feed, kept.moves[i].feed);
+        EXPECT_EQ(streamed[i].line, kept.moves[i].line);
+    }
+    for (const auto& [first, from] : batchStarts) {
+        SCOPED_TRACE(testing::Message() << "batch from move " << first);
+        const ToolPosition expected = first == 0 ? kept.start : kept.moves[first - 1].to;
+        EXPECT_EQ(from.x, expected.x);
+        EXPECT_EQ(from.y, expected.y);
+        EXPECT_EQ(from.z, expected.z);
     }
 }
 
@@ -288,7 +307,10 @@ INSTANTIATE_TEST_SUITE_P(
                       StreamCase{"LaterG92", "G92X0Y0Z10.\nG00X5.\nG92X0\nG00Y5.\n"},
                       StreamCase{"CarriageReturnEndingTheText", "G92X0Y0Z10.\nG00X5.\nG00Y5.\r"},
                       StreamCase{"StopsHalfWay", "G92X0Y0Z10.\nG00X5.\nG01X6.F100\nG91\nX9.\n"},
-                      StreamCase{"StopsAtTheFirstLine", "X1.\nG92X0Y0Z10.\n"}),
+                      StreamCase{"StopsAtTheFirstLine", "X1.\nG92X0Y0Z10.\n"},
+                      StreamCase{"ManyBatches", LongProgram(1000, false)},
+                      StreamCase{"ManyBatchesThenStops", LongProgram(777, true)},
+                      StreamCase{"ExactlyOneBatch", LongProgram(256, false)}),
     [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
 
 TEST(GcodeReaderTest, EmptyProgramHasNoMoves) {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <iostream>
 #include <iterator>
 #include <map>
@@ -314,31 +315,48 @@ private:
     std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
-// The figures and the work-area check of the program made, as the path page tells them, before
-// anything is written: lettering beyond the work area is warned, and with --strict it ends the
-// run as an error. The figures go to standard error at once, or into their file with the other
-// outputs.
-std::string CheckJob(const Options& o, const LiveValues& live, std::string_view program) {
+// What the figures and the work-area check of the program made have to say, as the path page
+// tells them: the problem (an unreadable line, or lettering beyond the work area) and, with
+// --stats, the figures.
+struct JobCheck {
+    std::string problem;
+    std::string figures;
+};
+
+// Starts the check. It only reads the program, so it runs on a second core while the texts are
+// written; under --strict it waits for TellJobCheck, which then comes before anything is written.
+// A rapid rate the figures cannot use is refused here, before anything is written either way.
+std::future<JobCheck> StartJobCheck(const Options& o, const LiveValues& live, std::string_view program) {
     const int32_t workX = live.Integer(SettingOf(&Settings::FontWorkX));
     const int32_t workY = live.Integer(SettingOf(&Settings::FontWorkY));
     const std::optional<int32_t> rapidRate = ReadRapidRate(live);
     if (o.stats && !rapidRate) throw RunError{Message(Msg::RapidRateNotPositive)};
-    const JobReport report =
-        ReportJob(program, rapidRate.value_or(kDefaultRapidRate), workX, workY, KeepMoves::No);
-    const std::string& problem = report.error.empty() ? report.warning : report.error;
-    if (!problem.empty()) {
-        if (o.strict) throw RunError{problem};
-        std::cerr << "tracemill: " << problem << "\n";
+    const bool stats = o.stats;
+    const auto check = [=, rate = rapidRate.value_or(kDefaultRapidRate)] {
+        const JobReport report = ReportJob(program, rate, workX, workY, KeepMoves::No);
+        JobCheck result;
+        result.problem = report.error.empty() ? report.warning : report.error;
+        if (!stats) return result;
+        result.figures = (report.error.empty() ? report.figuresText : report.error) + '\n';
+        if (report.error.empty() && !report.boxText.empty()) result.figures += report.boxText + '\n';
+        return result;
+    };
+    return std::async(o.strict ? std::launch::deferred : std::launch::async, check);
+}
+
+// Lettering beyond the work area is warned, and with --strict it ends the run as an error. The
+// figures go to standard error at once, or are returned for their file.
+std::string TellJobCheck(const Options& o, std::future<JobCheck>& pending) {
+    JobCheck check = pending.get();
+    if (!check.problem.empty()) {
+        if (o.strict) throw RunError{check.problem};
+        std::cerr << "tracemill: " << check.problem << "\n";
     }
-    if (!o.stats) return {};
-    std::string figures = report.error.empty() ? report.figuresText : report.error;
-    figures += '\n';
-    if (report.error.empty() && !report.boxText.empty()) figures += report.boxText + '\n';
     if (!o.statsOut) {
-        std::cerr << figures;
+        std::cerr << check.figures;
         return {};
     }
-    return figures;
+    return std::move(check.figures);
 }
 
 // The traced contours as drawings, read from the coordinate text as the NC stage reads it.
@@ -399,8 +417,11 @@ void RunNcFrom(const Options& o) {
     }
     if (result.status != 0) throw RunError{result.error};
     clock.Lap("nc", std::to_string(result.lineCount) + " lines");
-    const std::string figures = CheckJob(o, controls, result.text);
+    std::future<JobCheck> check = StartJobCheck(o, controls, result.text);
+    std::string figures;
+    if (o.strict) figures = TellJobCheck(o, check);
     if (o.ncOut) WriteTextOutput(*o.ncOut, result.text);
+    if (!o.strict) figures = TellJobCheck(o, check);
     WriteDrawings(o, controls, coordinates);
     if (o.statsOut) WriteOutput(*o.statsOut, figures);
 }
@@ -471,11 +492,14 @@ void MakeAndWrite(const Options& o, const std::string& text, const QFont& font, 
     if (!error.empty()) throw RunError{error};
     clock.Lap("stages", std::to_string(results.trace.lineCount) + " coordinate lines, " +
                             std::to_string(results.nc.lineCount) + " program lines");
-    const std::string figures = CheckJob(o, controls, results.nc.text);
+    std::future<JobCheck> check = StartJobCheck(o, controls, results.nc.text);
+    std::string figures;
+    if (o.strict) figures = TellJobCheck(o, check);
 
     // Everything is made before anything is written, so a failing stage leaves no files.
     if (o.txtOut) WriteTextOutput(*o.txtOut, results.trace.text);
     if (o.ncOut) WriteTextOutput(*o.ncOut, results.nc.text);
+    if (!o.strict) figures = TellJobCheck(o, check);
     auto writeBmp = [](const std::string& target, const QImage& image) {
         const std::string bytes = BmpFileBytes(image);
         if (bytes.empty()) throw FileCreateError(target);

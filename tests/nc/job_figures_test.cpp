@@ -3,23 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "nc/gcode_reader.h"
 #include "nc/nc_program.h"
+#include "support/temp_folder.h"
 
 namespace tracemill {
 namespace {
 
 std::string ReadDataFile(const std::string& name) {
-    std::ifstream in(std::string(TRACEMILL_TEST_DATA) + "/nc/" + name, std::ios::binary);
-    EXPECT_TRUE(in) << name;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    const std::filesystem::path path = std::filesystem::path(TRACEMILL_TEST_DATA) / "nc" / name;
+    EXPECT_TRUE(std::filesystem::is_regular_file(path)) << path;
+    return testing_support::ReadBytes(path);
 }
 
 JobFigures FiguresOf(const std::string& program, double rapidRate = kDefaultRapidRate) {

@@ -2,14 +2,14 @@
 
 #include "platform/messages.h"
 #include "platform/numtext.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
+#include <filesystem>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,11 +17,9 @@ namespace tracemill {
 namespace {
 
 std::string ReadDataFile(const std::string& name) {
-    std::ifstream in(std::string(TRACEMILL_TEST_DATA) + "/nc/" + name, std::ios::binary);
-    EXPECT_TRUE(in) << name;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    const std::filesystem::path path = std::filesystem::path(TRACEMILL_TEST_DATA) / "nc" / name;
+    EXPECT_TRUE(std::filesystem::is_regular_file(path)) << path;
+    return testing_support::ReadBytes(path);
 }
 
 std::vector<std::string> ProgramLines(const std::string& text) {

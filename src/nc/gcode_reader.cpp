@@ -238,6 +238,9 @@ ToolPath ReadMoves(std::string_view programText, OnMove&& onMove) {
             continue;
         }
         if (w.setPosition && !axes) return fail(Msg::ProgramStartWithoutAxes);
+        // A later G92 shifts the coordinates without moving the tool: the moves after it could
+        // be measured only by following the shift, which neither the figures nor the path page do.
+        if (w.setPosition && started) return fail(Msg::ProgramSecondStart);
         if (w.f) {
             if (!(*w.f > 0.0)) return fail(Msg::ProgramFeedNotPositive);
             feed = *w.f;
@@ -247,7 +250,7 @@ ToolPath ReadMoves(std::string_view programText, OnMove&& onMove) {
             if (w.x) position.x = *w.x;
             if (w.y) position.y = *w.y;
             if (w.z) position.z = *w.z;
-            if (!started) path.start = from = position;
+            path.start = from = position;
             started = true;
         } else if (axes) {
             if (!started) return fail(Msg::ProgramMoveBeforeStart);

@@ -44,7 +44,7 @@ struct ToolMove {
 };
 
 struct ToolPath {
-    // Where the first G92 puts the tool. The generator's G92X0Y0Z<distance> makes it X0 Y0 at
+    // Where the G92 puts the tool. The generator's G92X0Y0Z<distance> makes it X0 Y0 at
     // the start height. A program without G92 and without moves leaves it at 0 0 0.
     ToolPosition start;
     std::vector<ToolMove> moves;
@@ -59,6 +59,7 @@ struct ToolPath {
 // Besides words it cannot read, these lines stop the reading, because the machine would either
 // refuse them or move in a way the figures cannot tell:
 //   - a move before the first G92 (the start position is not known);
+//   - a second G92 (it would shift the coordinates of every move after it);
 //   - axis words before any G00 or G01 (the kind of move is not known);
 //   - a feed move while no F greater than 0 is in force (its time is not known);
 //   - anything but "%" after M30 (the machine never runs it; it would be left out silently).

@@ -77,6 +77,7 @@ constexpr MessageRow kMessages[] = {
     {Msg::ProgramFeedNotPositive, "送り速度 F が 0 以下です"},
     {Msg::ProgramAfterEnd, "M30 の後の指令です"},
     {Msg::ProgramStartWithoutAxes, "G92 に座標がありません"},
+    {Msg::ProgramSecondStart, "2つ目の G92 です"},
     {Msg::WorkAreaExceeded, "ﾜｰｸ領域を %s はみ出しています"},
     {Msg::RapidRateNotPositive, "早送り速度は1以上の整数を指定してください"},
 

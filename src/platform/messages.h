@@ -74,13 +74,14 @@ enum class Msg {
 
     // Reading an NC program back, and the work area it cuts in.
     ProgramLineUnreadable,  // line number, the line
-    ProgramLineNotRun,      // line number, why (one of the five below), the line
+    ProgramLineNotRun,      // line number, why (one of those below), the line
     ProgramMoveBeforeStart,
     ProgramNoMotion,
     ProgramNoFeed,
     ProgramFeedNotPositive,
     ProgramAfterEnd,
     ProgramStartWithoutAxes,
+    ProgramSecondStart,
     WorkAreaExceeded,  // the sides and amounts ("X+12.5 / Y-3")
     RapidRateNotPositive,
 

@@ -169,15 +169,6 @@ TEST(GcodeReaderTest, AcceptsBlanksBetweenWordsLineEndsAndEmptyLines) {
     EXPECT_EQ(path.moves[1].feed, 100.0);
 }
 
-TEST(GcodeReaderTest, LaterG92MovesTheCoordinatesWithoutAMove) {
-    const ToolPath path = ReadToolPath("G92X0Y0Z10.\nG00X5.\nG92X0\nG00Y5.\n");
-    ASSERT_EQ(path.errorLine, 0u) << path.error;
-    EXPECT_EQ(path.start.z, 10.0);
-    ASSERT_EQ(path.moves.size(), 2u);
-    EXPECT_EQ(path.moves[1].to.x, 0.0);
-    EXPECT_EQ(path.moves[1].to.y, 5.0);
-}
-
 struct BadLineCase {
     const char* name;
     const char* line;    // stands as line 4, after a header that reads
@@ -214,7 +205,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadLineCase{"PointAppendedToFraction", "G00Z50.5.", ""},
         BadLineCase{"FeedZero", "G01X2.F0", "送り速度 F が 0 以下です"},
         BadLineCase{"FeedMoveWithoutFeed", "G01X2.", "送り速度 F がありません"},
-        BadLineCase{"G92WithoutAxes", "G92", "G92 に座標がありません"}),
+        BadLineCase{"G92WithoutAxes", "G92", "G92 に座標がありません"},
+        // It shifts the coordinates without a move: the next move's length would be measured
+        // across the shift.
+        BadLineCase{"SecondG92", "G92X0Y0Z10.", "2つ目の G92 です"}),
     [](const ::testing::TestParamInfo<BadLineCase>& info) { return std::string(info.param.name); });
 
 TEST(GcodeReaderTest, MovesNeedTheStartPositionAndAKindOfMotion) {

@@ -324,8 +324,8 @@ struct JobCheck {
 };
 
 // Starts the check. It only reads the program, so it runs on a second core while the texts are
-// written; under --strict it waits for TellJobCheck, which then comes before anything is written.
-// A rapid rate the figures cannot use is refused here, before anything is written either way.
+// written; under --strict it waits to be told, before anything is written. A rapid rate the
+// figures cannot use is refused here, before anything is written either way.
 std::future<JobCheck> StartJobCheck(const Options& o, const LiveValues& live, std::string_view program) {
     const int32_t workX = live.Integer(SettingOf(&Settings::FontWorkX));
     const int32_t workY = live.Integer(SettingOf(&Settings::FontWorkY));
@@ -357,6 +357,21 @@ std::string TellJobCheck(const Options& o, std::future<JobCheck>& pending) {
         return {};
     }
     return std::move(check.figures);
+}
+
+// The texts written with the check of the program beside them; returns the figures for their
+// file. Under --strict the check's verdict comes first, since it decides whether anything is
+// written at all.
+std::string WriteTextsBesideCheck(const Options& o, const LiveValues& live, std::string_view program,
+                                  const std::function<void()>& writeTexts) {
+    std::future<JobCheck> check = StartJobCheck(o, live, program);
+    if (o.strict) {
+        std::string figures = TellJobCheck(o, check);
+        writeTexts();
+        return figures;
+    }
+    writeTexts();
+    return TellJobCheck(o, check);
 }
 
 // The traced contours as drawings, read from the coordinate text as the NC stage reads it.
@@ -417,11 +432,9 @@ void RunNcFrom(const Options& o) {
     }
     if (result.status != 0) throw RunError{result.error};
     clock.Lap("nc", std::to_string(result.lineCount) + " lines");
-    std::future<JobCheck> check = StartJobCheck(o, controls, result.text);
-    std::string figures;
-    if (o.strict) figures = TellJobCheck(o, check);
-    if (o.ncOut) WriteTextOutput(*o.ncOut, result.text);
-    if (!o.strict) figures = TellJobCheck(o, check);
+    const std::string figures = WriteTextsBesideCheck(o, controls, result.text, [&] {
+        if (o.ncOut) WriteTextOutput(*o.ncOut, result.text);
+    });
     WriteDrawings(o, controls, coordinates);
     if (o.statsOut) WriteOutput(*o.statsOut, figures);
 }
@@ -434,8 +447,7 @@ struct FontSetup {
     std::optional<FaceRef> file;  // --font-file
     FontRequest request;
 
-    // A font object for the calling thread: a QFont keeps the engines it was drawn with, so
-    // threads do not share one.
+    // The font as the toolkit names it, from which the request for its outlines is made.
     QFont Font() const {
         QFont font(family);
         if (points)
@@ -483,23 +495,20 @@ FontSetup SetUpFont(const Options& o) {
 }
 
 // Draws and traces one text, then writes the outputs o names.
-void MakeAndWrite(const Options& o, const std::string& text, const QFont& font, const QColor& textColor,
+void MakeAndWrite(const Options& o, const std::string& text, const QColor& textColor,
                   GlyphSource& glyphs, const LiveValues& controls, StageClock& clock,
                   const Progress& progress = {}) {
     RunResults results;
     const std::string error =
-        RunStages(QString::fromStdString(text), font, textColor, glyphs, controls, results, progress);
+        RunStages(QString::fromStdString(text), textColor, glyphs, controls, results, progress);
     if (!error.empty()) throw RunError{error};
     clock.Lap("stages", std::to_string(results.trace.lineCount) + " coordinate lines, " +
                             std::to_string(results.nc.lineCount) + " program lines");
-    std::future<JobCheck> check = StartJobCheck(o, controls, results.nc.text);
-    std::string figures;
-    if (o.strict) figures = TellJobCheck(o, check);
-
     // Everything is made before anything is written, so a failing stage leaves no files.
-    if (o.txtOut) WriteTextOutput(*o.txtOut, results.trace.text);
-    if (o.ncOut) WriteTextOutput(*o.ncOut, results.nc.text);
-    if (!o.strict) figures = TellJobCheck(o, check);
+    const std::string figures = WriteTextsBesideCheck(o, controls, results.nc.text, [&] {
+        if (o.txtOut) WriteTextOutput(*o.txtOut, results.trace.text);
+        if (o.ncOut) WriteTextOutput(*o.ncOut, results.nc.text);
+    });
     auto writeBmp = [](const std::string& target, const QImage& image) {
         const std::string bytes = BmpFileBytes(image);
         if (bytes.empty()) throw FileCreateError(target);
@@ -525,7 +534,7 @@ void RunText(const Options& o) {
 
     const QColor textColor = QGuiApplication::palette().color(QPalette::WindowText);
     ProgressLine progress(o.progress);
-    MakeAndWrite(o, *o.text, setup.Font(), textColor, *glyphs, controls, clock, progress.Function());
+    MakeAndWrite(o, *o.text, textColor, *glyphs, controls, clock, progress.Function());
 }
 
 // One run per line of the list, as --text would make it with the line's output names.
@@ -554,15 +563,14 @@ int RunTextFile(const Options& o) {
     const std::size_t failed = RunSeries(
         lines, jobs,
         [&]() -> SeriesLineRun {
-            auto font = std::make_shared<const QFont>(setup.Font());
-            return [&, font](const SeriesLine& line) -> std::string {
+            return [&](const SeriesLine& line) -> std::string {
                 Options one = o;
                 for (const auto& [option, target] : OutputTargets(one)) {
                     if (*target) **target = names.For(**target, line);
                 }
                 StageClock quiet(false);
                 try {
-                    MakeAndWrite(one, line.text, *font, textColor, *setup.OpenGlyphs(), controls, quiet);
+                    MakeAndWrite(one, line.text, textColor, *setup.OpenGlyphs(), controls, quiet);
                 } catch (const RunError& e) {
                     return e.message;
                 }
@@ -604,9 +612,8 @@ int Run(const Options& o, char* program) {
 
 }  // namespace
 
-std::string RunStages(const QString& text, const QFont& /*font*/, const QColor& textColor,
-                      GlyphSource& glyphs, const LiveValues& live, RunResults& results,
-                      const Progress& progress) {
+std::string RunStages(const QString& text, const QColor& textColor, GlyphSource& glyphs,
+                      const LiveValues& live, RunResults& results, const Progress& progress) {
     // The window's images have the size of its drawing area, which the work area gives.
     const int width = ImageExtent(live.Integer(SettingOf(&Settings::FontWorkX)));
     const int height = ImageExtent(live.Integer(SettingOf(&Settings::FontWorkY)));

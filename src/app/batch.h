@@ -2,7 +2,7 @@
 // and without a display.
 #pragma once
 
-#include <QFont>
+#include <QColor>
 #include <QImage>
 #include <QString>
 #include <optional>
@@ -23,13 +23,12 @@ struct RunResults {
     NcResult nc;
 };
 
-// One make-data run with the given font and live values: font image, trace, outline image, NC
+// One make-data run with the given glyphs and live values: font image, trace, outline image, NC
 // program, each stage reading what the window's stage reads. Returns an empty string on
 // success, otherwise the message of the stage that failed. progress, when given, sees the
 // whole run in thousandths.
-std::string RunStages(const QString& text, const QFont& font, const QColor& textColor,
-                      GlyphSource& glyphs, const LiveValues& live, RunResults& results,
-                      const Progress& progress = {});
+std::string RunStages(const QString& text, const QColor& textColor, GlyphSource& glyphs,
+                      const LiveValues& live, RunResults& results, const Progress& progress = {});
 
 // The command line: returns the process exit status (0 success, 1 error, 2 usage error).
 int RunBatch(int argc, char** argv);

@@ -131,8 +131,7 @@ private slots:
         auto glyphs = OpenGlyphSource(ToFontRequest(form.FontImageFont), false, &error);
         QVERIFY2(glyphs, error.c_str());
         RunResults results;
-        QCOMPARE(RunStages(text, form.FontImageFont, form.FontImageColor, *glyphs,
-                           ControlValues(config.settings), results),
+        QCOMPARE(RunStages(text, form.FontImageColor, *glyphs, ControlValues(config.settings), results),
                  std::string());
         QCOMPARE(QString::fromStdString(results.trace.text), form.TxtMemo->toPlainText());
         QCOMPARE(QString::fromStdString(results.nc.text), form.NcMemo->toPlainText());

@@ -3,7 +3,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <optional>
 #include <system_error>
 
@@ -209,40 +208,31 @@ ToolPath ReadMoves(std::string_view programText, OnMove&& onMove) {
     std::optional<unsigned> motion;
     double feed = 0.0;
 
-    std::size_t index = 0;  // of the line, counted from 0
-    std::string_view line;
-    auto fail = [&](std::optional<Msg> why) {
-        path.errorLine = index + 1;
-        path.error = UnreadableLineMessage(index + 1, line, why);
-        return path;
+    std::size_t number = 0;  // of the line being read, counted from 1
+    // Names the line that stops the reading; false ends the walk over the lines.
+    auto fail = [&](std::string_view line, std::optional<Msg> why) {
+        path.errorLine = number;
+        path.error = UnreadableLineMessage(number, line, why);
+        return false;
     };
 
-    // Lines end with LF or CR LF; a final LF does not start another line.
-    const char* const text = programText.data();
-    const std::size_t size = programText.size();
-    for (std::size_t begin = 0; begin < size; ++index) {
-        const void* lf = std::memchr(text + begin, '\n', size - begin);
-        std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text) : size;
-        const std::size_t next = lf ? end + 1 : size;
-        if (lf && end > begin && text[end - 1] == '\r') --end;
-        line = std::string_view(text + begin, end - begin);
-        begin = next;
-
+    ForEachLine(programText, [&](std::string_view line) {
+        ++number;
         LineWords w;
-        if (ParseLine(line, w) != LineParse::Ok) return fail(std::nullopt);
+        if (ParseLine(line, w) != LineParse::Ok) return fail(line, std::nullopt);
         const bool axes = w.x || w.y || w.z;
         const bool anything =
             axes || w.f || w.s || w.motion || w.setPosition || w.endProgram || w.hasOther;
         if (ended) {
-            if (anything) return fail(Msg::ProgramAfterEnd);
-            continue;
+            if (anything) return fail(line, Msg::ProgramAfterEnd);
+            return true;
         }
-        if (w.setPosition && !axes) return fail(Msg::ProgramStartWithoutAxes);
+        if (w.setPosition && !axes) return fail(line, Msg::ProgramStartWithoutAxes);
         // A later G92 shifts the coordinates without moving the tool: the moves after it could
         // be measured only by following the shift, which neither the figures nor the path page do.
-        if (w.setPosition && started) return fail(Msg::ProgramSecondStart);
+        if (w.setPosition && started) return fail(line, Msg::ProgramSecondStart);
         if (w.f) {
-            if (!(*w.f > 0.0)) return fail(Msg::ProgramFeedNotPositive);
+            if (!(*w.f > 0.0)) return fail(line, Msg::ProgramFeedNotPositive);
             feed = *w.f;
         }
         if (w.motion) motion = w.motion;
@@ -253,9 +243,9 @@ ToolPath ReadMoves(std::string_view programText, OnMove&& onMove) {
             path.start = from = position;
             started = true;
         } else if (axes) {
-            if (!started) return fail(Msg::ProgramMoveBeforeStart);
-            if (!motion) return fail(Msg::ProgramNoMotion);
-            if (*motion == 1 && feed <= 0.0) return fail(Msg::ProgramNoFeed);
+            if (!started) return fail(line, Msg::ProgramMoveBeforeStart);
+            if (!motion) return fail(line, Msg::ProgramNoMotion);
+            if (*motion == 1 && feed <= 0.0) return fail(line, Msg::ProgramNoFeed);
             if (w.x) position.x = *w.x;
             if (w.y) position.y = *w.y;
             if (w.z) position.z = *w.z;
@@ -263,12 +253,13 @@ ToolPath ReadMoves(std::string_view programText, OnMove&& onMove) {
             move.to = position;
             move.kind = *motion == 1 ? MoveKind::Feed : MoveKind::Rapid;
             move.feed = *motion == 1 ? feed : 0.0;
-            move.line = static_cast<uint32_t>(index + 1);
+            move.line = static_cast<uint32_t>(number);
             onMove(from, move);
             from = position;
         }
         if (w.endProgram) ended = true;
-    }
+        return true;
+    });
     return path;
 }
 

@@ -584,6 +584,60 @@ const TConfigForm::Binding& TConfigForm::BindingOf(const SettingDef& def) const 
     return bindings_.at(RowIndex(def));
 }
 
+void TConfigForm::ApplySettingChange(const SettingChange& change) {
+    ControlValues values(settings);
+    for (const SettingDef& def : kSettingDefs) {
+        switch (def.kind) {
+        case SettingKind::Integer:
+        case SettingKind::Real:
+        case SettingKind::Text: values.SetText(def, Text(def)); break;
+        case SettingKind::Color: values.SetColor(def, SelectedColor(def)); break;
+        case SettingKind::Boolean: values.SetChecked(def, Checked(def)); break;
+        case SettingKind::Choice:
+            for (int32_t v = 1; v <= def.choices; ++v)
+                if (Selected(def, v)) values.Select(def, v);
+            break;
+        }
+    }
+    change.ApplyTo(values);
+    for (const Binding& binding : bindings_) {
+        const SettingDef& def = *binding.def;
+        int32_t selected = 0;
+        for (int32_t v = 1; v <= def.choices; ++v)
+            if (values.Selected(def, v)) selected = v;
+        if (!binding.Bound()) {
+            switch (def.kind) {
+            case SettingKind::Integer:
+                if (const std::optional<int32_t> v = TryStrToInt(values.Text(def)))
+                    IntField(settings, def) = *v;
+                break;
+            case SettingKind::Real:
+                if (const std::optional<double> v = ReadRealText(values.Text(def)))
+                    RealField(settings, def) = *v;
+                break;
+            case SettingKind::Text: TextField(settings, def) = values.Text(def); break;
+            case SettingKind::Color: IntField(settings, def) = values.SelectedColor(def); break;
+            case SettingKind::Boolean: BoolField(settings, def) = values.Checked(def); break;
+            case SettingKind::Choice:
+                if (selected != 0) IntField(settings, def) = selected;
+                break;
+            }
+            continue;
+        }
+        switch (def.kind) {
+        case SettingKind::Integer:
+        case SettingKind::Real:
+        case SettingKind::Text: binding.edit->setText(QString::fromStdString(values.Text(def))); break;
+        case SettingKind::Color: binding.color->SetColor(values.SelectedColor(def)); break;
+        case SettingKind::Boolean: binding.check->setChecked(values.Checked(def)); break;
+        case SettingKind::Choice:
+            if (selected >= 1 && selected <= static_cast<int32_t>(binding.radios.size()))
+                binding.radios[static_cast<std::size_t>(selected - 1)]->setChecked(true);
+            break;
+        }
+    }
+}
+
 std::string TConfigForm::Text(const SettingDef& def) const {
     if (!BindingOf(def).Bound()) return ControlValues(settings).Text(def);
     return BindingOf(def).edit->text().toStdString();

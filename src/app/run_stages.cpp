@@ -13,7 +13,9 @@ std::string RunStages(const QString& text, const QColor& textColor, GlyphSource&
     const int height = ImageExtent(live.Integer(SettingOf(&Settings::FontWorkY)));
 
     const QColor background = ToQColor(ReadFontBackground(live));
-    const LayoutOptions layoutOptions = ReadLayoutOptions(live, height);
+    std::string refusedLayout;
+    const LayoutOptions layoutOptions = ReadLayoutOptions(live, height, &refusedLayout);
+    if (!refusedLayout.empty()) return refusedLayout;
     TraceOptions options = ReadTraceOptions(live);
     if (std::string refused = CheckTraceOptions(options); !refused.empty()) return refused;
     // Drawn from the glyph positions the trace follows, so that the picture shows what is cut.

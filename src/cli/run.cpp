@@ -19,6 +19,8 @@
 #include "platform/messages.h"
 #include "platform/numtext.h"
 #include "platform/text_lines.h"
+#include "platform/font_files.h"
+#include "settings/job_file.h"
 #include "settings/profile_file.h"
 #include "settings/stage_inputs.h"
 
@@ -219,10 +221,14 @@ void RunNcFrom(const Options& o) {
     if (o.statsOut) WriteOutput(*o.statsOut, figures);
 }
 
-FontSetup SetUpFont(const Options& o) {
+FontSetup SetUpFont(const Options& o, const LiveValues& live) {
     FontSetup setup;
-    if (o.fontFile) {
-        std::error_code ec;
+    std::error_code ec;
+    // A job's font that is not there: the --font given stands in for it, or the run stops.
+    const bool jobFileMissing = o.fontFile && o.fontFileFromJob && !fs::is_regular_file(*o.fontFile, ec);
+    if (jobFileMissing && !o.family)
+        throw RunError{Message(Msg::JobFontMissing, fs::path(*o.jobFile), *o.fontFile)};
+    if (o.fontFile && !jobFileMissing) {
         if (!fs::is_regular_file(*o.fontFile, ec))
             throw RunError{Message(Msg::FontFileNotOpened, fs::path(*o.fontFile))};
         const int id = QFontDatabase::addApplicationFont(QString::fromStdString(*o.fontFile));
@@ -231,11 +237,25 @@ FontSetup SetUpFont(const Options& o) {
             throw RunError{Message(Msg::FontFileNotOpened, fs::path(*o.fontFile))};
         setup.family = families.value(std::min<int>(o.faceIndex, families.size() - 1));
         setup.file = FaceRef{*o.fontFile, o.faceIndex};
+    } else if (o.jobFamily && !o.familyAfterJob) {
+        FontRequest asked;
+        asked.family = *o.jobFamily;
+        const std::optional<FontMatch> match = MatchFont(asked);
+        if (match && match->exact)
+            setup.family = QString::fromStdString(*o.jobFamily);
+        else if (o.family)
+            setup.family = QString::fromStdString(*o.family);
+        else
+            throw RunError{Message(Msg::JobFontMissing, fs::path(*o.jobFile), *o.jobFamily)};
     } else {
         setup.family = o.family ? QString::fromStdString(*o.family) : WindowFont().family();
     }
     setup.points = o.points;
     setup.pixelSize = o.pixelSize.value_or(12);
+    if (ReadLetteringHeight(live)) {
+        setup.points.reset();
+        setup.pixelSize = static_cast<int>(kHeightModePixelSize);
+    }
     setup.request = ToFontRequest(setup.Font());
     return setup;
 }
@@ -266,6 +286,28 @@ void MakeAndWrite(const Options& o, const std::string& text, const QColor& textC
     clock.Lap("write", "");
 }
 
+namespace {
+
+// The job of a text run: its lettering, its font as given, and the settings as the run used them.
+Job JobOfRun(const Options& o, const FontSetup& setup) {
+    Job job;
+    job.text = *o.text;
+    if (o.fontFile) {
+        job.fontFile = fs::absolute(*o.fontFile).string();
+        job.faceIndex = o.faceIndex;
+    } else {
+        job.family = setup.family.toStdString();
+    }
+    if (o.points)
+        job.points = *o.points;
+    else
+        job.pixelSize = o.pixelSize.value_or(12);
+    job.color = o.textColor;
+    return job;
+}
+
+}  // namespace
+
 void RunText(const Options& o) {
     StageClock clock(o.verbose);
     const ControlValues controls = LoadControlValues(o);
@@ -273,13 +315,17 @@ void RunText(const Options& o) {
 
     if (o.text->empty()) throw RunError{Message(Msg::NoString)};
 
-    const FontSetup setup = SetUpFont(o);
+    const FontSetup setup = SetUpFont(o, controls);
     const std::unique_ptr<GlyphSource> glyphs = setup.OpenGlyphs();
     clock.Lap("font", setup.request.family + " " + FormatGeneral(setup.request.pixelSize) + " px");
 
-    const QColor textColor = QGuiApplication::palette().color(QPalette::WindowText);
-    ProgressLine progress(o.progress);
-    MakeAndWrite(o, *o.text, textColor, *glyphs, controls, clock, progress.Function());
+    const QColor textColor =
+        o.textColor ? ToQColor(*o.textColor) : QGuiApplication::palette().color(QPalette::WindowText);
+    {
+        ProgressLine progress(o.progress);
+        MakeAndWrite(o, *o.text, textColor, *glyphs, controls, clock, progress.Function());
+    }
+    if (o.saveJob) WriteOutput(*o.saveJob, JobFileText(JobOfRun(o, setup), controls));
 }
 
 }  // namespace tracemill::cli

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "cli/run.h"
+#include "app/render.h"
 #include "output/series.h"
 #include "platform/messages.h"
 #include "platform/numtext.h"
@@ -17,11 +18,12 @@ int RunTextFile(const Options& o) {
     if (lines.empty()) throw RunError{Message(Msg::SeriesListEmpty, fs::path(*o.textFile))};
     clock.Lap("settings", std::to_string(lines.size()) + " lines");
 
-    const FontSetup setup = SetUpFont(o);
+    const FontSetup setup = SetUpFont(o, controls);
     setup.OpenGlyphs();  // a font that is not there fails the command, not each line
     clock.Lap("font", setup.request.family + " " + FormatGeneral(setup.request.pixelSize) + " px");
 
-    const QColor textColor = QGuiApplication::palette().color(QPalette::WindowText);
+    const QColor textColor =
+        o.textColor ? ToQColor(*o.textColor) : QGuiApplication::palette().color(QPalette::WindowText);
     const SeriesNames names(lines);
     std::vector<std::string> patterns;
     for (const auto& [option, target] : OutputTargets(o)) {

@@ -49,6 +49,7 @@ constexpr MessageRow kMessages[] = {
     {Msg::MixedControlPoints, "2次と3次の制御点が混在しています"},
     {Msg::CubicControlsIncomplete, "3次曲線の制御点が揃っていません"},
     {Msg::OutlineTooLarge, "ｱｳﾄﾗｲﾝの座標が大きすぎます (±32767 ﾋﾟｸｾﾙを超えます)"},
+    {Msg::JobFontMissing, "ｼﾞｮﾌﾞ %s のﾌｫﾝﾄ \"%s\" がｲﾝｽﾄｰﾙされていません"},
 
     {Msg::DivisionCountBelowOne, "多点線(ｽﾌﾟﾗｲﾝ)の分割数は1以上を指定してください"},
     {Msg::ToleranceNotPositive, "許容誤差は0より大きい数値を指定してください"},
@@ -95,6 +96,8 @@ constexpr MessageRow kMessages[] = {
     {Msg::ValueNotAColor, "'%s' は色ではありません (0xBBGGRR か Red などの色名)"},
     {Msg::ValueNotAPair, "'%s' の形が違います (例: %s)"},
     {Msg::ValueNotPositive, "'%s' は正の数ではありません"},
+    {Msg::ValueNotANumber, "'%s' は数ではありません"},
+    {Msg::ValueNotALength, "'%s' は長さではありません (例: 7.5mm, 0.3in)"},
     {Msg::ValueBelow, "'%s' は %s 以上ではありません"},
     {Msg::GiveOneOf, "%s か %s のどちらかを指定してください"},
     {Msg::GiveNotBoth, "%s と %s は同時に指定できません"},

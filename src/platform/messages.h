@@ -55,6 +55,7 @@ enum class Msg {
     MixedControlPoints,
     CubicControlsIncomplete,
     OutlineTooLarge,
+    JobFontMissing,  // job file, the font it names
 
     // The outline tracer.
     DivisionCountBelowOne,
@@ -102,6 +103,8 @@ enum class Msg {
     ValueNotAColor,    // 'value'
     ValueNotAPair,     // 'value', an example
     ValueNotPositive,  // 'value'
+    ValueNotANumber,   // 'value'
+    ValueNotALength,   // 'value'
     ValueBelow,        // 'value', the least value
     GiveOneOf,         // option, option
     GiveNotBoth,       // option, option

@@ -16,6 +16,7 @@ struct MessageRow {
 // it by its exact wording ("ファイル %s を作成できません").
 constexpr MessageRow kMessages[] = {
     {Msg::NotAnInteger, "'%s' は整数ではありません"},
+    {Msg::NotANumber, "'%s' は数値ではありません"},
     {Msg::SettingsNotWritable, "%s に書き込めません"},
     {Msg::FileNotCreated, "ファイル %s を作成できません"},
     {Msg::FileNotReadable, "ﾌｧｲﾙ %s を読めません"},

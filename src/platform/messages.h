@@ -22,6 +22,7 @@ namespace tracemill {
 enum class Msg {
     // Numbers, files and the settings file.
     NotAnInteger,         // 'text'
+    NotANumber,           // 'text'
     SettingsNotWritable,  // path
     FileNotCreated,       // path
     FileNotReadable,      // path

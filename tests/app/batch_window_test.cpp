@@ -6,7 +6,7 @@
 #include <QProcess>
 #include <QtTest>
 
-#include "app/batch.h"
+#include "app/run_stages.h"
 #include "app/render.h"
 #include "output/save_file.h"
 #include "platform/font_files.h"

@@ -72,6 +72,9 @@ enum class Msg {
     CoordinateLineUnreadable,     // line number, the line
     CoordinateOutOfReach,         // line number, the line
     CentredCoordinateOutOfReach,  // line number, the line
+    NcWordNotNumber,              // the setting's name, 'text', the machine
+    ProgramNumberNotOWord,        // 'text', the machine
+    ProgramLineTooLong,           // the machine, its longest line, the line
 
     // Reading an NC program back, and the work area it cuts in.
     ProgramLineUnreadable,  // line number, the line

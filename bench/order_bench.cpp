@@ -2,10 +2,14 @@
 // (2,869 contours). Each run orders them from X0 Y0; the counters give the travel between
 // contours (from X0 Y0 to the first, between them, back to X0 Y0) in the font's order, in the
 // greedy nearest-neighbour order and in the shortest order found, and the ratios of the last
-// to the first two.
+// to the first two. travel_bound is the least any order can travel: out to the contour farthest
+// from X0 Y0 and back.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -70,6 +74,14 @@ void SetTravel(benchmark::State& state, double ordered) {
     const double fontTravel = TravelLength(t.contours, font, NcPoint{0, 0});
     const double greedyTravel =
         TravelLength(t.contours, GreedyContourOrder(t.contours, NcPoint{0, 0}), NcPoint{0, 0});
+    // No order can travel less than to the contour farthest from X0 Y0 and back.
+    double farthest = 0.0;
+    for (const ContourPoints c : t.contours) {
+        double nearest = std::numeric_limits<double>::infinity();
+        for (const NcPoint& p : c) nearest = std::min(nearest, std::hypot(p.x, p.y));
+        farthest = std::max(farthest, nearest);
+    }
+    state.counters["travel_bound"] = 2 * farthest;
     state.counters["contours"] = static_cast<double>(t.contours.size());
     state.counters["travel_font"] = fontTravel;
     state.counters["travel_greedy"] = greedyTravel;

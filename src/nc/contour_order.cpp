@@ -104,6 +104,36 @@ public:
         return best;
     }
 
+    // The owners of the k items nearest q, other than skip, nearest first.
+    std::vector<uint32_t> KNearest(const NcPoint& q, std::size_t k, uint32_t skip) const {
+        std::vector<std::pair<double, uint32_t>> best;  // sorted, at most k
+        const int qx = Column(q.x), qy = Row(q.y);
+        const int rings = std::max(columns_, rows_) + 1;
+        for (int r = 0; r <= rings; ++r) {
+            for (int y = std::max(0, qy - r); y <= std::min(rows_ - 1, qy + r); ++y) {
+                const bool edgeRow = y == qy - r || y == qy + r;
+                for (int x = qx - r; x <= qx + r; x += edgeRow ? 1 : 2 * r) {
+                    if (x >= 0 && x < columns_) {
+                        for (const Item& item : cells_[Index(x, y)]) {
+                            if (item.owner == skip) continue;
+                            const double d = Distance(q, item.p);
+                            if (best.size() == k && d >= best.back().first) continue;
+                            const auto at = std::upper_bound(best.begin(), best.end(),
+                                                             std::make_pair(d, item.owner));
+                            best.insert(at, {d, item.owner});
+                            if (best.size() > k) best.pop_back();
+                        }
+                    }
+                    if (r == 0) break;
+                }
+            }
+            if (best.size() == k && best.back().first <= static_cast<double>(r) * cell_) break;
+        }
+        std::vector<uint32_t> owners;
+        for (const auto& [d, owner] : best) owners.push_back(owner);
+        return owners;
+    }
+
 private:
     template <typename Live, typename Accept>
     static void Visit(std::vector<Item>& cell, const NcPoint& q, Live& live, Accept& accept,
@@ -190,20 +220,11 @@ private:
         std::vector<PointGrid::Item> items;
         for (std::size_t i = 0; i < points_.size(); ++i)
             items.push_back({points_[i], static_cast<uint32_t>(i), 0});
-        PointGrid grid(items);
+        const PointGrid grid(items);
         neighbours_.assign(points_.size(), {});
         for (std::size_t i = 0; i < points_.size(); ++i) {
-            std::vector<std::size_t>& list = neighbours_[i];
-            // k nearest by repeated queries, excluding those found.
-            while (list.size() < std::min(kNeighbours, points_.size() - 1)) {
-                const PointGrid::Item* item = grid.Nearest(
-                    points_[i], [](uint32_t) { return true; },
-                    [&](uint32_t owner) {
-                        return owner != i && std::find(list.begin(), list.end(), owner) == list.end();
-                    });
-                if (!item) break;
-                list.push_back(item->owner);
-            }
+            for (uint32_t owner : grid.KNearest(points_[i], kNeighbours, static_cast<uint32_t>(i)))
+                neighbours_[i].push_back(owner);
         }
     }
 
@@ -393,6 +414,9 @@ std::vector<ContourVisit> Improve(std::span<const ContourPoints> contours,
     return improved;
 }
 
+std::vector<ContourVisit> GreedyOrder(std::span<const ContourPoints> contours, NcPoint start,
+                                      const std::vector<std::vector<std::size_t>>& inside);
+
 }  // namespace
 
 std::vector<std::vector<std::size_t>> ContoursInside(std::span<const ContourPoints> contours) {
@@ -425,7 +449,13 @@ std::vector<std::vector<std::size_t>> ContoursInside(std::span<const ContourPoin
 }
 
 std::vector<ContourVisit> GreedyContourOrder(std::span<const ContourPoints> contours, NcPoint start) {
-    const std::vector<std::vector<std::size_t>> inside = ContoursInside(contours);
+    return GreedyOrder(contours, start, ContoursInside(contours));
+}
+
+namespace {
+
+std::vector<ContourVisit> GreedyOrder(std::span<const ContourPoints> contours, NcPoint start,
+                                      const std::vector<std::vector<std::size_t>>& inside) {
     const std::vector<std::vector<std::size_t>> holders = Holders(inside);
     std::vector<std::size_t> waiting(contours.size());
     for (std::size_t i = 0; i < contours.size(); ++i) waiting[i] = inside[i].size();
@@ -459,10 +489,12 @@ std::vector<ContourVisit> GreedyContourOrder(std::span<const ContourPoints> cont
     return order;
 }
 
+}  // namespace
+
 std::vector<ContourVisit> ShortestContourOrder(std::span<const ContourPoints> contours, NcPoint start) {
     if (contours.size() < 2) return GreedyContourOrder(contours, start);
-    std::vector<ContourVisit> order = GreedyContourOrder(contours, start);
     const std::vector<std::vector<std::size_t>> inside = ContoursInside(contours);
+    std::vector<ContourVisit> order = GreedyOrder(contours, start, inside);
     const std::vector<std::vector<std::size_t>> insideNodes = AsNodes(inside);
     const std::vector<std::vector<std::size_t>> holderNodes = AsNodes(Holders(inside));
     for (int round = 0; round < 2; ++round) {

@@ -36,6 +36,9 @@ struct Settings {
     int32_t NcMoveSpeed = 900;
     int32_t NcRoundSpeed = 9000;
     int32_t NcRapidSpeed = 5000;  // units per minute, for the estimated machining time
+    int32_t NcMachineKind = 1;    // the controller: the rows of the dialect table, 1 the original's
+    int32_t NcUnitKind = 1;       // 1 the controller's own, 2 millimetres, 3 inches
+    int32_t NcOrderKind = 1;      // 1 the font's order, 2 the shortest travel, inner contours first
 };
 
 // The four pages of the options dialog, which are also the four sections of the file.
@@ -45,7 +48,7 @@ enum class SettingKind {
     Integer,  // numeric edit holding decimal text
     Real,     // numeric edit holding a decimal fraction ("0.01")
     Color,    // colour picker
-    Choice,   // radio group (TxtCurveKind 1..4, NcOutputPosKind 1..2)
+    Choice,   // radio group (TxtCurveKind 1..4, NcOutputPosKind 1..2, ...)
     Boolean,  // check box; written "1"/"0"
     Text,     // plain edit, copied as it stands
 };
@@ -97,7 +100,7 @@ struct SettingDef {
 };
 
 // In the order of writing and reading the file.
-extern const std::array<SettingDef, 19> kSettingDefs;
+extern const std::array<SettingDef, 22> kSettingDefs;
 
 // The row of a field, and a row's place in the table.
 const SettingDef& SettingOf(int32_t Settings::*member);

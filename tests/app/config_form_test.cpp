@@ -110,6 +110,9 @@ const QStringList kDefaultFileLines = {
     "MoveSpeed=900",
     "RoundSpeed=9000",
     "RapidSpeed=5000",
+    "MachineKind=1",
+    "UnitKind=1",
+    "OrderKind=1",
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "nc/nc_program.h"
 #include "nc/program_text.h"
 #include "nc/toolpath_program.h"
+#include "settings/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -283,6 +284,19 @@ TEST(DialectReadBackTest, InchProgramInMillimetres) {
     EXPECT_DOUBLE_EQ(path.moves[2].feed, 254.0);
     // A move before anything says where the tool is cannot be measured.
     EXPECT_FALSE(ReadToolPath("G0 X1 Y2\nM2\n").error.empty());
+}
+
+// The command line's and the settings file's names of the controllers are the table's.
+TEST(DialectTableTest, SettingNamesTheRowsInOrder) {
+    std::string names;
+    for (const NcDialect& dialect : kNcDialects)
+        names += (names.empty() ? "" : "|") + std::string(dialect.name);
+    const SettingDef& machine = SettingOf(&Settings::NcMachineKind);
+    EXPECT_EQ(names, machine.option.values);
+    EXPECT_EQ(static_cast<std::size_t>(machine.choices), kNcDialects.size());
+    EXPECT_EQ(Settings{}.NcMachineKind, static_cast<int32_t>(NcMachine::Parts) + 1);
+    for (std::size_t i = 0; i < kNcDialects.size(); ++i)
+        EXPECT_EQ(MachineNamed(kNcDialects[i].name), static_cast<NcMachine>(i));
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ constexpr MessageRow kMessages[] = {
     {Msg::FileTooLarge, "ﾌｧｲﾙ %s が大きすぎます (%s MB を超えます)"},
     {Msg::StdoutNotWritable, "標準出力に書き込めません"},
     {Msg::OutOfMemory, "ﾒﾓﾘが不足しています"},
+    {Msg::WindowNotStarted, "ｳｨﾝﾄﾞｳのﾌﾟﾛｸﾞﾗﾑ %s を起動できません"},
 
     {Msg::NoString, "加工文字列が指定されていません"},
     {Msg::NoData, "ﾃﾞｰﾀが存在しません"},

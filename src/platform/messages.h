@@ -29,6 +29,7 @@ enum class Msg {
     FileTooLarge,         // path, limit in MB
     StdoutNotWritable,
     OutOfMemory,
+    WindowNotStarted,  // path
 
     // The make-data command, saving and the options dialog.
     NoString,

@@ -6,8 +6,8 @@
 #include <QProcess>
 #include <QtTest>
 
-#include "app/run_stages.h"
 #include "app/render.h"
+#include "output/run_stages.h"
 #include "output/save_file.h"
 #include "platform/font_files.h"
 #include "app/config_form.h"
@@ -131,13 +131,13 @@ private slots:
         auto glyphs = OpenGlyphSource(ToFontRequest(form.LetteringFont()), false, &error);
         QVERIFY2(glyphs, error.c_str());
         RunResults results;
-        QCOMPARE(
-            RunStages(text, form.LetteringColor(), *glyphs, ControlValues(config.settings), results),
-            std::string());
+        QCOMPARE(RunStages(text.toStdString(), FromQColor(form.LetteringColor()), *glyphs,
+                           ControlValues(config.settings), results),
+                 std::string());
         QCOMPARE(QString::fromStdString(results.trace.text), form.TxtMemo->toPlainText());
         QCOMPARE(QString::fromStdString(results.nc.text), form.NcMemo->toPlainText());
-        QVERIFY(results.fontImage == *form.FontImage());
-        QVERIFY(results.outlineImage == *form.OutlineImage());
+        QVERIFY(ToQImage(results.fontImage) == *form.FontImage());
+        QVERIFY(ToQImage(results.outlineImage) == *form.OutlineImage());
 
         // The command line: what it writes is what the save commands write.
         const QString dir = QPath(folder, "");

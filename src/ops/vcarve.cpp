@@ -7,6 +7,8 @@
 #include <initializer_list>
 #include <limits>
 #include <numbers>
+#include <string>
+#include <unordered_map>
 
 #include "platform/hershey_font.h"
 
@@ -16,16 +18,20 @@ namespace {
 // Appends the tool's moves, lifting and plunging only where the cut leaves the material.
 class PathWriter {
 public:
-    // Carries on from where the path's last move left the tool (above the work).
-    PathWriter(Toolpath& path, double safeZ) : path_(path), safeZ_(safeZ) {
+    // Points are given around (dx, dy): a glyph's own origin. Carries on from where the path's
+    // last move left the tool (above the work).
+    PathWriter(Toolpath& path, double safeZ, double dx = 0, double dy = 0)
+        : path_(path), safeZ_(safeZ), dx_(dx), dy_(dy) {
         if (!path.moves.empty()) Set(path.moves.back().x, path.moves.back().y, path.moves.back().z);
     }
 
     bool Down() const { return down_; }
-    double X() const { return x_; }
-    double Y() const { return y_; }
+    double X() const { return x_ - dx_; }
+    double Y() const { return y_ - dy_; }
 
     void StartAt(double x, double y, double z) {
+        x += dx_;
+        y += dy_;
         Lift();
         path_.moves.push_back({PathMoveKind::Rapid, x, y, safeZ_});
         path_.moves.push_back({PathMoveKind::Plunge, x, y, z});
@@ -33,6 +39,8 @@ public:
         down_ = true;
     }
     void CutTo(double x, double y, double z) {
+        x += dx_;
+        y += dy_;
         if (x == x_ && y == y_ && z == z_) return;
         path_.moves.push_back({PathMoveKind::Feed, x, y, z});
         Set(x, y, z);
@@ -52,6 +60,7 @@ private:
     }
     Toolpath& path_;
     double safeZ_;
+    double dx_, dy_;
     bool down_ = false;
     double x_ = 0, y_ = 0, z_ = 0;
 };
@@ -286,35 +295,49 @@ double VCarveDepth(double r, const VCarveOptions& options) {
     return depth > 1e-9 ? depth : 0.0;
 }
 
-void AppendVCarve(const FilledArea& area, const VCarveOptions& options, Toolpath& path) {
-    MedialAxis axis = BuildMedialAxis(area, options.tolerance);
+namespace {
+
+// What a letter's V-carve needs, found once for each distinct outline of a layout (a text
+// repeats its letters): the axis split where the depth bends, and the clearing rings.
+struct VCarvePlan {
+    MedialAxis axis;
+    std::vector<ClipperLib::Paths> rings;  // innermost last
+};
+
+VCarvePlan PlanVCarve(const FilledArea& area, const VCarveOptions& options) {
+    VCarvePlan plan;
+    plan.axis = BuildMedialAxis(area, options.tolerance);
     const double reach = options.tip / 2 + options.maxDepth * HalfTan(options);
-    SplitAtRadii(axis, {options.tip / 2, options.maxDepth > 0 ? reach : 0.0});
-    PathWriter out(path, path.safeZ);
-    RunAxis(
-        axis, [&](const AxisPoint& p) { return -VCarveDepth(p.r, options); }, out);
-    if (options.maxDepth <= 0) return;
+    SplitAtRadii(plan.axis, {options.tip / 2, options.maxDepth > 0 ? reach : 0.0});
+    if (options.maxDepth <= 0) return plan;
     // Beyond the depth limit the bit cuts a circle of this radius; where the letter is wider
     // the rest is cleared at that depth by rings, each this radius inside the one before it,
     // which leaves no point further than the radius from a ring.
     bool wider = false;
-    for (const auto& c : axis.chains)
+    for (const auto& c : plan.axis.chains)
         for (const auto& p : c.points) wider = wider || p.r > reach;
-    if (!wider) return;
+    if (!wider) return plan;
     ClipperLib::ClipperOffset offset;
     offset.ArcTolerance = options.tolerance * kAreaUnitsPerPixel;
     offset.AddPaths(area, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
-    std::vector<ClipperLib::Paths> rings;
     // Rings a little closer than the radius, as the offsets' round joins are chords.
     const double step = reach * 0.95;
     for (double inset = reach;; inset += step) {
         ClipperLib::Paths ring;
         offset.Execute(ring, -inset * kAreaUnitsPerPixel);
         if (ring.empty()) break;
-        rings.push_back(std::move(ring));
+        plan.rings.push_back(std::move(ring));
     }
+    return plan;
+}
+
+void RunVCarve(const VCarvePlan& plan, const VCarveOptions& options, Toolpath& path, double dx,
+               double dy) {
+    PathWriter out(path, path.safeZ, dx, dy);
+    RunAxis(
+        plan.axis, [&](const AxisPoint& p) { return -VCarveDepth(p.r, options); }, out);
     const double z = -options.maxDepth;
-    for (auto r = rings.rbegin(); r != rings.rend(); ++r) {
+    for (auto r = plan.rings.rbegin(); r != plan.rings.rend(); ++r) {
         for (const auto& ring : *r) {
             if (ring.empty()) continue;
             const double x0 = ring[0].X / kAreaUnitsPerPixel, y0 = ring[0].Y / kAreaUnitsPerPixel;
@@ -327,20 +350,47 @@ void AppendVCarve(const FilledArea& area, const VCarveOptions& options, Toolpath
     out.Lift();
 }
 
-void AppendCentreline(const FilledArea& area, const CentrelineOptions& options, Toolpath& path) {
-    const MedialAxis axis =
-        PruneCornerBranches(BuildMedialAxis(area, options.tolerance), options.pruneFraction);
-    PathWriter out(path, path.safeZ);
+MedialAxis PlanCentreline(const FilledArea& area, const CentrelineOptions& options) {
+    return PruneCornerBranches(BuildMedialAxis(area, options.tolerance), options.pruneFraction);
+}
+
+void RunCentreline(const MedialAxis& axis, const CentrelineOptions& options, Toolpath& path, double dx,
+                   double dy) {
+    PathWriter out(path, path.safeZ, dx, dy);
     RunAxis(
         axis, [&](const AxisPoint&) { return -options.depth; }, out);
+}
+
+// The plan of each distinct outline, made around the glyph's own origin.
+template <class Plan, class Make>
+const Plan& PlanFor(std::unordered_map<std::string, Plan>& plans, const LaidGlyph& g, double tolerance,
+                    const Make& make) {
+    std::string key(g.outline.begin(), g.outline.end());
+    auto it = plans.find(key);
+    if (it == plans.end())
+        it = plans.emplace(std::move(key), make(GlyphFilledArea(g.outline, tolerance))).first;
+    return it->second;
+}
+
+}  // namespace
+
+void AppendVCarve(const FilledArea& area, const VCarveOptions& options, Toolpath& path) {
+    RunVCarve(PlanVCarve(area, options), options, path, 0, 0);
+}
+
+void AppendCentreline(const FilledArea& area, const CentrelineOptions& options, Toolpath& path) {
+    RunCentreline(PlanCentreline(area, options), options, path, 0, 0);
 }
 
 Toolpath VCarveLayout(const GlyphLayout& layout, const VCarveOptions& options) {
     Toolpath path;
     SetMotion(path, options.motion);
+    std::unordered_map<std::string, VCarvePlan> plans;
     for (const auto& g : layout.glyphs) {
         AppendStrokes(GlyphStrokes(g), options.maxDepth, path);
-        AppendVCarve(GlyphFilledArea(g.outline, options.tolerance, g.originX, g.originY), options, path);
+        const VCarvePlan& plan = PlanFor(plans, g, options.tolerance,
+                                         [&](const FilledArea& a) { return PlanVCarve(a, options); });
+        RunVCarve(plan, options, path, g.originX, g.originY);
     }
     return path;
 }
@@ -348,10 +398,13 @@ Toolpath VCarveLayout(const GlyphLayout& layout, const VCarveOptions& options) {
 Toolpath CentrelineLayout(const GlyphLayout& layout, const CentrelineOptions& options) {
     Toolpath path;
     SetMotion(path, options.motion);
+    std::unordered_map<std::string, MedialAxis> plans;
     for (const auto& g : layout.glyphs) {
         AppendStrokes(GlyphStrokes(g), options.depth, path);
-        AppendCentreline(GlyphFilledArea(g.outline, options.tolerance, g.originX, g.originY), options,
-                         path);
+        const MedialAxis& axis = PlanFor(plans, g, options.tolerance, [&](const FilledArea& a) {
+            return PlanCentreline(a, options);
+        });
+        RunCentreline(axis, options, path, g.originX, g.originY);
     }
     return path;
 }
@@ -359,15 +412,22 @@ Toolpath CentrelineLayout(const GlyphLayout& layout, const CentrelineOptions& op
 std::vector<std::vector<AxisPoint>> LayoutCentrelines(const GlyphLayout& layout,
                                                       const CentrelineOptions& options) {
     std::vector<std::vector<AxisPoint>> lines;
+    std::unordered_map<std::string, MedialAxis> plans;
     for (const auto& g : layout.glyphs) {
         for (auto& s : GlyphStrokes(g)) {
             lines.emplace_back();
             for (const auto& p : s) lines.back().push_back({p.x, p.y, 0.0});
         }
-        const FilledArea area = GlyphFilledArea(g.outline, options.tolerance, g.originX, g.originY);
-        for (auto& c :
-             PruneCornerBranches(BuildMedialAxis(area, options.tolerance), options.pruneFraction).chains)
-            lines.push_back(std::move(c.points));
+        const MedialAxis& local = PlanFor(plans, g, options.tolerance, [&](const FilledArea& a) {
+            return PlanCentreline(a, options);
+        });
+        for (const auto& c : local.chains) {
+            lines.emplace_back(c.points);
+            for (AxisPoint& p : lines.back()) {
+                p.x += g.originX;
+                p.y += g.originY;
+            }
+        }
     }
     return lines;
 }

@@ -23,7 +23,7 @@ struct VCarveOptions {
     double maxDepth = 0.0;  // the deepest it may go; 0 for no limit
     // Chords of the outline's curves and of the axis stay this close to them; a curve's chord
     // can let the bit cut this far beyond the outline.
-    double tolerance = 0.005;
+    double tolerance = 0.01;
     AxisCutMotion motion;
 };
 
@@ -32,7 +32,7 @@ struct CentrelineOptions {
     // A branch with a free end shorter than this fraction of the stroke width is a corner's,
     // not a stroke's, and is left out.
     double pruneFraction = 1.0;
-    double tolerance = 0.005;
+    double tolerance = 0.01;
     AxisCutMotion motion;
 };
 

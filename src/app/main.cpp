@@ -1,7 +1,7 @@
 // Tracemill: lettering to outlines to an NC part program.
 #include <filesystem>
 
-#include "app/batch.h"
+#include "cli/command_line.h"
 #include "app/startup.h"
 #include "platform/large_buffer.h"
 #include "settings/settings.h"
@@ -9,7 +9,7 @@
 int main(int argc, char** argv) {
     tracemill::KeepFreedMemoryForReuse();
     // Any argument asks for the run without windows; it needs no display.
-    if (argc > 1) return tracemill::RunBatch(argc, argv);
+    if (argc > 1) return tracemill::RunCommandLine(argc, argv);
 
     tracemill::TracemillApplication app(argc, argv);
     tracemill::SetUpApplication(app);

@@ -16,6 +16,7 @@ struct MessageRow {
 // it by its exact wording ("ファイル %s を作成できません").
 constexpr MessageRow kMessages[] = {
     {Msg::NotAnInteger, "'%s' は整数ではありません"},
+    {Msg::NotANumber, "'%s' は数値ではありません"},
     {Msg::SettingsNotWritable, "%s に書き込めません"},
     {Msg::FileNotCreated, "ファイル %s を作成できません"},
     {Msg::FileNotReadable, "ﾌｧｲﾙ %s を読めません"},
@@ -71,6 +72,9 @@ constexpr MessageRow kMessages[] = {
     {Msg::CentredCoordinateOutOfReach,
      "ﾜｰｸ領域のｾﾝﾀｰへ移すと座標ﾃｷｽﾄの %s 行目の座標が加工できる範囲を超えます "
      "(±1000000000 未満): \"%s\""},
+    {Msg::NcWordNotNumber, "%s '%s' は数値ではありません (%s の NCﾌﾟﾛｸﾞﾗﾑには数値が必要です)"},
+    {Msg::ProgramNumberNotOWord, "ﾌﾟﾛｸﾞﾗﾑ番号 '%s' は O と4桁までの数字で指定してください (%s)"},
+    {Msg::ProgramLineTooLong, "%s は %s 文字より長い行を読めません: \"%s\""},
 
     {Msg::ProgramLineUnreadable, "NCﾌﾟﾛｸﾞﾗﾑの %s 行目を読めません: \"%s\""},
     {Msg::ProgramLineNotRun, "NCﾌﾟﾛｸﾞﾗﾑの %s 行目を読めません (%s): \"%s\""},

@@ -22,6 +22,7 @@ namespace tracemill {
 enum class Msg {
     // Numbers, files and the settings file.
     NotAnInteger,         // 'text'
+    NotANumber,           // 'text'
     SettingsNotWritable,  // path
     FileNotCreated,       // path
     FileNotReadable,      // path
@@ -74,6 +75,9 @@ enum class Msg {
     CoordinateLineUnreadable,     // line number, the line
     CoordinateOutOfReach,         // line number, the line
     CentredCoordinateOutOfReach,  // line number, the line
+    NcWordNotNumber,              // the setting's name, 'text', the machine
+    ProgramNumberNotOWord,        // 'text', the machine
+    ProgramLineTooLong,           // the machine, its longest line, the line
 
     // Reading an NC program back, and the work area it cuts in.
     ProgramLineUnreadable,  // line number, the line

@@ -74,6 +74,15 @@ struct SettingOption {
     const char* shared = nullptr;
 };
 
+// The options dialog's words for a row that it lays out by itself, on a page of added rows; the
+// rows of the dialog's own layout carry none.
+struct SettingLabel {
+    const char* caption = nullptr;  // beside the control (a check box's text); the key if none
+    const char* hint = nullptr;     // the control's tool tip
+    const char* choices = nullptr;  // Choice rows: the names of the values 1, 2, ... separated by
+                                    // '|'; the option's names if none
+};
+
 struct SettingDef {
     SettingPage page;
     const char* section;  // "font", "outline", "txt", "nc"
@@ -84,6 +93,7 @@ struct SettingDef {
         member;
     int32_t choices = 0;        // Choice rows: the values 1..choices are the radio buttons
     SettingOption option = {};  // batch mode's option for the row
+    SettingLabel label = {};    // the options dialog's words, for a row it lays out by itself
 };
 
 // In the order of writing and reading the file.

@@ -1,0 +1,50 @@
+#include "app/run_stages.h"
+
+#include "app/render.h"
+#include "settings/stage_inputs.h"
+#include "trace/glyph_layout.h"
+
+namespace tracemill {
+
+std::string RunStages(const QString& text, const QColor& textColor, GlyphSource& glyphs,
+                      const LiveValues& live, RunResults& results, const Progress& progress) {
+    // The window's images have the size of its drawing area, which the work area gives.
+    const int width = ImageExtent(live.Integer(SettingOf(&Settings::FontWorkX)));
+    const int height = ImageExtent(live.Integer(SettingOf(&Settings::FontWorkY)));
+
+    const QColor background = ToQColor(ReadFontBackground(live));
+    const LayoutOptions layoutOptions = ReadLayoutOptions(live, height);
+    TraceOptions options = ReadTraceOptions(live);
+    if (std::string refused = CheckTraceOptions(options); !refused.empty()) return refused;
+    // Drawn from the glyph positions the trace follows, so that the picture shows what is cut.
+    const GlyphLayout layout = LayOutText(text.toStdString(), glyphs, layoutOptions);
+    results.fontImage = NewImage(width, height);
+    RenderFontImage(results.fontImage, layout, textColor, background);
+
+    options.imageHeight = height;
+    options.imageWidth = width;
+    const OutlineColors colors = ReadOutlineColors(live);
+    results.outlineImage = NewImage(width, height);
+    FillImage(results.outlineImage, ToQColor(colors.background));
+    const int32_t lineWidth = ReadOutlineLineWidth(live);
+    options.lineWidth = lineWidth;
+    // The trace is the first part of the work, the program the rest, as in the window.
+    constexpr double kTraceShare = 0.4;
+    const auto part = [&progress](double from, double to) -> Progress {
+        if (!progress) return {};
+        return [&progress, from, to](uint64_t done, uint64_t total) {
+            const double share =
+                total == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(total);
+            return progress(static_cast<uint64_t>((from + (to - from) * share) * 1000), 1000);
+        };
+    };
+    results.trace = TraceLayout(layout, options, part(0.0, kTraceShare));
+    if (results.trace.status != 0) return results.trace.error;
+    DrawPenSteps(results.outlineImage, results.trace.pen, ToQColor(colors.line), lineWidth);
+
+    results.nc = MakeNcProgramFromText(results.trace.text, ReadNcOptions(live), part(kTraceShare, 1.0));
+    if (results.nc.status != 0) return results.nc.error;
+    return {};
+}
+
+}  // namespace tracemill

@@ -1,0 +1,30 @@
+// One make-data run, the same for the window and the command line: font image, trace, outline
+// image, NC program.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+#include <string>
+
+#include "nc/nc_program.h"
+#include "settings/live_values.h"
+#include "trace/tracer.h"
+
+namespace tracemill {
+
+// The outputs of one run, in memory.
+struct RunResults {
+    QImage fontImage;
+    QImage outlineImage;
+    TraceResult trace;
+    NcResult nc;
+};
+
+// One make-data run with the given glyphs and live values, each stage reading what the window's
+// stage reads. Returns an empty string on success, otherwise the message of the stage that
+// failed. progress, when given, sees the whole run in thousandths.
+std::string RunStages(const QString& text, const QColor& textColor, GlyphSource& glyphs,
+                      const LiveValues& live, RunResults& results, const Progress& progress = {});
+
+}  // namespace tracemill

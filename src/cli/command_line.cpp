@@ -1,0 +1,75 @@
+#include "cli/command_line.h"
+
+#include <QGuiApplication>
+#include <QtGlobal>
+
+#include <iostream>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "cli/options.h"
+#include "cli/run.h"
+#include "platform/messages.h"
+#include "platform/version.h"
+
+namespace tracemill {
+
+namespace {
+
+using cli::Options;
+using cli::RunError;
+using cli::UsageError;
+
+// Runs one of the kinds of run; the toolkit is started only for those that draw.
+int Run(const Options& o, char* program) {
+    try {
+        if (o.ncFrom) {
+            cli::RunNcFrom(o);
+            return 0;
+        }
+        // No display is needed: images are drawn in memory, and fonts come from fontconfig.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (!o.verbose)
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+        int qtArgc = 1;
+        char* qtArgv[] = {program, nullptr};
+        QGuiApplication app(qtArgc, qtArgv);
+        if (o.textFile) return cli::RunTextFile(o);
+        cli::RunText(o);
+        return 0;
+    } catch (const RunError& e) {
+        std::cerr << "tracemill: " << e.message << "\n";
+    } catch (const std::bad_alloc&) {
+        std::cerr << "tracemill: " << Message(Msg::OutOfMemory) << "\n";
+    } catch (const std::exception& e) {
+        std::cerr << "tracemill: " << e.what() << "\n";
+    }
+    return 1;
+}
+
+}  // namespace
+
+int RunCommandLine(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    Options options;
+    try {
+        options = cli::ParseArguments(args);
+    } catch (const UsageError& e) {
+        std::cerr << "tracemill: " << (e.option.empty() ? "" : e.option + ": ") << e.message << "\n"
+                  << MessageText(Msg::Usage);
+        return 2;
+    }
+    if (options.help) {
+        std::cout << MessageText(Msg::Usage) << "\n" << cli::HelpText();
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "tracemill ver " << kProgramVersion << "\n";
+        return 0;
+    }
+
+    return Run(options, argv[0]);
+}
+
+}  // namespace tracemill

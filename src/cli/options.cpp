@@ -1,0 +1,168 @@
+#include "cli/options.h"
+
+#include "output/series.h"
+#include "platform/messages.h"
+#include "platform/numtext.h"
+#include "trace/lettering_text.h"
+
+namespace tracemill::cli {
+
+namespace {
+
+constexpr char kHelp[] =
+    "ｳｨﾝﾄﾞｳを開かずに「ﾃﾞｰﾀ作成」を行います: 文字列を描き、輪郭を座標ﾃｷｽﾄにし、\n"
+    "ｱｳﾄﾗｲﾝ画像を描いて NC加工ﾌﾟﾛｸﾞﾗﾑを作ります。\n"
+    "\n"
+    "ﾌｫﾝﾄ:\n"
+    "  --font 名前            fontconfig の呼ぶﾌｫﾝﾄ名 (既定 IPAPGothic)\n"
+    "  --font-file ﾊﾟｽ        名前の代わりにﾌｫﾝﾄﾌｧｲﾙ; ｺﾚｸｼｮﾝには --face-index N\n"
+    "  --size PX              大きさ (ﾋﾟｸｾﾙ、既定 12)\n"
+    "  --points PT            大きさ (ﾎﾟｲﾝﾄ; ﾋﾟｸｾﾙ = PT * 96 / 72)\n"
+    "設定:\n"
+    "  --settings ﾌｧｲﾙ        設定を読む INI ﾌｧｲﾙ (読むだけで書き込みません);\n"
+    "                         既定はこのﾌﾟﾛｸﾞﾗﾑの設定ﾌｧｲﾙ、無ければ既定値\n"
+    "  --curve 2point|3point|spline|tolerance  --div N  --tol X (許容誤差 既定 0.01)\n"
+    "  --vertical             縦書き (上から下へ)\n"
+    "  --output-pos all|diff   --center on|off   --work 幅x高さ   --origin-to X,Y\n"
+    "  --prog-no ﾃｷｽﾄ   --z ﾃｷｽﾄ   --feed ﾃｷｽﾄ   --spindle ﾃｷｽﾄ\n"
+    "  --rapid N              推定時間に使う早送り速度 (毎分、既定 5000)\n"
+    "  --bg-color C (両方の画像)   --font-bg-color C   --outline-bg-color C\n"
+    "  --line-color C   --line-width N      (C: 0xBBGGRR か Red などの色名)\n"
+    "出力 (1つ以上; '-' はﾃｷｽﾄを標準出力へ):\n"
+    "  --txt ﾌｧｲﾙ   --nc ﾌｧｲﾙ   --font-bmp ﾌｧｲﾙ   --outline-bmp ﾌｧｲﾙ\n"
+    "  --dxf ﾌｧｲﾙ   --svg ﾌｧｲﾙ   輪郭の図面 (CAD、ﾚｰｻﾞｰｶｯﾀｰ)\n"
+    "NCﾌﾟﾛｸﾞﾗﾑの検査 (ﾜｰｸ領域をはみ出す文字はいつも標準ｴﾗｰに警告):\n"
+    "  --stats [ﾌｧｲﾙ]         切削長、早送り長、ﾌﾟﾗﾝｼﾞ数、推定時間と切削範囲を\n"
+    "                         標準ｴﾗｰかﾌｧｲﾙへ\n"
+    "  --strict               ﾜｰｸ領域をはみ出せばｴﾗｰ: 終了ｺｰﾄﾞ 1、何も書きません\n"
+    "連続実行 (UTF-8 の一覧の1行ごとに1回; 空行は飛ばします):\n"
+    "  --text-file 一覧       --text の代わり; 出力名には {n} (0で桁を揃えた行番号)か\n"
+    "                         {text} (ﾌｧｲﾙ名に使えるようにした行) を含めます\n"
+    "  --jobs N               同時に処理する行数 (既定 CPU のｺｱ数)\n"
+    "その他:\n"
+    "  --verbose              段階ごとの時間と件数を標準ｴﾗｰへ\n"
+    "  --progress             端末なら進み具合を標準ｴﾗｰへ\n"
+    "\n"
+    "終了ｺｰﾄﾞ: 0 完了、1 ｴﾗｰ (書きかけのﾌｧｲﾙは残しません)、2 使い方の誤り\n";
+
+int32_t ParseIntArg(const std::string& option, const std::string& value) {
+    if (auto v = TryStrToInt(value)) return *v;
+    throw UsageError{option, Message(Msg::NotAnInteger, value)};
+}
+
+int32_t ParseIntArg(const std::string& option, const std::string& value, int32_t least) {
+    const int32_t v = ParseIntArg(option, value);
+    if (v < least) throw UsageError{option, Message(Msg::ValueBelow, value, least)};
+    return v;
+}
+
+}  // namespace
+
+const char* HelpText() { return kHelp; }
+
+Options ParseArguments(const std::vector<std::string>& args) {
+    Options o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= args.size()) throw UsageError{a, Message(Msg::OptionNeedsValue)};
+            return args[++i];
+        };
+        if (a == "--help" || a == "-h")
+            o.help = true;
+        else if (a == "--version")
+            o.version = true;
+        else if (a == "--verbose")
+            o.verbose = true;
+        else if (a == "--text")
+            o.text = value();
+        else if (a == "--text-file")
+            o.textFile = value();
+        else if (a == "--jobs")
+            o.jobs = static_cast<unsigned>(ParseIntArg(a, value(), 1));
+        else if (a == "--nc-from")
+            o.ncFrom = value();
+        else if (a == "--font")
+            o.family = value();
+        else if (a == "--font-file")
+            o.fontFile = value();
+        else if (a == "--face-index")
+            o.faceIndex = ParseIntArg(a, value(), 0);
+        else if (a == "--size")
+            o.pixelSize = ParseIntArg(a, value(), 1);
+        else if (a == "--points") {
+            const std::string v = value();
+            auto pt = TryStrToFloat(v);
+            if (!pt || *pt <= 0) throw UsageError{a, Message(Msg::ValueNotPositive, v)};
+            o.points = *pt;
+        } else if (a == "--settings")
+            o.settingsFile = value();
+        else if (IsSettingOption(a)) {
+            const std::string v = SettingOptionTakesValue(a) ? value() : std::string();
+            try {
+                o.settingChanges.push_back(ReadSettingOption(a, v));
+            } catch (const SettingOptionError& e) {
+                throw UsageError{e.option, e.message};
+            }
+        } else if (a == "--txt")
+            o.txtOut = value();
+        else if (a == "--nc")
+            o.ncOut = value();
+        else if (a == "--font-bmp")
+            o.fontBmpOut = value();
+        else if (a == "--outline-bmp")
+            o.outlineBmpOut = value();
+        else if (a == "--dxf")
+            o.dxfOut = value();
+        else if (a == "--svg")
+            o.svgOut = value();
+        else if (a == "--strict")
+            o.strict = true;
+        else if (a == "--progress")
+            o.progress = true;
+        else if (a == "--stats") {
+            o.stats = true;
+            // The file is optional: a word after it that is no option names it.
+            if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) o.statsOut = args[++i];
+        } else
+            throw UsageError{{}, Message(Msg::UnknownArgument, a)};
+    }
+    if (o.help || o.version) return o;
+    if (o.text) {
+        // Bytes that are no UTF-8 would be drawn and milled as replacement characters; line
+        // breaks and tabs become blanks, as in the window's string field.
+        std::string error;
+        std::optional<std::string> lettering = NormaliseLettering(*o.text, &error);
+        if (!lettering) throw UsageError{"--text", error};
+        o.text = std::move(*lettering);
+    }
+    if (o.textFile && o.text) throw UsageError{{}, Message(Msg::GiveNotBoth, "--text", "--text-file")};
+    if (o.textFile && o.ncFrom)
+        throw UsageError{{}, Message(Msg::GiveNotBoth, "--text-file", "--nc-from")};
+    if (o.jobs != 0 && !o.textFile) throw UsageError{"--jobs", Message(Msg::NeedsTextFile)};
+    if ((o.text.has_value() || o.textFile.has_value()) == o.ncFrom.has_value())
+        throw UsageError{{}, Message(Msg::GiveOneOf, "--text", "--nc-from")};
+    if (o.family && o.fontFile) throw UsageError{{}, Message(Msg::GiveNotBoth, "--font", "--font-file")};
+    if (o.pixelSize && o.points) throw UsageError{{}, Message(Msg::GiveNotBoth, "--size", "--points")};
+    if (o.ncFrom && (o.txtOut || o.fontBmpOut || o.outlineBmpOut))
+        throw UsageError{{}, Message(Msg::NcFromMakesOnlyNc)};
+    if (!o.txtOut && !o.ncOut && !o.fontBmpOut && !o.outlineBmpOut && !o.dxfOut && !o.svgOut && !o.stats)
+        throw UsageError{{}, Message(Msg::NoOutputNamed)};
+    if ((o.dxfOut && *o.dxfOut == "-") || (o.svgOut && *o.svgOut == "-"))
+        throw UsageError{{}, Message(Msg::DrawingToStdout)};
+    if ((o.fontBmpOut && *o.fontBmpOut == "-") || (o.outlineBmpOut && *o.outlineBmpOut == "-"))
+        throw UsageError{{}, Message(Msg::ImageToStdout)};
+    if ((o.txtOut == "-") + (o.ncOut == "-") + (o.statsOut == "-") > 1)
+        throw UsageError{{}, Message(Msg::TwoTextsToStdout)};
+    if (o.textFile) {
+        for (const auto& [option, target] : OutputTargets(o)) {
+            if (!*target) continue;
+            if (**target == "-") throw UsageError{option, Message(Msg::SeriesToStdout)};
+            if (!PatternNamesEachLine(**target))
+                throw UsageError{option, Message(Msg::SeriesNameNeedsField, **target)};
+        }
+    }
+    return o;
+}
+
+}  // namespace tracemill::cli

@@ -1,0 +1,285 @@
+#include "cli/run.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPalette>
+#include <unistd.h>
+
+#include <functional>
+#include <future>
+#include <iostream>
+
+#include "app/render.h"
+#include "app/run_stages.h"
+#include "app/startup.h"
+#include "nc/job_figures.h"
+#include "output/contour_files.h"
+#include "output/save_file.h"
+#include "platform/file_read.h"
+#include "platform/messages.h"
+#include "platform/numtext.h"
+#include "platform/text_lines.h"
+#include "settings/profile_file.h"
+#include "settings/stage_inputs.h"
+
+namespace tracemill::cli {
+namespace fs = std::filesystem;
+
+std::string ReadWholeFile(const fs::path& path, std::size_t maxBytes) {
+    FileReadResult read = ReadFileCapped(path, maxBytes);
+    switch (read.status) {
+    case FileReadResult::Status::Ok: return std::move(read.bytes);
+    case FileReadResult::Status::TooLarge:
+        throw RunError{Message(Msg::FileTooLarge, path, maxBytes >> 20)};
+    case FileReadResult::Status::Missing:
+    case FileReadResult::Status::Unreadable: break;
+    }
+    throw RunError{Message(Msg::FileNotReadable, path)};
+}
+
+namespace {
+
+// The program's own file, found as the window finds it; no application object is needed.
+fs::path RunningExecutable() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path("tracemill") : self;
+}
+
+}  // namespace
+
+ControlValues LoadControlValues(const Options& o) {
+    Settings loaded;
+    std::optional<ProfileFile> profile;
+    if (o.settingsFile) {
+        profile = ProfileFile::FromText(ReadWholeFile(*o.settingsFile, kMaxProfileBytes));
+    } else if (const auto file = ExistingSettingsFile(RunningExecutable())) {
+        profile = ProfileFile::Load(*file);
+    }
+    if (profile) {
+        for (SettingPage page :
+             {SettingPage::Font, SettingPage::Outline, SettingPage::Txt, SettingPage::Nc})
+            ReadPage(*profile, page, loaded);
+    }
+    ControlValues controls(loaded);
+    for (const SettingChange& change : o.settingChanges) change.ApplyTo(controls);
+    return controls;
+}
+
+namespace {
+
+void WriteOutput(const std::string& target, std::string_view bytes) {
+    if (target == "-") {
+        std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::cout.flush();
+        if (!std::cout) throw RunError{Message(Msg::StdoutNotWritable)};
+        return;
+    }
+    WriteFileAtomically(target, bytes);
+}
+
+// A text page's content with CR LF line ends, written in pieces as it is converted: a second
+// whole copy of a text of a million lines is not needed.
+void WriteTextOutput(const std::string& target, std::string_view pageText) {
+    if (target != "-") {
+        WriteTextFile(target, pageText);
+        return;
+    }
+    ForEachCrLfPiece(pageText, [](std::string_view piece) {
+        std::cout.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+        return static_cast<bool>(std::cout);
+    });
+    std::cout.flush();
+    if (!std::cout) throw RunError{Message(Msg::StdoutNotWritable)};
+}
+
+// What the figures and the work-area check of the program made have to say, as the path page
+// tells them: the problem (an unreadable line, or lettering beyond the work area) and, with
+// --stats, the figures.
+struct JobCheck {
+    std::string problem;
+    std::string figures;
+};
+
+// Starts the check. It only reads the program, so it runs on a second core while the texts are
+// written; under --strict it waits to be told, before anything is written. A rapid rate the
+// figures cannot use is refused here, before anything is written either way.
+std::future<JobCheck> StartJobCheck(const Options& o, const LiveValues& live, std::string_view program) {
+    const int32_t workX = live.Integer(SettingOf(&Settings::FontWorkX));
+    const int32_t workY = live.Integer(SettingOf(&Settings::FontWorkY));
+    const std::optional<int32_t> rapidRate = ReadRapidRate(live);
+    if (o.stats && !rapidRate) throw RunError{Message(Msg::RapidRateNotPositive)};
+    const bool stats = o.stats;
+    const auto check = [=, rate = rapidRate.value_or(kDefaultRapidRate)] {
+        const JobReport report = ReportJob(program, rate, workX, workY, KeepMoves::No);
+        JobCheck result;
+        result.problem = report.error.empty() ? report.warning : report.error;
+        if (!stats) return result;
+        result.figures = (report.error.empty() ? report.figuresText : report.error) + '\n';
+        if (report.error.empty() && !report.boxText.empty()) result.figures += report.boxText + '\n';
+        return result;
+    };
+    return std::async(o.strict ? std::launch::deferred : std::launch::async, check);
+}
+
+// Lettering beyond the work area is warned, and with --strict it ends the run as an error. The
+// figures go to standard error at once, or are returned for their file.
+std::string TellJobCheck(const Options& o, std::future<JobCheck>& pending) {
+    JobCheck check = pending.get();
+    if (!check.problem.empty()) {
+        if (o.strict) throw RunError{check.problem};
+        std::cerr << "tracemill: " << check.problem << "\n";
+    }
+    if (!o.statsOut) {
+        std::cerr << check.figures;
+        return {};
+    }
+    return std::move(check.figures);
+}
+
+// The texts written with the check of the program beside them; returns the figures for their
+// file. Under --strict the check's verdict comes first, since it decides whether anything is
+// written at all.
+std::string WriteTextsBesideCheck(const Options& o, const LiveValues& live, std::string_view program,
+                                  const std::function<void()>& writeTexts) {
+    std::future<JobCheck> check = StartJobCheck(o, live, program);
+    if (o.strict) {
+        std::string figures = TellJobCheck(o, check);
+        writeTexts();
+        return figures;
+    }
+    writeTexts();
+    return TellJobCheck(o, check);
+}
+
+// The traced contours as drawings, read from the coordinate text as the NC stage reads it.
+void WriteDrawings(const Options& o, const LiveValues& live, std::string_view coordinates) {
+    if (!o.dxfOut && !o.svgOut) return;
+    const ContourReadResult read = ReadContours(coordinates);
+    if (!read.error.empty()) throw RunError{read.error};
+    if (o.dxfOut) WriteDxfFile(*o.dxfOut, read.contours);
+    if (o.svgOut) {
+        WriteSvgFile(*o.svgOut, read.contours, live.Integer(SettingOf(&Settings::FontWorkX)),
+                     live.Integer(SettingOf(&Settings::FontWorkY)));
+    }
+}
+
+// "ﾃﾞｰﾀ作成中... 42%" on standard error, rewritten in place and wiped at the end; only when
+// asked for and someone watches (standard error a terminal).
+class ProgressLine {
+public:
+    explicit ProgressLine(bool asked) : shown_(asked && ::isatty(STDERR_FILENO) == 1) {}
+    ~ProgressLine() {
+        if (drawn_) std::fputs("\r\033[K", stderr);
+    }
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+    Progress Function() {
+        if (!shown_) return {};
+        return [this](uint64_t done, uint64_t total) {
+            const int percent =
+                total == 0 ? 100 : static_cast<int>(std::min<uint64_t>(done, total) * 100 / total);
+            if (percent != last_) {
+                last_ = percent;
+                drawn_ = true;
+                std::fprintf(stderr, "\r%s", Message(Msg::ProgressPercent, percent).c_str());
+                std::fflush(stderr);
+            }
+            return true;
+        };
+    }
+
+private:
+    bool shown_;
+    bool drawn_ = false;
+    int last_ = -1;
+};
+
+}  // namespace
+
+// The NC program from a coordinate text: no font, no image, no toolkit.
+void RunNcFrom(const Options& o) {
+    StageClock clock(o.verbose);
+    const ControlValues controls = LoadControlValues(o);
+    clock.Lap("settings", "");
+    // The tracer's limit on the text it makes is also the most that is read back.
+    const std::string coordinates = ReadWholeFile(*o.ncFrom, TraceOptions().maxTextBytes);
+    NcResult result;
+    {
+        ProgressLine progress(o.progress);
+        result = MakeNcProgramFromText(coordinates, ReadNcOptions(controls), progress.Function());
+    }
+    if (result.status != 0) throw RunError{result.error};
+    clock.Lap("nc", std::to_string(result.lineCount) + " lines");
+    const std::string figures = WriteTextsBesideCheck(o, controls, result.text, [&] {
+        if (o.ncOut) WriteTextOutput(*o.ncOut, result.text);
+    });
+    WriteDrawings(o, controls, coordinates);
+    if (o.statsOut) WriteOutput(*o.statsOut, figures);
+}
+
+FontSetup SetUpFont(const Options& o) {
+    FontSetup setup;
+    if (o.fontFile) {
+        std::error_code ec;
+        if (!fs::is_regular_file(*o.fontFile, ec))
+            throw RunError{Message(Msg::FontFileNotOpened, fs::path(*o.fontFile))};
+        const int id = QFontDatabase::addApplicationFont(QString::fromStdString(*o.fontFile));
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        if (id < 0 || families.isEmpty())
+            throw RunError{Message(Msg::FontFileNotOpened, fs::path(*o.fontFile))};
+        setup.family = families.value(std::min<int>(o.faceIndex, families.size() - 1));
+        setup.file = FaceRef{*o.fontFile, o.faceIndex};
+    } else {
+        setup.family = o.family ? QString::fromStdString(*o.family) : WindowFont().family();
+    }
+    setup.points = o.points;
+    setup.pixelSize = o.pixelSize.value_or(12);
+    setup.request = ToFontRequest(setup.Font());
+    return setup;
+}
+
+void MakeAndWrite(const Options& o, const std::string& text, const QColor& textColor,
+                  GlyphSource& glyphs, const LiveValues& controls, StageClock& clock,
+                  const Progress& progress) {
+    RunResults results;
+    const std::string error =
+        RunStages(QString::fromStdString(text), textColor, glyphs, controls, results, progress);
+    if (!error.empty()) throw RunError{error};
+    clock.Lap("stages", std::to_string(results.trace.lineCount) + " coordinate lines, " +
+                            std::to_string(results.nc.lineCount) + " program lines");
+    // Everything is made before anything is written, so a failing stage leaves no files.
+    const std::string figures = WriteTextsBesideCheck(o, controls, results.nc.text, [&] {
+        if (o.txtOut) WriteTextOutput(*o.txtOut, results.trace.text);
+        if (o.ncOut) WriteTextOutput(*o.ncOut, results.nc.text);
+    });
+    auto writeBmp = [](const std::string& target, const QImage& image) {
+        const std::string bytes = BmpFileBytes(image);
+        if (bytes.empty()) throw FileCreateError(target);
+        WriteOutput(target, bytes);
+    };
+    if (o.fontBmpOut) writeBmp(*o.fontBmpOut, results.fontImage);
+    if (o.outlineBmpOut) writeBmp(*o.outlineBmpOut, results.outlineImage);
+    WriteDrawings(o, controls, results.trace.text);
+    if (o.statsOut) WriteOutput(*o.statsOut, figures);
+    clock.Lap("write", "");
+}
+
+void RunText(const Options& o) {
+    StageClock clock(o.verbose);
+    const ControlValues controls = LoadControlValues(o);
+    clock.Lap("settings", "");
+
+    if (o.text->empty()) throw RunError{Message(Msg::NoString)};
+
+    const FontSetup setup = SetUpFont(o);
+    const std::unique_ptr<GlyphSource> glyphs = setup.OpenGlyphs();
+    clock.Lap("font", setup.request.family + " " + FormatGeneral(setup.request.pixelSize) + " px");
+
+    const QColor textColor = QGuiApplication::palette().color(QPalette::WindowText);
+    ProgressLine progress(o.progress);
+    MakeAndWrite(o, *o.text, textColor, *glyphs, controls, clock, progress.Function());
+}
+
+}  // namespace tracemill::cli

@@ -1,0 +1,103 @@
+// The kinds of run of the command line and the pieces they share: settings, the font, the
+// stages of one text and the writing of what they made.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cli/options.h"
+#include "platform/font_files.h"
+#include "platform/glyph_outline.h"
+#include "platform/progress.h"
+#include "settings/live_values.h"
+#include "trace/tracer.h"
+
+namespace tracemill::cli {
+
+// A run that failed: exit status 1, nothing half-written left behind.
+struct RunError {
+    std::string message;
+};
+
+class StageClock {
+public:
+    explicit StageClock(bool verbose) : verbose_(verbose) {}
+    void Lap(const char* stage, const std::string& detail) {
+        const auto now = std::chrono::steady_clock::now();
+        if (verbose_) {
+            const double ms = std::chrono::duration<double, std::milli>(now - last_).count();
+            std::fprintf(stderr, "%-12s %9.1f ms  %s\n", stage, ms, detail.c_str());
+        }
+        last_ = now;
+    }
+
+private:
+    bool verbose_;
+    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+
+// One open and one read: the name may be a pipe, /dev/stdin or a FIFO, which give their
+// content once. Anything beyond the cap is not read on.
+std::string ReadWholeFile(const std::filesystem::path& path, std::size_t maxBytes);
+
+// The settings of the run: --settings or the program's own file, then the options given.
+ControlValues LoadControlValues(const Options& o);
+
+// The font of a text run, set up once; afterwards only read, by any number of threads.
+struct FontSetup {
+    QString family;
+    std::optional<double> points;
+    int pixelSize = 12;
+    std::optional<FaceRef> file;  // --font-file
+    FontRequest request;
+
+    // The font as the toolkit names it, from which the request for its outlines is made.
+    QFont Font() const {
+        QFont font(family);
+        if (points)
+            font.setPointSizeF(*points);
+        else
+            font.setPixelSize(pixelSize);
+        return font;
+    }
+
+    // Each run opens its own: a source keeps the faces and glyphs it has loaded.
+    std::unique_ptr<GlyphSource> OpenGlyphs() const {
+        if (file) {
+            auto faces = std::make_shared<FontFaces>(request);
+            auto source = std::make_unique<FreeTypeGlyphSource>(
+                *file, request.pixelSize, [faces](char32_t code) { return faces->FallbackFor(code); });
+            if (!source->OpenError().empty()) throw RunError{source->OpenError()};
+            return source;
+        }
+        std::string error;
+        std::unique_ptr<GlyphSource> glyphs = OpenGlyphSource(request, /*requireExact=*/true, &error);
+        if (!glyphs) throw RunError{error};
+        return glyphs;
+    }
+};
+
+FontSetup SetUpFont(const Options& o);
+
+// Draws and traces one text, then writes the outputs o names.
+void MakeAndWrite(const Options& o, const std::string& text, const QColor& textColor,
+                  GlyphSource& glyphs, const LiveValues& controls, StageClock& clock,
+                  const Progress& progress = {});
+
+// The NC program from a coordinate text: no font, no image, no toolkit.
+void RunNcFrom(const Options& o);
+
+void RunText(const Options& o);
+
+// One run per line of the list, as --text would make it with the line's output names.
+// Returns the exit status: 1 when any line failed.
+int RunTextFile(const Options& o);
+
+}  // namespace tracemill::cli

@@ -51,6 +51,9 @@ constexpr MessageRow kMessages[] = {
     {Msg::MixedControlPoints, "2次と3次の制御点が混在しています"},
     {Msg::CubicControlsIncomplete, "3次曲線の制御点が揃っていません"},
     {Msg::OutlineTooLarge, "ｱｳﾄﾗｲﾝの座標が大きすぎます (±32767 ﾋﾟｸｾﾙを超えます)"},
+    {Msg::StrokeFontLineInvalid, "一筆書きﾌｫﾝﾄ %s の %s 行目を読めません"},
+    {Msg::StrokeFontEmpty, "一筆書きﾌｫﾝﾄ %s に字形がありません"},
+    {Msg::NotInStrokeFont, "一筆書きﾌｫﾝﾄにない文字です"},
 
     {Msg::DivisionCountBelowOne, "多点線(ｽﾌﾟﾗｲﾝ)の分割数は1以上を指定してください"},
     {Msg::ToleranceNotPositive, "許容誤差は0より大きい数値を指定してください"},

@@ -57,6 +57,9 @@ enum class Msg {
     MixedControlPoints,
     CubicControlsIncomplete,
     OutlineTooLarge,
+    StrokeFontLineInvalid,  // path, line number
+    StrokeFontEmpty,        // path
+    NotInStrokeFont,
 
     // The outline tracer.
     DivisionCountBelowOne,

@@ -27,7 +27,8 @@ std::string RecentKey(int i) { return "Recent" + std::to_string(i + 1); }
 
 }  // namespace
 
-JobMenu::JobMenu(QMenu* menu, QAction* before, Window window) : QObject(menu), window_(std::move(window)) {
+JobMenu::JobMenu(QMenu* menu, QAction* before, Window window)
+    : QObject(menu), window_(std::move(window)) {
     OpenAction = new QAction(QStringLiteral("ｼﾞｮﾌﾞを開く...(&O)"), menu);
     SaveAction = new QAction(QStringLiteral("ｼﾞｮﾌﾞを保存...(&J)"), menu);
     menu->insertAction(before, OpenAction);
@@ -57,13 +58,15 @@ void JobMenu::Remember(const QString& path) {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     std::vector<QString> paths{absolute};
     for (const QString& other : Recent())
-        if (other != absolute && paths.size() < static_cast<std::size_t>(kRecentJobs)) paths.push_back(other);
+        if (other != absolute && paths.size() < static_cast<std::size_t>(kRecentJobs))
+            paths.push_back(other);
     std::optional<ProfileFile> file = ProfileFile::TryLoad(window_.config->IniPath());
     // A settings file that cannot be read is not overwritten for a list of names.
     if (!file) return;
     for (int i = 0; i < kRecentJobs; ++i) {
         const auto at = static_cast<std::size_t>(i);
-        file->WriteString(kRecentSection, RecentKey(i), at < paths.size() ? paths[at].toStdString() : "");
+        file->WriteString(kRecentSection, RecentKey(i),
+                          at < paths.size() ? paths[at].toStdString() : "");
     }
     file->Save(window_.config->IniPath());
     ShowRecent();
@@ -74,7 +77,8 @@ void JobMenu::ShowRecent() {
     const std::vector<QString> paths = Recent();
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const QString path = paths[i];
-        QAction* action = RecentMenu->addAction(QStringLiteral("&%1 %2").arg(static_cast<int>(i) + 1).arg(path));
+        QAction* action =
+            RecentMenu->addAction(QStringLiteral("&%1 %2").arg(static_cast<int>(i) + 1).arg(path));
         connect(action, &QAction::triggered, this, [this, path] { Open(path); });
     }
     RecentMenu->setEnabled(!paths.empty());
@@ -92,7 +96,8 @@ void JobMenu::OpenClick() {
 }
 
 void JobMenu::SaveClick() {
-    const std::optional<QString> chosen = CurrentPrompts().ChooseSaveFile(window_.widget, kFilter, path_);
+    const std::optional<QString> chosen =
+        CurrentPrompts().ChooseSaveFile(window_.widget, kFilter, path_);
     if (!chosen) return;
     QString path = *chosen;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".job");
@@ -113,9 +118,10 @@ bool JobMenu::Open(const QString& path) {
         const std::optional<FontMatch> match = MatchFont(asked);
         // The font chooser's fallback only when the user agrees to it.
         if (!(match && match->exact) &&
-            !CurrentPrompts().Confirm(window_.widget, QStringLiteral("ﾌｫﾝﾄ"),
-                                      ShownMessage(Msg::JobFontMissing, path.toStdString(), *opened.job.family) +
-                                          QStringLiteral("\n代わりのﾌｫﾝﾄで開きますか ?")))
+            !CurrentPrompts().Confirm(
+                window_.widget, QStringLiteral("ﾌｫﾝﾄ"),
+                ShownMessage(Msg::JobFontMissing, path.toStdString(), *opened.job.family) +
+                    QStringLiteral("\n代わりのﾌｫﾝﾄで開きますか ?")))
             return false;
         font.setFamily(QString::fromStdString(*opened.job.family));
     }

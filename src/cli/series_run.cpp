@@ -1,9 +1,6 @@
-#include <QGuiApplication>
-#include <QPalette>
 #include <unistd.h>
 
 #include "cli/run.h"
-#include "app/render.h"
 #include "output/series.h"
 #include "platform/messages.h"
 #include "platform/numtext.h"
@@ -22,8 +19,6 @@ int RunTextFile(const Options& o) {
     setup.OpenGlyphs();  // a font that is not there fails the command, not each line
     clock.Lap("font", setup.request.family + " " + FormatGeneral(setup.request.pixelSize) + " px");
 
-    const QColor textColor =
-        o.textColor ? ToQColor(*o.textColor) : QGuiApplication::palette().color(QPalette::WindowText);
     const SeriesNames names(lines);
     std::vector<std::string> patterns;
     for (const auto& [option, target] : OutputTargets(o)) {
@@ -43,7 +38,8 @@ int RunTextFile(const Options& o) {
                 }
                 StageClock quiet(false);
                 try {
-                    MakeAndWrite(one, line.text, textColor, *setup.OpenGlyphs(), controls, quiet);
+                    MakeAndWrite(one, line.text, o.textColor.value_or(kTextColor), *setup.OpenGlyphs(),
+                                 controls, quiet);
                 } catch (const RunError& e) {
                     return e.message;
                 }

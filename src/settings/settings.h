@@ -48,6 +48,9 @@ struct Settings {
     int32_t NcMoveSpeed = 900;
     int32_t NcRoundSpeed = 9000;
     int32_t NcRapidSpeed = 5000;  // units per minute, for the estimated machining time
+    int32_t NcMachineKind = 1;    // the controller: the rows of the dialect table, 1 the original's
+    int32_t NcUnitKind = 1;       // 1 the controller's own, 2 millimetres, 3 inches
+    int32_t NcOrderKind = 1;      // 1 the font's order, 2 the shortest travel, inner contours first
 };
 
 // The four pages of the options dialog, which are also the four sections of the file.
@@ -57,7 +60,7 @@ enum class SettingKind {
     Integer,  // numeric edit holding decimal text
     Real,     // numeric edit holding a decimal fraction ("0.01")
     Color,    // colour picker
-    Choice,   // radio group (TxtCurveKind 1..4, NcOutputPosKind 1..2)
+    Choice,   // radio group (TxtCurveKind 1..4, NcOutputPosKind 1..2, ...)
     Boolean,  // check box; written "1"/"0"
     Text,     // plain edit, copied as it stands
 };
@@ -88,6 +91,15 @@ struct SettingOption {
     const char* shared = nullptr;
 };
 
+// The options dialog's words for a row that it lays out by itself, on a page of added rows; the
+// rows of the dialog's own layout carry none.
+struct SettingLabel {
+    const char* caption = nullptr;  // beside the control (a check box's text); the key if none
+    const char* hint = nullptr;     // the control's tool tip
+    const char* choices = nullptr;  // Choice rows: the names of the values 1, 2, ... separated by
+                                    // '|'; the option's names if none
+};
+
 struct SettingDef {
     SettingPage page;
     const char* section;  // "font", "outline", "txt", "nc"
@@ -98,10 +110,11 @@ struct SettingDef {
         member;
     int32_t choices = 0;        // Choice rows: the values 1..choices are the radio buttons
     SettingOption option = {};  // batch mode's option for the row
+    SettingLabel label = {};    // the options dialog's words, for a row it lays out by itself
 };
 
 // In the order of writing and reading the file.
-extern const std::array<SettingDef, 30> kSettingDefs;
+extern const std::array<SettingDef, 33> kSettingDefs;
 
 // The row of a field, and a row's place in the table.
 const SettingDef& SettingOf(int32_t Settings::*member);

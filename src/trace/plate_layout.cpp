@@ -63,7 +63,8 @@ bool Move(LaidGlyph& glyph, const Affine& t) {
     const auto nx = static_cast<int32_t>(std::lround(to.x));
     const auto ny = static_cast<int32_t>(std::lround(to.y));
     const bool placed = MapNativePoints(glyph.outline, [&](int64_t& x, int64_t& y) {
-        const Point p = t({ox + static_cast<double>(x) / 65536.0, oy + static_cast<double>(y) / 65536.0});
+        const Point p =
+            t({ox + static_cast<double>(x) / 65536.0, oy + static_cast<double>(y) / 65536.0});
         const double lx = std::round((p.x - nx) * 65536.0);
         const double ly = std::round((p.y - ny) * 65536.0);
         constexpr double kLimit = 32768.0 * 65536.0;
@@ -170,7 +171,8 @@ private:
             const GlyphLayout& line = lines[k].layout;
             if (line.glyphs.empty()) continue;
             base = line.glyphs.front().originY + static_cast<double>(k) * pitch;
-            layout_.imageTop = static_cast<int32_t>(std::lround(line.imageTop + static_cast<double>(k) * pitch));
+            layout_.imageTop =
+                static_cast<int32_t>(std::lround(line.imageTop + static_cast<double>(k) * pitch));
         }
         if (Vertical()) layout_.imageTop = options_.top;
         for (std::size_t k = 0; k < count; ++k) {
@@ -186,7 +188,8 @@ private:
             std::vector<int64_t> kerns;
             if (plate.kerning && !Vertical()) {
                 std::string error;
-                kerns = KerningShifts(lines[k].chars, [&](uint16_t face) { return source_.Face(face); }, error);
+                kerns = KerningShifts(
+                    lines[k].chars, [&](uint16_t face) { return source_.Face(face); }, error);
                 if (!error.empty()) Fail(error);
             }
             const std::size_t first = layout_.glyphs.size();
@@ -194,7 +197,8 @@ private:
                 double along = static_cast<double>(i) * plate.tracking * em_;
                 if (i < kerns.size()) along += static_cast<double>(kerns[i]) / 64.0;
                 LaidGlyph glyph = std::move(line.glyphs[i]);
-                MoveGlyph(glyph, Vertical() ? Affine::Shift(dx, dy - along) : Affine::Shift(dx + along, dy));
+                MoveGlyph(glyph,
+                          Vertical() ? Affine::Shift(dx, dy - along) : Affine::Shift(dx + along, dy));
                 layout_.glyphs.push_back(std::move(glyph));
                 lineOf_.push_back(k);
             }
@@ -227,16 +231,19 @@ private:
             double shift = 0;
             if (Vertical()) {
                 if (align == LineAlign::Left) shift = block.yMax - line.yMax;
-                if (align == LineAlign::Center) shift = (block.yMax + block.yMin - line.yMax - line.yMin) / 2;
+                if (align == LineAlign::Center)
+                    shift = (block.yMax + block.yMin - line.yMax - line.yMin) / 2;
                 if (align == LineAlign::Right) shift = block.yMin - line.yMin;
             } else {
                 if (align == LineAlign::Left) shift = block.xMin - line.xMin;
-                if (align == LineAlign::Center) shift = (block.xMax + block.xMin - line.xMax - line.xMin) / 2;
+                if (align == LineAlign::Center)
+                    shift = (block.xMax + block.xMin - line.xMax - line.xMin) / 2;
                 if (align == LineAlign::Right) shift = block.xMax - line.xMax;
             }
             if (shift == 0) continue;
             const Affine t = Vertical() ? Affine::Shift(0, shift) : Affine::Shift(shift, 0);
-            for (std::size_t i = lineStart_[k]; i < lineStart_[k + 1]; ++i) MoveGlyph(layout_.glyphs[i], t);
+            for (std::size_t i = lineStart_[k]; i < lineStart_[k + 1]; ++i)
+                MoveGlyph(layout_.glyphs[i], t);
         }
     }
 
@@ -286,7 +293,8 @@ private:
             LaidGlyph& glyph = layout_.glyphs[i];
             const InkBox ink = GlyphInk(glyph);
             const double y = lineMid[lineOf_[i]];
-            const Point at{ink.Empty() ? static_cast<double>(glyph.originX) : (ink.xMin + ink.xMax) / 2, y};
+            const Point at{ink.Empty() ? static_cast<double>(glyph.originX) : (ink.xMin + ink.xMax) / 2,
+                           y};
             double r = inside ? radius - (y - midY) : radius + (y - midY);
             if (!(r > 0)) r = radius;
             const double angle = inside ? -std::numbers::pi / 2 + (at.x - midX) / r

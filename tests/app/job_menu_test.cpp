@@ -42,9 +42,9 @@ private slots:
         form_->FontToolButtonClick();
         // The string field holds one line: the plate's lines come from jobs of the command line.
         form_->StringEdit->setText(QStringLiteral("AB CDE"));
-        for (const auto& [option, value] : {std::pair{"--arc-radius", "20"}, std::pair{"--align", "right"},
-                                            std::pair{"--rotate", "90"}, std::pair{"--height", "7.5mm"},
-                                            std::pair{"--work", "60x40"}})
+        for (const auto& [option, value] :
+             {std::pair{"--arc-radius", "20"}, std::pair{"--align", "right"},
+              std::pair{"--rotate", "90"}, std::pair{"--height", "7.5mm"}, std::pair{"--work", "60x40"}})
             config_->ApplySettingChange(ReadSettingOption(option, value));
         form_->OutputToolButtonClick();
         QVERIFY(prompts_->shown.empty());
@@ -70,7 +70,7 @@ private slots:
         config_->ApplySettingChange(ReadSettingOption("--align", "left"));
         QVERIFY(jobs.Open(path));
         QCOMPARE(form_->StringEdit->text(), QStringLiteral("AB CDE"));
-        QCOMPARE(form_->FontImageColor, QColor(Qt::red));
+        QCOMPARE(form_->LetteringColor(), QColor(Qt::red));
         form_->OutputToolButtonClick();
         QVERIFY(prompts_->shown.empty());
         QCOMPARE(form_->TxtMemo->toPlainText(), txt);
@@ -83,7 +83,8 @@ private slots:
     void fontNotInstalledIsUsedOnlyWhenAgreed() {
         JobMenu& jobs = *form_->Jobs();
         const QString path = QPath(*folder_, "missing.job");
-        testing_support::WriteBytes(*folder_ / "missing.job", "[job]\r\nText=ABC\r\nFont=No Such Family 123\r\n");
+        testing_support::WriteBytes(*folder_ / "missing.job",
+                                    "[job]\r\nText=ABC\r\nFont=No Such Family 123\r\n");
         prompts_->confirmAnswer = false;
         QVERIFY(!jobs.Open(path));
         QCOMPARE(prompts_->Texts("confirm").size(), qsizetype(1));

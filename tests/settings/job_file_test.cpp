@@ -14,7 +14,9 @@ void ExpectSameControls(const ControlValues& a, const ControlValues& b) {
         case SettingKind::Integer:
         case SettingKind::Real:
         case SettingKind::Text: EXPECT_EQ(a.Text(def), b.Text(def)) << def.field; break;
-        case SettingKind::Color: EXPECT_EQ(a.SelectedColor(def), b.SelectedColor(def)) << def.field; break;
+        case SettingKind::Color:
+            EXPECT_EQ(a.SelectedColor(def), b.SelectedColor(def)) << def.field;
+            break;
         case SettingKind::Boolean: EXPECT_EQ(a.Checked(def), b.Checked(def)) << def.field; break;
         case SettingKind::Choice:
             for (int32_t v = 1; v <= def.choices; ++v)

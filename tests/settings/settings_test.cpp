@@ -63,6 +63,9 @@ Settings AllChanged() {
     s.NcMoveSpeed = 1200;
     s.NcRoundSpeed = 12000;
     s.NcRapidSpeed = 2500;
+    s.NcMachineKind = 3;
+    s.NcUnitKind = 3;
+    s.NcOrderKind = 2;
     return s;
 }
 
@@ -290,7 +293,10 @@ TEST(WriteSettingsTest, DefaultFileText) {
               "ZMoveDistance=50\r\n"
               "MoveSpeed=900\r\n"
               "RoundSpeed=9000\r\n"
-              "RapidSpeed=5000\r\n");
+              "RapidSpeed=5000\r\n"
+              "MachineKind=1\r\n"
+              "UnitKind=1\r\n"
+              "OrderKind=1\r\n");
     // Writing the same values again changes nothing.
     const std::string first = ReadBytes(path);
     WriteSettings(path, Settings());

@@ -227,7 +227,10 @@ TEST(PlateLayout, QuarterTurnsSwapTheCoordinatesExactly) {
         const char* name;
         double degrees;
         int c, s;
-    } rows[] = {{"90", 90, 0, 1}, {"180", 180, -1, 0}, {"270", 270, 0, -1}, {"-90", -90, 0, -1},
+    } rows[] = {{"90", 90, 0, 1},
+                {"180", 180, -1, 0},
+                {"270", 270, 0, -1},
+                {"-90", -90, 0, -1},
                 {"450", 450, 0, 1}};
     auto source = Open(kLatin, 33);
     const GlyphLayout plain = LayOutText("Fig 7", *source);
@@ -278,7 +281,9 @@ TEST(PlateLayout, OnAnArcEachGlyphStandsOnTheRadiusAlongTheNormal) {
         const char* name;
         bool inside;
         double radius;
-    } rows[] = {{"outside", false, 100}, {"inside", true, 100}, {"outside tight", false, 45},
+    } rows[] = {{"outside", false, 100},
+                {"inside", true, 100},
+                {"outside tight", false, 45},
                 {"inside wide", true, 1000}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -335,8 +340,10 @@ TEST(PlateLayout, HeightScalesTheLetteringToWhatItMeasures) {
         const char* name;
         HeightOf of;
         double height;
-    } rows[] = {{"capitals in mm", HeightOf::Cap, 7.5}, {"capitals in inches", HeightOf::Cap, 0.3},
-                {"em", HeightOf::Em, 10}, {"ink", HeightOf::Ink, 12.25}};
+    } rows[] = {{"capitals in mm", HeightOf::Cap, 7.5},
+                {"capitals in inches", HeightOf::Cap, 0.3},
+                {"em", HeightOf::Em, 10},
+                {"ink", HeightOf::Ink, 12.25}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         LayoutOptions options;

@@ -2,12 +2,11 @@
 // image, NC program.
 #pragma once
 
-#include <QColor>
-#include <QImage>
-#include <QString>
 #include <string>
+#include <string_view>
 
 #include "nc/nc_program.h"
+#include "output/raster_image.h"
 #include "settings/live_values.h"
 #include "trace/tracer.h"
 
@@ -15,8 +14,8 @@ namespace tracemill {
 
 // The outputs of one run, in memory.
 struct RunResults {
-    QImage fontImage;
-    QImage outlineImage;
+    RgbImage fontImage;
+    RgbImage outlineImage;
     TraceResult trace;
     NcResult nc;
 };
@@ -24,7 +23,7 @@ struct RunResults {
 // One make-data run with the given glyphs and live values, each stage reading what the window's
 // stage reads. Returns an empty string on success, otherwise the message of the stage that
 // failed. progress, when given, sees the whole run in thousandths.
-std::string RunStages(const QString& text, const QColor& textColor, GlyphSource& glyphs,
+std::string RunStages(std::string_view text, Color textColor, GlyphSource& glyphs,
                       const LiveValues& live, RunResults& results, const Progress& progress = {});
 
 }  // namespace tracemill

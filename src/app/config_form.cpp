@@ -170,8 +170,7 @@ TConfigForm::TConfigForm(TMainForm* mainForm, std::filesystem::path iniPath, QWi
     BuildControls();
     BindControls();
 
-    for (SettingPage page : {SettingPage::Font, SettingPage::Outline, SettingPage::Txt, SettingPage::Nc})
-        SetPageDefaults(PageWidget(page));
+    for (SettingPage page : kSettingPages) SetPageDefaults(PageWidget(page));
 
     std::error_code error;
     if (std::filesystem::exists(iniPath_, error))
@@ -418,14 +417,14 @@ QWidget* TConfigForm::PageWidget(SettingPage page) const {
     case SettingPage::Outline: return OutlineConfigTabSheet;
     case SettingPage::Txt: return TxtConfigTabSheet;
     case SettingPage::Nc: return NcConfigTabSheet;
+    case SettingPage::Tool: return nullptr;
     }
     return nullptr;
 }
 
 std::optional<SettingPage> TConfigForm::PageOf(const QWidget* page) const {
     if (page == nullptr) return std::nullopt;
-    for (SettingPage candidate :
-         {SettingPage::Font, SettingPage::Outline, SettingPage::Txt, SettingPage::Nc})
+    for (SettingPage candidate : kSettingPages)
         if (PageWidget(candidate) == page) return candidate;
     return std::nullopt;
 }
@@ -486,8 +485,7 @@ bool TConfigForm::ShowPageSettings(QWidget* page) {
 
 bool TConfigForm::LoadSettings() {
     const ProfileFile file = ProfileFile::Load(iniPath_);
-    for (SettingPage page :
-         {SettingPage::Font, SettingPage::Outline, SettingPage::Txt, SettingPage::Nc}) {
+    for (SettingPage page : kSettingPages) {
         ReadPage(file, page, settings);
         ShowPageSettings(PageWidget(page));
     }

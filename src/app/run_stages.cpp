@@ -42,7 +42,9 @@ std::string RunStages(const QString& text, const QColor& textColor, GlyphSource&
     if (results.trace.status != 0) return results.trace.error;
     DrawPenSteps(results.outlineImage, results.trace.pen, ToQColor(colors.line), lineWidth);
 
-    results.nc = MakeNcProgramFromText(results.trace.text, ReadNcOptions(live), part(kTraceShare, 1.0));
+    results.nc =
+        MakeOperationProgram(results.trace.text, ReadNcOptions(live), ReadOperationOptions(live),
+                             results.operation, part(kTraceShare, 1.0));
     if (results.nc.status != 0) return results.nc.error;
     return {};
 }

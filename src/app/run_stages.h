@@ -8,6 +8,7 @@
 #include <string>
 
 #include "nc/nc_program.h"
+#include "ops/operation_program.h"
 #include "settings/live_values.h"
 #include "trace/tracer.h"
 
@@ -19,6 +20,7 @@ struct RunResults {
     QImage outlineImage;
     TraceResult trace;
     NcResult nc;
+    OperationFigures operation;  // of the tool's operation, when one other than the outline is chosen
 };
 
 // One make-data run with the given glyphs and live values, each stage reading what the window's

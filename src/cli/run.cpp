@@ -57,9 +57,7 @@ ControlValues LoadControlValues(const Options& o) {
         profile = ProfileFile::Load(*file);
     }
     if (profile) {
-        for (SettingPage page :
-             {SettingPage::Font, SettingPage::Outline, SettingPage::Txt, SettingPage::Nc})
-            ReadPage(*profile, page, loaded);
+        for (SettingPage page : kSettingPages) ReadPage(*profile, page, loaded);
     }
     ControlValues controls(loaded);
     for (const SettingChange& change : o.settingChanges) change.ApplyTo(controls);
@@ -104,7 +102,8 @@ struct JobCheck {
 // Starts the check. It only reads the program, so it runs on a second core while the texts are
 // written; under --strict it waits to be told, before anything is written. A rapid rate the
 // figures cannot use is refused here, before anything is written either way.
-std::future<JobCheck> StartJobCheck(const Options& o, const LiveValues& live, std::string_view program) {
+std::future<JobCheck> StartJobCheck(const Options& o, const LiveValues& live, std::string_view program,
+                                    const OperationFigures& operation) {
     const int32_t workX = live.Integer(SettingOf(&Settings::FontWorkX));
     const int32_t workY = live.Integer(SettingOf(&Settings::FontWorkY));
     const std::optional<int32_t> rapidRate = ReadRapidRate(live);
@@ -113,9 +112,16 @@ std::future<JobCheck> StartJobCheck(const Options& o, const LiveValues& live, st
     const auto check = [=, rate = rapidRate.value_or(kDefaultRapidRate)] {
         const JobReport report = ReportJob(program, rate, workX, workY, KeepMoves::No);
         JobCheck result;
-        result.problem = report.error.empty() ? report.warning : report.error;
+        // A tool of its own width reaches its radius beyond its centre's path.
+        const std::string warning =
+            operation.used
+                ? WorkAreaWarning(CheckSweptWorkArea(report.figures, operation.toolRadius, workX, workY))
+                : report.warning;
+        result.problem = report.error.empty() ? warning : report.error;
         if (!stats) return result;
         result.figures = (report.error.empty() ? report.figuresText : report.error) + '\n';
+        if (report.error.empty() && operation.used)
+            result.figures += FormatOperationFigures(operation) + '\n';
         if (report.error.empty() && !report.boxText.empty()) result.figures += report.boxText + '\n';
         return result;
     };
@@ -141,8 +147,11 @@ std::string TellJobCheck(const Options& o, std::future<JobCheck>& pending) {
 // file. Under --strict the check's verdict comes first, since it decides whether anything is
 // written at all.
 std::string WriteTextsBesideCheck(const Options& o, const LiveValues& live, std::string_view program,
+                                  const OperationFigures& operation,
                                   const std::function<void()>& writeTexts) {
-    std::future<JobCheck> check = StartJobCheck(o, live, program);
+    // What the tool cannot reach is told whatever else happens.
+    for (const std::string& note : operation.notes) std::cerr << "tracemill: " << note << "\n";
+    std::future<JobCheck> check = StartJobCheck(o, live, program, operation);
     if (o.strict) {
         std::string figures = TellJobCheck(o, check);
         writeTexts();
@@ -206,13 +215,15 @@ void RunNcFrom(const Options& o) {
     // The tracer's limit on the text it makes is also the most that is read back.
     const std::string coordinates = ReadWholeFile(*o.ncFrom, TraceOptions().maxTextBytes);
     NcResult result;
+    OperationFigures operation;
     {
         ProgressLine progress(o.progress);
-        result = MakeNcProgramFromText(coordinates, ReadNcOptions(controls), progress.Function());
+        result = MakeOperationProgram(coordinates, ReadNcOptions(controls),
+                                      ReadOperationOptions(controls), operation, progress.Function());
     }
     if (result.status != 0) throw RunError{result.error};
     clock.Lap("nc", std::to_string(result.lineCount) + " lines");
-    const std::string figures = WriteTextsBesideCheck(o, controls, result.text, [&] {
+    const std::string figures = WriteTextsBesideCheck(o, controls, result.text, operation, [&] {
         if (o.ncOut) WriteTextOutput(*o.ncOut, result.text);
     });
     WriteDrawings(o, controls, coordinates);
@@ -250,10 +261,11 @@ void MakeAndWrite(const Options& o, const std::string& text, const QColor& textC
     clock.Lap("stages", std::to_string(results.trace.lineCount) + " coordinate lines, " +
                             std::to_string(results.nc.lineCount) + " program lines");
     // Everything is made before anything is written, so a failing stage leaves no files.
-    const std::string figures = WriteTextsBesideCheck(o, controls, results.nc.text, [&] {
-        if (o.txtOut) WriteTextOutput(*o.txtOut, results.trace.text);
-        if (o.ncOut) WriteTextOutput(*o.ncOut, results.nc.text);
-    });
+    const std::string figures =
+        WriteTextsBesideCheck(o, controls, results.nc.text, results.operation, [&] {
+            if (o.txtOut) WriteTextOutput(*o.txtOut, results.trace.text);
+            if (o.ncOut) WriteTextOutput(*o.ncOut, results.nc.text);
+        });
     auto writeBmp = [](const std::string& target, const QImage& image) {
         const std::string bytes = BmpFileBytes(image);
         if (bytes.empty()) throw FileCreateError(target);

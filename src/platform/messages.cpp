@@ -81,6 +81,17 @@ constexpr MessageRow kMessages[] = {
     {Msg::WorkAreaExceeded, "ﾜｰｸ領域を %s はみ出しています"},
     {Msg::RapidRateNotPositive, "早送り速度は1以上の整数を指定してください"},
 
+    {Msg::OpNeedsFlatTool, "この加工には平ｴﾝﾄﾞﾐﾙ (--tool flat:径) を指定してください"},
+    {Msg::OpValueNotPositive, "%sは正の数を指定してください"},
+    {Msg::StepOverOutOfRange, "ｽﾃｯﾌﾟｵｰﾊﾞｰは工具径の 1〜100 %% で指定してください"},
+    {Msg::TabHeightNotBelowDepth, "ﾀﾌﾞの高さは切込み深さより小さい正の数を指定してください"},
+    {Msg::TooManyPasses, "切込み深さに対して1回の切込みが小さすぎます"},
+    {Msg::NothingToCut, "削る輪郭がありません"},
+    {Msg::ToolTooLarge, "工具 (径 %s) が大きすぎて、どの文字にも入りません"},
+    {Msg::NoteCountersUncut, "工具が入らない穴が %s 個あります (削りません)"},
+    {Msg::NoteNarrowLeft, "工具より細い部分が削り残ります (面積 %s)"},
+    {Msg::OpFigures, "ﾊﾟｽ %s 輪郭 %s ﾀﾌﾞ %s"},
+
     {Msg::Cancelled, "中止しました"},
     {Msg::ProgressPercent, "ﾃﾞｰﾀ作成中... %s%%"},
 
@@ -95,6 +106,7 @@ constexpr MessageRow kMessages[] = {
     {Msg::ValueNotAColor, "'%s' は色ではありません (0xBBGGRR か Red などの色名)"},
     {Msg::ValueNotAPair, "'%s' の形が違います (例: %s)"},
     {Msg::ValueNotPositive, "'%s' は正の数ではありません"},
+    {Msg::ValueNegative, "'%s' は 0 以上の数ではありません"},
     {Msg::ValueBelow, "'%s' は %s 以上ではありません"},
     {Msg::GiveOneOf, "%s か %s のどちらかを指定してください"},
     {Msg::GiveNotBoth, "%s と %s は同時に指定できません"},

@@ -85,6 +85,18 @@ enum class Msg {
     WorkAreaExceeded,  // the sides and amounts ("X+12.5 / Y-3")
     RapidRateNotPositive,
 
+    // The operations of a tool with its own width.
+    OpNeedsFlatTool,
+    OpValueNotPositive,  // what it is
+    StepOverOutOfRange,
+    TabHeightNotBelowDepth,
+    TooManyPasses,
+    NothingToCut,
+    ToolTooLarge,       // tool diameter
+    NoteCountersUncut,  // count
+    NoteNarrowLeft,     // area
+    OpFigures,          // passes, profiles, tabs
+
     // Long runs.
     Cancelled,
     ProgressPercent,  // percent done
@@ -102,6 +114,7 @@ enum class Msg {
     ValueNotAColor,    // 'value'
     ValueNotAPair,     // 'value', an example
     ValueNotPositive,  // 'value'
+    ValueNegative,     // 'value'
     ValueBelow,        // 'value', the least value
     GiveOneOf,         // option, option
     GiveNotBoth,       // option, option

@@ -1,6 +1,7 @@
 #include "settings/setting_options.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "platform/messages.h"
 #include "platform/numtext.h"
@@ -65,6 +66,60 @@ std::string PairExample(const std::vector<const SettingDef*>& rows) {
     return example;
 }
 
+// An example of a value that names a choice and then its parts: each choice with its rows'
+// defaults ("flat:1, vee:90:0").
+std::string ChoicePartsExample(const std::vector<const SettingDef*>& rows) {
+    static const Settings defaults;
+    const SettingDef& choice = *rows.front();
+    std::string example;
+    for (const std::string& name : ChoiceNames(choice)) {
+        if (!example.empty()) example += ", ";
+        example += name;
+        for (const SettingDef* def : rows) {
+            if (!def->option.when || name != def->option.when) continue;
+            example += choice.option.separator;
+            std::visit(
+                [&](auto member) {
+                    using T = std::remove_cvref_t<decltype(defaults.*member)>;
+                    if constexpr (std::is_same_v<T, double>)
+                        example += RealText(defaults.*member);
+                    else if constexpr (std::is_same_v<T, int32_t>)
+                        example += std::to_string(defaults.*member);
+                },
+                def->member);
+        }
+    }
+    return example;
+}
+
+// The parts of a value split at every separator.
+std::vector<std::string> SplitAll(const std::string& value, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t at = value.find(separator, start);
+        parts.push_back(value.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) return parts;
+        start = at + 1;
+    }
+}
+
+// A default's text as the dialog's edit holds it.
+std::string DefaultText(const SettingDef& def) {
+    static const Settings defaults;
+    return std::visit(
+        [&](auto member) -> std::string {
+            using T = std::remove_cvref_t<decltype(defaults.*member)>;
+            if constexpr (std::is_same_v<T, double>)
+                return RealText(defaults.*member);
+            else if constexpr (std::is_same_v<T, int32_t>)
+                return std::to_string(defaults.*member);
+            else
+                return {};
+        },
+        def.member);
+}
+
 }  // namespace
 
 bool IsSettingOption(std::string_view name) { return !RowsOf(name).empty(); }
@@ -82,16 +137,40 @@ SettingChange ReadSettingOption(std::string_view name, const std::string& value)
 
     // A value split among the rows: "450x150" gives the first row 450 and the second 150.
     std::vector<std::string> parts(rows.size(), value);
+    std::vector<const SettingDef*> taking = rows;
     const char separator = rows.front()->option.name == option ? rows.front()->option.separator : 0;
-    if (separator != 0 && rows.size() == 2) {
+    if (separator != 0 && rows.front()->option.read == OptionRead::Choice) {
+        // "vee:60:0.2": the choice, then the parts of the rows that belong to it.
+        const std::vector<std::string> given = SplitAll(value, separator);
+        taking = {rows.front()};
+        parts = {given.front()};
+        std::size_t next = 1;
+        for (const SettingDef* def : rows) {
+            if (!def->option.when || given.front() != def->option.when) continue;
+            if (next < given.size()) {
+                parts.push_back(given[next++]);
+            } else if (def->option.optional) {
+                parts.push_back(DefaultText(*def));
+            } else {
+                throw SettingOptionError{option,
+                                         Message(Msg::ValueNotAPair, value, ChoicePartsExample(rows))};
+            }
+            taking.push_back(def);
+        }
+        const std::vector<std::string> names = ChoiceNames(*rows.front());
+        const bool known = std::find(names.begin(), names.end(), given.front()) != names.end();
+        if (known && next != given.size())
+            throw SettingOptionError{option,
+                                     Message(Msg::ValueNotAPair, value, ChoicePartsExample(rows))};
+    } else if (separator != 0 && rows.size() == 2) {
         const std::size_t at = value.find(separator);
         if (at == std::string::npos)
             throw SettingOptionError{option, Message(Msg::ValueNotAPair, value, PairExample(rows))};
         parts = {value.substr(0, at), value.substr(at + 1)};
     }
 
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const SettingDef& def = *rows[i];
+    for (std::size_t i = 0; i < taking.size(); ++i) {
+        const SettingDef& def = *taking[i];
         const std::string& part = parts[i];
         SettingChange::Value v;
         v.def = &def;
@@ -104,6 +183,12 @@ SettingChange ReadSettingOption(std::string_view name, const std::string& value)
             const std::optional<double> real = ReadRealText(part);
             if (!real || *real <= 0)
                 throw SettingOptionError{option, Message(Msg::ValueNotPositive, part)};
+            v.text = part;
+            break;
+        }
+        case OptionRead::RealOrZero: {
+            const std::optional<double> real = ReadRealText(part);
+            if (!real || *real < 0) throw SettingOptionError{option, Message(Msg::ValueNegative, part)};
             v.text = part;
             break;
         }

@@ -36,10 +36,31 @@ struct Settings {
     int32_t NcMoveSpeed = 900;
     int32_t NcRoundSpeed = 9000;
     int32_t NcRapidSpeed = 5000;  // units per minute, for the estimated machining time
+    // The tool and what it does with the lettering. Lengths are in the program's unit; the
+    // cutting feed and spindle speed are the program's (NcMoveSpeed, NcRoundSpeed).
+    int32_t ToolKind = 1;          // 1 flat end mill, 2 V bit
+    double ToolDiameter = 1.0;     // flat end mill
+    double ToolAngle = 90.0;       // V bit: included angle in degrees
+    double ToolTip = 0.0;          // V bit: diameter of its flat tip
+    int32_t ToolPlungeFeed = 300;  // units per minute, entering the material
+    // 1 outline (the engraving along the outline), 2 cut out, 3 cut in, 4 pocket, 5 clear around
+    int32_t ToolOperation = 1;
+    double ToolDepth = 1.0;     // total depth below the surface
+    double ToolStepDown = 1.0;  // depth of one pass at most
+    int32_t ToolStepOver = 40;  // percent of the tool's diameter between pocket rings
+    int32_t ToolTabCount = 0;   // holding tabs on each cut-out profile
+    double ToolTabWidth = 2.0;
+    double ToolTabHeight = 0.5;
+    // Rough passes stay this far off the finished wall; one last pass at full depth takes it.
+    double ToolFinish = 0.0;
+    int32_t ToolEntry = 1;         // 1 plunge straight down, 2 ramp down along the path
+    double ToolClearMargin = 0.0;  // clear around: margin around the lettering; 0 the work area
 };
 
-// The four pages of the options dialog, which are also the four sections of the file.
-enum class SettingPage { Font, Outline, Txt, Nc };
+// The pages of the options dialog, which are also the sections of the file.
+enum class SettingPage { Font, Outline, Txt, Nc, Tool };
+inline constexpr std::array<SettingPage, 5> kSettingPages{
+    SettingPage::Font, SettingPage::Outline, SettingPage::Txt, SettingPage::Nc, SettingPage::Tool};
 
 enum class SettingKind {
     Integer,  // numeric edit holding decimal text
@@ -52,14 +73,15 @@ enum class SettingKind {
 
 // How the command line reads the value of a setting's option.
 enum class OptionRead {
-    None,     // the row has no option
-    Integer,  // a whole number (the dialog's integer rule), put into the edit as decimal text
-    Real,     // a number above 0
-    Text,     // copied as typed, as the NC words are
-    Color,    // a colour name of the pickers (any letter case) or an integer 0xBBGGRR
-    Choice,   // one of the names in `values`, which stand for the choices 1, 2, ...
-    Switch,   // "on" or "off"
-    Flag,     // no value: the option checks the box
+    None,        // the row has no option
+    Integer,     // a whole number (the dialog's integer rule), put into the edit as decimal text
+    Real,        // a number above 0
+    RealOrZero,  // a number of at least 0
+    Text,        // copied as typed, as the NC words are
+    Color,       // a colour name of the pickers (any letter case) or an integer 0xBBGGRR
+    Choice,      // one of the names in `values`, which stand for the choices 1, 2, ...
+    Switch,      // "on" or "off"
+    Flag,        // no value: the option checks the box
 };
 
 struct SettingOption {
@@ -72,11 +94,17 @@ struct SettingOption {
     int32_t least = std::numeric_limits<int32_t>::min();  // Integer rows: the least value taken
     // A further option that sets this row and the others naming it to one value ("--bg-color").
     const char* shared = nullptr;
+    // Rows sharing an option whose first row is a Choice with a separator: the value names the
+    // choice first, then gives the rows whose `when` is that choice their parts in table order
+    // ("--tool vee:60:0.2"). A row marked `optional` may be left out at the end: it then takes
+    // its default.
+    const char* when = nullptr;
+    bool optional = false;
 };
 
 struct SettingDef {
     SettingPage page;
-    const char* section;  // "font", "outline", "txt", "nc"
+    const char* section;  // "font", "outline", "txt", "nc", "tool"
     const char* key;      // "WorkX", ...
     const char* field;    // "FontWorkX", ...
     SettingKind kind;
@@ -87,7 +115,7 @@ struct SettingDef {
 };
 
 // In the order of writing and reading the file.
-extern const std::array<SettingDef, 19> kSettingDefs;
+extern const std::array<SettingDef, 34> kSettingDefs;
 
 // The row of a field, and a row's place in the table.
 const SettingDef& SettingOf(int32_t Settings::*member);

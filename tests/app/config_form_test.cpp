@@ -109,6 +109,22 @@ const QStringList kDefaultFileLines = {
     "MoveSpeed=900",
     "RoundSpeed=9000",
     "RapidSpeed=5000",
+    "[tool]",
+    "Kind=1",
+    "Diameter=1",
+    "Angle=90",
+    "Tip=0",
+    "PlungeFeed=300",
+    "Operation=1",
+    "Depth=1",
+    "StepDown=1",
+    "StepOver=40",
+    "TabCount=0",
+    "TabWidth=2",
+    "TabHeight=0.5",
+    "Finish=0",
+    "Entry=1",
+    "ClearMargin=0",
 };
 
 }  // namespace

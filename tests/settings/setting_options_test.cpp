@@ -138,6 +138,39 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"RapidRate",
                    {"--rapid", "2500"},
                    [](ControlValues& c) { c.SetText(Row(&Settings::NcRapidSpeed), "2500"); }},
+        // The tool names its kind, then the sizes of that kind; the other kind's stay.
+        OptionCase{"ToolFlat",
+                   {"--tool", "flat:3.175"},
+                   [](ControlValues& c) {
+                       c.Select(Row(&Settings::ToolKind), 1);
+                       c.SetText(SettingOf(&Settings::ToolDiameter), "3.175");
+                   }},
+        OptionCase{"ToolVeeWithTip",
+                   {"--tool", "vee:60:0.2"},
+                   [](ControlValues& c) {
+                       c.Select(Row(&Settings::ToolKind), 2);
+                       c.SetText(SettingOf(&Settings::ToolAngle), "60");
+                       c.SetText(SettingOf(&Settings::ToolTip), "0.2");
+                   }},
+        OptionCase{"ToolVeeSharp",
+                   {"--tool", "vee:30:0.5", "--tool", "vee:60"},
+                   [](ControlValues& c) {
+                       c.Select(Row(&Settings::ToolKind), 2);
+                       c.SetText(SettingOf(&Settings::ToolAngle), "60");
+                       c.SetText(SettingOf(&Settings::ToolTip), "0");
+                   }},
+        OptionCase{"Operation",
+                   {"--op", "cut-out", "--depth", "3", "--step-down", "0.75", "--step-over", "50",
+                    "--tabs", "4", "--entry", "ramp", "--finish", "0"},
+                   [](ControlValues& c) {
+                       c.Select(Row(&Settings::ToolOperation), 2);
+                       c.SetText(SettingOf(&Settings::ToolDepth), "3");
+                       c.SetText(SettingOf(&Settings::ToolStepDown), "0.75");
+                       c.SetText(Row(&Settings::ToolStepOver), "50");
+                       c.SetText(Row(&Settings::ToolTabCount), "4");
+                       c.Select(Row(&Settings::ToolEntry), 2);
+                       c.SetText(SettingOf(&Settings::ToolFinish), "0");
+                   }},
         // Later options win, row by row.
         OptionCase{
             "LaterWins",
@@ -181,6 +214,15 @@ TEST(SettingOptionTest, RefusedValues) {
         {"ToleranceZero", "--tol", "0", "'0' は正の数ではありません"},
         {"ToleranceText", "--tol", "fine", "'fine' は正の数ではありません"},
         {"RapidZero", "--rapid", "0", "'0' は 1 以上ではありません"},
+        {"ToolKindUnknown", "--tool", "ball:2", "'ball' は指定できません (flat, vee のいずれか)"},
+        {"ToolFlatWithoutSize", "--tool", "flat", "'flat' の形が違います (例: flat:1, vee:90:0)"},
+        {"ToolFlatTwoSizes", "--tool", "flat:1:2", "'flat:1:2' の形が違います (例: flat:1, vee:90:0)"},
+        {"ToolVeeWithoutAngle", "--tool", "vee", "'vee' の形が違います (例: flat:1, vee:90:0)"},
+        {"ToolDiameterZero", "--tool", "flat:0", "'0' は正の数ではありません"},
+        {"ToolTipNegative", "--tool", "vee:60:-1", "'-1' は 0 以上の数ではありません"},
+        {"OperationUnknown", "--op", "engrave",
+         "'engrave' は指定できません (outline, cut-out, cut-in, pocket, clear のいずれか)"},
+        {"TabsNegative", "--tabs", "-1", "'-1' は 0 以上ではありません"},
     };
     for (const RefusedCase& c : cases) {
         try {

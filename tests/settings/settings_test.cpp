@@ -23,9 +23,6 @@ using testing_support::WriteBytes;
 
 const fs::path kData = fs::path(TRACEMILL_TEST_DATA) / "settings";
 
-constexpr SettingPage kPages[] = {SettingPage::Font, SettingPage::Outline, SettingPage::Txt,
-                                  SettingPage::Nc};
-
 bool SameField(const Settings& a, const Settings& b, const SettingDef& def) {
     return std::visit([&](auto member) { return a.*member == b.*member; }, def.member);
 }
@@ -52,6 +49,21 @@ Settings AllChanged() {
     s.NcMoveSpeed = 1200;
     s.NcRoundSpeed = 12000;
     s.NcRapidSpeed = 2500;
+    s.ToolKind = 2;
+    s.ToolDiameter = 3.175;
+    s.ToolAngle = 60;
+    s.ToolTip = 0.2;
+    s.ToolPlungeFeed = 120;
+    s.ToolOperation = 4;
+    s.ToolDepth = 3;
+    s.ToolStepDown = 0.75;
+    s.ToolStepOver = 50;
+    s.ToolTabCount = 4;
+    s.ToolTabWidth = 3;
+    s.ToolTabHeight = 1;
+    s.ToolFinish = 0.1;
+    s.ToolEntry = 2;
+    s.ToolClearMargin = 5;
     return s;
 }
 
@@ -85,7 +97,7 @@ TEST(SettingDefsTest, RowsAreConsistent) {
         EXPECT_EQ(is_real, def.kind == SettingKind::Real);
     }
     EXPECT_EQ(fields.size(), kSettingDefs.size());
-    EXPECT_EQ(last_page, static_cast<int>(SettingPage::Nc));
+    EXPECT_EQ(last_page, static_cast<int>(kSettingPages.back()));
 }
 
 class PageDefaultsTest : public testing::TestWithParam<SettingPage> {};
@@ -104,7 +116,7 @@ TEST_P(PageDefaultsTest, ResetsOnlyThatPage) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, PageDefaultsTest, testing::ValuesIn(kPages),
+INSTANTIATE_TEST_SUITE_P(Pages, PageDefaultsTest, testing::ValuesIn(kSettingPages),
                          [](const testing::TestParamInfo<SettingPage>& info) {
                              return std::string(PageName(info.param));
                          });
@@ -132,7 +144,7 @@ TEST(PickerColorsTest, TwentyDistinctColoursFromBlackToMediumGray) {
 // ---- reading the file ------------------------------------------------------------------
 
 Settings ReadAll(const ProfileFile& file, Settings s = Settings()) {
-    for (SettingPage page : kPages) ReadPage(file, page, s);
+    for (SettingPage page : kSettingPages) ReadPage(file, page, s);
     return s;
 }
 
@@ -268,7 +280,24 @@ TEST(WriteSettingsTest, DefaultFileText) {
               "ZMoveDistance=50\r\n"
               "MoveSpeed=900\r\n"
               "RoundSpeed=9000\r\n"
-              "RapidSpeed=5000\r\n");
+              "RapidSpeed=5000\r\n"
+              "\r\n"
+              "[tool]\r\n"
+              "Kind=1\r\n"
+              "Diameter=1\r\n"
+              "Angle=90\r\n"
+              "Tip=0\r\n"
+              "PlungeFeed=300\r\n"
+              "Operation=1\r\n"
+              "Depth=1\r\n"
+              "StepDown=1\r\n"
+              "StepOver=40\r\n"
+              "TabCount=0\r\n"
+              "TabWidth=2\r\n"
+              "TabHeight=0.5\r\n"
+              "Finish=0\r\n"
+              "Entry=1\r\n"
+              "ClearMargin=0\r\n");
     // Writing the same values again changes nothing.
     const std::string first = ReadBytes(path);
     WriteSettings(path, Settings());

@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
     TConfigForm& config = *windows.configForm;
     QFont font(args.family);
     font.setPixelSize(args.pixels);
-    form.FontImageFont = font;
+    form.UseFont(font, QColor(Qt::black));
     form.StringEdit->setText(text);
     config.TxtCurveSplineRadioButton->setChecked(true);
     form.show();

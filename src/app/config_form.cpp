@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QFormLayout>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
 #include <QTabWidget>
@@ -16,7 +18,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
-#include <map>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -25,6 +26,7 @@
 #include "app/exception_box.h"
 #include "app/main_form.h"
 #include "app/prompts.h"
+#include "app/setting_controls.h"
 #include "app/startup.h"
 #include "platform/messages.h"
 #include "platform/numtext.h"
@@ -32,19 +34,6 @@
 
 namespace tracemill {
 namespace {
-
-int32_t& IntField(Settings& settings, const SettingDef& def) {
-    return settings.*std::get<int32_t Settings::*>(def.member);
-}
-bool& BoolField(Settings& settings, const SettingDef& def) {
-    return settings.*std::get<bool Settings::*>(def.member);
-}
-std::string& TextField(Settings& settings, const SettingDef& def) {
-    return settings.*std::get<std::string Settings::*>(def.member);
-}
-double& RealField(Settings& settings, const SettingDef& def) {
-    return settings.*std::get<double Settings::*>(def.member);
-}
 
 bool IsField(const SettingDef& def, int32_t Settings::*member) {
     const auto* held = std::get_if<int32_t Settings::*>(&def.member);
@@ -70,14 +59,10 @@ QGroupBox* MakeGroup(QWidget* parent, const char* name, const QString& title, QR
     return group;
 }
 
-QLineEdit* MakeEdit(QWidget* parent, const char* name, QRect rect, Qt::Alignment alignment) {
-    auto* edit = new QLineEdit(parent);
+QLineEdit* MakeEdit(QWidget* parent, const char* name, QRect rect, bool number) {
+    QLineEdit* edit = MakeSettingEdit(parent, number);
     edit->setObjectName(QString::fromLatin1(name));
     edit->setGeometry(rect);
-    edit->setAlignment(alignment | Qt::AlignVCenter);
-    // Typing into these fields should give plain digits and letters, never composed text.
-    edit->setInputMethodHints(Qt::ImhPreferLatin | Qt::ImhNoPredictiveText);
-    edit->setAttribute(Qt::WA_InputMethodEnabled, false);
     return edit;
 }
 
@@ -89,7 +74,7 @@ constexpr int kWideEditWidth = 46;
 
 // Any text is accepted while typing; it is checked only where it is converted.
 QLineEdit* MakeNumericEdit(QWidget* parent, const char* name, int x, int y, int width = kEditWidth) {
-    return MakeEdit(parent, name, QRect(x, y, width, 20), Qt::AlignRight);
+    return MakeEdit(parent, name, QRect(x, y, width, 20), true);
 }
 
 // The layout places a group box's contents for a caption drawn across the frame's top line;
@@ -168,9 +153,8 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, 
 TConfigForm::TConfigForm(TMainForm* mainForm, std::filesystem::path iniPath, QWidget* parent)
     : QDialog(parent), mainForm_(mainForm), iniPath_(std::move(iniPath)) {
     BuildControls();
-    BindControls();
 
-    for (SettingPage page : kSettingPages) SetPageDefaults(PageWidget(page));
+    for (SettingPage page : Sections()) SetPageDefaults(PageWidget(page));
 
     std::error_code error;
     if (std::filesystem::exists(iniPath_, error))
@@ -200,16 +184,17 @@ void TConfigForm::BuildControls() {
     ConfigPageControl->setObjectName(QStringLiteral("ConfigPageControl"));
     panelLayout->addWidget(ConfigPageControl);
 
-    auto makePage = [this](const char* name, const char* caption) {
+    auto makePage = [this](SettingPage section, const char* name, const char* caption) {
         auto* page = new QWidget;
         page->setObjectName(QString::fromLatin1(name));
         ConfigPageControl->addTab(page, QString::fromLatin1(caption));
+        pages_.push_back(Page{section, page});
         return page;
     };
-    FontConfigTabSheet = makePage("FontConfigTabSheet", "font");
-    OutlineConfigTabSheet = makePage("OutlineConfigTabSheet", "outline");
-    TxtConfigTabSheet = makePage("TxtConfigTabSheet", "txt");
-    NcConfigTabSheet = makePage("NcConfigTabSheet", "nc");
+    FontConfigTabSheet = makePage(SettingPage::Font, "FontConfigTabSheet", "font");
+    OutlineConfigTabSheet = makePage(SettingPage::Outline, "OutlineConfigTabSheet", "outline");
+    TxtConfigTabSheet = makePage(SettingPage::Txt, "TxtConfigTabSheet", "txt");
+    NcConfigTabSheet = makePage(SettingPage::Nc, "NcConfigTabSheet", "nc");
 
     // Page "font". The colour picker is built first: it comes first in the focus order.
     FontWorkGroupBox = MakeGroup(FontConfigTabSheet, "FontWorkGroupBox", QStringLiteral("ﾜｰｸ領域"),
@@ -218,26 +203,32 @@ void TConfigForm::BuildControls() {
         MakeGroup(FontConfigTabSheet, "FontBmpGroupBox", QStringLiteral("ﾌｫﾝﾄ画像"),
                   QRect(184, 8, 185, 57), QStringLiteral("文字色はﾌｫﾝﾄﾀﾞｲｱﾛｸﾞ側より指定してください"));
     MakeLabel(FontBmpGroupBox, "FontBmpBColorLabel", QStringLiteral("背景色"), 16, 29);
-    FontBmpBgJvColorComboBox = MakeColorPicker(FontBmpGroupBox, "FontBmpBgJvColorComboBox", 64, 24);
+    FontBmpBgJvColorComboBox = Place(
+        &Settings::FontBmpBgColor, MakeColorPicker(FontBmpGroupBox, "FontBmpBgJvColorComboBox", 64, 24));
     MakeLabel(FontWorkGroupBox, "FontWorkXLabel", QStringLiteral("X"), 16, 32,
               QStringLiteral("作業領域の長さ"));
-    FontWorkXJvEdit = MakeNumericEdit(FontWorkGroupBox, "FontWorkXJvEdit", 32, 24, kWideEditWidth);
+    FontWorkXJvEdit = Place(&Settings::FontWorkX, MakeNumericEdit(FontWorkGroupBox, "FontWorkXJvEdit",
+                                                                  32, 24, kWideEditWidth));
     MakeLabel(FontWorkGroupBox, "FontWorkYLabel", QStringLiteral("Y"), 88, 32,
               QStringLiteral("作業領域の幅"));
-    FontWorkYJvEdit = MakeNumericEdit(FontWorkGroupBox, "FontWorkYJvEdit", 104, 24, kWideEditWidth);
+    FontWorkYJvEdit = Place(&Settings::FontWorkY, MakeNumericEdit(FontWorkGroupBox, "FontWorkYJvEdit",
+                                                                  104, 24, kWideEditWidth));
 
     // Page "outline".
     OutlineBmpGroupBox = MakeGroup(OutlineConfigTabSheet, "OutlineBmpGroupBox",
                                    QStringLiteral("ｱｳﾄﾗｲﾝ画像"), QRect(8, 8, 177, 121));
     MakeLabel(OutlineBmpGroupBox, "OutlineBmpLineLabel", QStringLiteral("線色"), 16, 32);
     OutlineBmpLineJvColorComboBox =
-        MakeColorPicker(OutlineBmpGroupBox, "OutlineBmpLineJvColorComboBox", 64, 24);
+        Place(&Settings::OutlineBmpLineColor,
+              MakeColorPicker(OutlineBmpGroupBox, "OutlineBmpLineJvColorComboBox", 64, 24));
     MakeLabel(OutlineBmpGroupBox, "OutlineBmpBgColorLabel", QStringLiteral("背景色"), 16, 61);
     OutlineBmpBgJvColorComboBox =
-        MakeColorPicker(OutlineBmpGroupBox, "OutlineBmpBgJvColorComboBox", 64, 56);
+        Place(&Settings::OutlineBmpBgColor,
+              MakeColorPicker(OutlineBmpGroupBox, "OutlineBmpBgJvColorComboBox", 64, 56));
     MakeLabel(OutlineBmpGroupBox, "OutlineBmpLineWidthLabel", QStringLiteral("線幅"), 16, 96);
     OutlineBmpLineWidthJvEdit =
-        MakeNumericEdit(OutlineBmpGroupBox, "OutlineBmpLineWidthJvEdit", 64, 88, kWideEditWidth);
+        Place(&Settings::OutlineBmpLineWidth,
+              MakeNumericEdit(OutlineBmpGroupBox, "OutlineBmpLineWidthJvEdit", 64, 88, kWideEditWidth));
 
     // Page "txt". The radio buttons sit on the page, above the frame drawn around them; being
     // the page's only radio buttons they form one group.
@@ -256,15 +247,20 @@ void TConfigForm::BuildControls() {
     TxtCurveToleranceRadioButton = MakeRadio(
         TxtConfigTabSheet, "TxtCurveToleranceRadioButton", QStringLiteral("許容誤差"),
         QRect(24, 72, 73, 17), QStringLiteral("曲線からのずれが許容誤差以内となる最少の分割数で表現"));
+    Place(&Settings::TxtCurveKind, {TxtCurveNoneRadioButton, TxtCurve3PointRadioButton,
+                                    TxtCurveSplineRadioButton, TxtCurveToleranceRadioButton});
     TxtCurveToleranceJvEdit =
-        MakeNumericEdit(TxtConfigTabSheet, "TxtCurveToleranceJvEdit", 120, 70, kWideEditWidth);
+        Place(&Settings::TxtCurveTolerance,
+              MakeNumericEdit(TxtConfigTabSheet, "TxtCurveToleranceJvEdit", 120, 70, kWideEditWidth));
     TxtCurveToleranceJvEdit->setToolTip(QStringLiteral("曲線と直線のずれの上限 (座標の単位)"));
     MakeLabel(TxtConfigTabSheet, "TxtSplineDivNumLabel", QStringLiteral("多点線(ｽﾌﾟﾗｲﾝ)の分割数"), 8,
               112, QStringLiteral("数が大きいほど滑らかな曲線となります"));
-    TxtSplineDivNumJvEdit = MakeNumericEdit(TxtConfigTabSheet, "TxtSplineDivNumJvEdit", 144, 104);
+    TxtSplineDivNumJvEdit = Place(&Settings::TxtSplineDivNum,
+                                  MakeNumericEdit(TxtConfigTabSheet, "TxtSplineDivNumJvEdit", 144, 104));
     TxtVerticalCheckBox =
-        MakeCheckBox(TxtConfigTabSheet, "TxtVerticalCheckBox", QStringLiteral("縦書き"),
-                     QRect(200, 16, 81, 17), QStringLiteral("文字を上から下へ縦に並べる"));
+        Place(&Settings::TxtVertical,
+              MakeCheckBox(TxtConfigTabSheet, "TxtVerticalCheckBox", QStringLiteral("縦書き"),
+                           QRect(200, 16, 81, 17), QStringLiteral("文字を上から下へ縦に並べる")));
 
     // Page "nc".
     NcPosGroupBox =
@@ -275,36 +271,47 @@ void TConfigForm::BuildControls() {
     NcOutputDiffRadioButton =
         MakeRadio(NcPosGroupBox, "NcOutputDiffRadioButton", QStringLiteral("差分のみ"),
                   QRect(136, 22, 65, 17), QStringLiteral("XY座標を差分のみ出力"));
-    NcCenterWorkCheckBox =
+    Place(&Settings::NcOutputPosKind, {NcOutputAllRadioButton, NcOutputDiffRadioButton});
+    NcCenterWorkCheckBox = Place(
+        &Settings::NcCenterWork,
         MakeCheckBox(NcPosGroupBox, "NcCenterWorkCheckBox", QStringLiteral("ﾜｰｸ領域のｾﾝﾀｰで加工する"),
-                     QRect(16, 48, 169, 17), QStringLiteral("座標がﾜｰｸ領域のｾﾝﾀｰとなるように出力"));
+                     QRect(16, 48, 169, 17), QStringLiteral("座標がﾜｰｸ領域のｾﾝﾀｰとなるように出力")));
     MakeLabel(NcPosGroupBox, "NcOriginLabel", QStringLiteral("ﾜｰｸ原点へのNC原点からの調整距離"), 16, 72,
               QStringLiteral("実作業時の調整距離"));
     MakeLabel(NcPosGroupBox, "NcOriginToXLabel", QStringLiteral("X"), 80, 96);
-    NcOriginToXJvEdit = MakeNumericEdit(NcPosGroupBox, "NcOriginToXJvEdit", 96, 88);
+    NcOriginToXJvEdit =
+        Place(&Settings::NcOriginToX, MakeNumericEdit(NcPosGroupBox, "NcOriginToXJvEdit", 96, 88));
     MakeLabel(NcPosGroupBox, "NcOriginToYLabel", QStringLiteral("Y"), 144, 96);
-    NcOriginToYJvEdit = MakeNumericEdit(NcPosGroupBox, "NcOriginToYJvEdit", 160, 88);
+    NcOriginToYJvEdit =
+        Place(&Settings::NcOriginToY, MakeNumericEdit(NcPosGroupBox, "NcOriginToYJvEdit", 160, 88));
 
     // Five rows in the height the layout gives four: a pitch of 22 rather than 24.
     NcProgGroupBox = MakeGroup(NcConfigTabSheet, "NcProgGroupBox", QStringLiteral("NCﾌﾟﾛｸﾞﾗﾑ"),
                                QRect(232, 8, 137, 129));
     MakeLabel(NcProgGroupBox, "NcProgNoLabel", QStringLiteral("ﾌﾟﾛｸﾞﾗﾑ番号"), 16, 24,
               QStringLiteral("O(ｵｰ)+4桁の数字"));
-    NcProgNoEdit =
-        MakeEdit(NcProgGroupBox, "NcProgNoEdit", QRect(88, 16, kWideEditWidth, 20), Qt::AlignLeft);
+    NcProgNoEdit = Place(&Settings::NcProgNo, MakeEdit(NcProgGroupBox, "NcProgNoEdit",
+                                                       QRect(88, 16, kWideEditWidth, 20), false));
     MakeLabel(NcProgGroupBox, "NcZMoveDistanceLabel", QStringLiteral("Z軸移動距離"), 16, 46,
               QStringLiteral("初期Z軸下降距離"));
     NcZMoveDistanceJvEdit =
-        MakeNumericEdit(NcProgGroupBox, "NcZMoveDistanceJvEdit", 88, 38, kWideEditWidth);
+        Place(&Settings::NcZMoveDistance,
+              MakeNumericEdit(NcProgGroupBox, "NcZMoveDistanceJvEdit", 88, 38, kWideEditWidth));
     MakeLabel(NcProgGroupBox, "NcMoveSpeedLabel", QStringLiteral("加工送り速度"), 16, 68,
               QStringLiteral("送りｵｰﾊﾞｰﾗｲﾄﾞ値"));
-    NcMoveSpeedJvEdit = MakeNumericEdit(NcProgGroupBox, "NcMoveSpeedJvEdit", 88, 60, kWideEditWidth);
+    NcMoveSpeedJvEdit =
+        Place(&Settings::NcMoveSpeed,
+              MakeNumericEdit(NcProgGroupBox, "NcMoveSpeedJvEdit", 88, 60, kWideEditWidth));
     MakeLabel(NcProgGroupBox, "NcRoundSpeedLabel", QStringLiteral("主軸回転数"), 16, 90,
               QStringLiteral("主軸ｵｰﾊﾞｰﾗｲﾄﾞ値"));
-    NcRoundSpeedJvEdit = MakeNumericEdit(NcProgGroupBox, "NcRoundSpeedJvEdit", 88, 82, kWideEditWidth);
+    NcRoundSpeedJvEdit =
+        Place(&Settings::NcRoundSpeed,
+              MakeNumericEdit(NcProgGroupBox, "NcRoundSpeedJvEdit", 88, 82, kWideEditWidth));
     MakeLabel(NcProgGroupBox, "NcRapidSpeedLabel", QStringLiteral("早送り速度"), 16, 112,
               QStringLiteral("推定加工時間の計算に使う早送りの速さ (毎分)"));
-    NcRapidSpeedJvEdit = MakeNumericEdit(NcProgGroupBox, "NcRapidSpeedJvEdit", 88, 104, kWideEditWidth);
+    NcRapidSpeedJvEdit =
+        Place(&Settings::NcRapidSpeed,
+              MakeNumericEdit(NcProgGroupBox, "NcRapidSpeedJvEdit", 88, 104, kWideEditWidth));
 
     DefaultConfigButton = MakeButton(this, "DefaultConfigButton", QStringLiteral("ﾃﾞﾌｫﾙﾄ(&D)"), 152);
     OkConfigButton = MakeButton(this, "OkConfigButton", QStringLiteral("OK(&O)"), 232);
@@ -317,9 +324,11 @@ void TConfigForm::BuildControls() {
                       {TxtCurveNoneRadioButton, TxtCurve3PointRadioButton, TxtCurveSplineRadioButton,
                        TxtCurveToleranceRadioButton, TxtCurveToleranceJvEdit});
 
+    const std::vector<QWidget*> addedFocus = LayOutAddedRows();
+
     // Focus: the page control, the controls of the page shown in the order of their rows,
     // then Cancel, OK and Default.
-    const std::vector<QWidget*> focusOrder = {
+    std::vector<QWidget*> focusOrder = {
         ConfigPageControl,
         FontBmpBgJvColorComboBox,
         FontWorkXJvEdit,
@@ -344,10 +353,9 @@ void TConfigForm::BuildControls() {
         NcMoveSpeedJvEdit,
         NcRoundSpeedJvEdit,
         NcRapidSpeedJvEdit,
-        CancelConfigButton,
-        OkConfigButton,
-        DefaultConfigButton,
     };
+    focusOrder.insert(focusOrder.end(), addedFocus.begin(), addedFocus.end());
+    focusOrder.insert(focusOrder.end(), {CancelConfigButton, OkConfigButton, DefaultConfigButton});
     for (size_t i = 1; i < focusOrder.size(); ++i) setTabOrder(focusOrder[i - 1], focusOrder[i]);
 
     // A conversion or file error ends the handler, keeps what it did so far and goes to the
@@ -364,69 +372,96 @@ void TConfigForm::BuildControls() {
     ConfigPageControl->setFocus();
 }
 
-void TConfigForm::BindControls() {
-    // The one place where a setting meets its control; everything else walks the table.
-    const std::map<std::string_view, Binding> controls = {
-        {"FontWorkX", {.edit = FontWorkXJvEdit}},
-        {"FontWorkY", {.edit = FontWorkYJvEdit}},
-        {"FontBmpBgColor", {.color = FontBmpBgJvColorComboBox}},
-        {"OutlineBmpLineColor", {.color = OutlineBmpLineJvColorComboBox}},
-        {"OutlineBmpBgColor", {.color = OutlineBmpBgJvColorComboBox}},
-        {"OutlineBmpLineWidth", {.edit = OutlineBmpLineWidthJvEdit}},
-        {"TxtCurveKind",
-         {.radios = {TxtCurveNoneRadioButton, TxtCurve3PointRadioButton, TxtCurveSplineRadioButton,
-                     TxtCurveToleranceRadioButton}}},
-        {"TxtSplineDivNum", {.edit = TxtSplineDivNumJvEdit}},
-        {"TxtCurveTolerance", {.edit = TxtCurveToleranceJvEdit}},
-        {"TxtVertical", {.check = TxtVerticalCheckBox}},
-        {"NcOutputPosKind", {.radios = {NcOutputAllRadioButton, NcOutputDiffRadioButton}}},
-        {"NcCenterWork", {.check = NcCenterWorkCheckBox}},
-        {"NcOriginToX", {.edit = NcOriginToXJvEdit}},
-        {"NcOriginToY", {.edit = NcOriginToYJvEdit}},
-        {"NcProgNo", {.edit = NcProgNoEdit}},
-        {"NcZMoveDistance", {.edit = NcZMoveDistanceJvEdit}},
-        {"NcMoveSpeed", {.edit = NcMoveSpeedJvEdit}},
-        {"NcRoundSpeed", {.edit = NcRoundSpeedJvEdit}},
-        {"NcRapidSpeed", {.edit = NcRapidSpeedJvEdit}},
-    };
-    bindings_.clear();
+std::vector<QWidget*> TConfigForm::LayOutAddedRows() {
+    // Every row gets a control: the layout's own, or one laid out here from the row's words, on
+    // a page of added rows that follows the page of the row's section.
+    std::vector<QWidget*> focus;
+    std::vector<RowControl> rows;
     for (const SettingDef& def : kSettingDefs) {
-        const auto found = controls.find(def.field);
-        if (found == controls.end()) {
-            // A row without a control of its own keeps its committed value, and the stages
-            // read that.
-            bindings_.push_back(Binding{.def = &def});
+        std::vector<const RowControl*> found;
+        for (const RowControl& placed : placed_)
+            if (&placed.Def() == &def) found.push_back(&placed);
+        if (found.size() > 1)
+            throw std::logic_error(std::string("two controls for setting ") + def.field);
+        if (!found.empty()) {
+            rows.push_back(*found.front());
             continue;
         }
-        Binding binding = found->second;
-        binding.def = &def;
-        const bool fits = (def.kind == SettingKind::Integer && binding.edit) ||
-                          (def.kind == SettingKind::Real && binding.edit) ||
-                          (def.kind == SettingKind::Text && binding.edit) ||
-                          (def.kind == SettingKind::Color && binding.color) ||
-                          (def.kind == SettingKind::Boolean && binding.check) ||
-                          (def.kind == SettingKind::Choice && !binding.radios.empty());
-        if (!fits) throw std::logic_error(std::string("wrong control for setting ") + def.field);
-        bindings_.push_back(std::move(binding));
+        QFormLayout* form = AddedRowsLayout(def);
+        RowControl row = RowControl::Make(def, form->parentWidget());
+        QWidget* control = row.Widgets().front();
+        if (def.kind == SettingKind::Boolean) {
+            form->addRow(control);
+        } else {
+            auto* label = new QLabel(QString::fromUtf8(def.label.caption ? def.label.caption : def.key),
+                                     form->parentWidget());
+            label->setToolTip(control->toolTip());
+            form->addRow(label, control);
+        }
+        focus.push_back(control);
+        rows.push_back(std::move(row));
     }
+    rows_ = std::move(rows);
+    placed_.clear();
+    return focus;
+}
+
+QFormLayout* TConfigForm::AddedRowsLayout(const SettingDef& def) {
+    for (const Page& page : pages_)
+        if (page.page == def.page && page.added) return page.added;
+    // After the page of the row's section, or at the end for a section of its own.
+    int index = ConfigPageControl->count();
+    bool ownSection = true;
+    for (const Page& page : pages_) {
+        if (page.page != def.page) continue;
+        index = ConfigPageControl->indexOf(page.widget) + 1;
+        ownSection = false;
+    }
+    auto* widget = new QWidget;
+    widget->setObjectName(QString::fromLatin1(def.section) + QStringLiteral("AddedTabSheet"));
+    // A page with more rows than its height scrolls rather than growing the fixed dialog.
+    auto* outer = new QVBoxLayout(widget);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(widget);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    outer->addWidget(scroll);
+    auto* inner = new QWidget;
+    auto* form = new QFormLayout(inner);
+    form->setContentsMargins(8, 8, 8, 8);
+    form->setVerticalSpacing(4);
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    scroll->setWidget(inner);
+    const QString caption =
+        QString::fromLatin1(def.section) + (ownSection ? QString() : QStringLiteral(" 2"));
+    ConfigPageControl->insertTab(index, widget, caption);
+    pages_.push_back(Page{def.page, widget, form});
+    return form;
 }
 
 QWidget* TConfigForm::PageWidget(SettingPage page) const {
-    switch (page) {
-    case SettingPage::Font: return FontConfigTabSheet;
-    case SettingPage::Outline: return OutlineConfigTabSheet;
-    case SettingPage::Txt: return TxtConfigTabSheet;
-    case SettingPage::Nc: return NcConfigTabSheet;
-    case SettingPage::Tool: return nullptr;
-    }
+    for (const Page& candidate : pages_)
+        if (candidate.page == page) return candidate.widget;
     return nullptr;
 }
 
 std::optional<SettingPage> TConfigForm::PageOf(const QWidget* page) const {
     if (page == nullptr) return std::nullopt;
-    for (SettingPage candidate : kSettingPages)
-        if (PageWidget(candidate) == page) return candidate;
+    for (const Page& candidate : pages_)
+        if (candidate.widget == page) return candidate.page;
     return std::nullopt;
+}
+
+QWidget* TConfigForm::ControlOf(const SettingDef& def) const {
+    return rows_.at(RowIndex(def)).Widgets().front();
+}
+
+std::vector<SettingPage> TConfigForm::Sections() const {
+    std::vector<SettingPage> sections;
+    for (const Page& page : pages_)
+        if (std::find(sections.begin(), sections.end(), page.page) == sections.end())
+            sections.push_back(page.page);
+    return sections;
 }
 
 void TConfigForm::ApplyWorkAreaToMainForm() {
@@ -452,32 +487,11 @@ bool TConfigForm::ShowPageSettings(QWidget* page) {
     if (!which) return false;
     // A kind the buttons cannot show leaves its control and the rest of the page as they were.
     const std::optional<std::size_t> stop = FirstRowNotShown(settings, *which);
-    for (const Binding& binding : bindings_) {
-        const SettingDef& def = *binding.def;
+    for (const RowControl& row : rows_) {
+        const SettingDef& def = row.Def();
         if (def.page != *which) continue;
         if (stop && RowIndex(def) >= *stop) return false;
-        if (!binding.Bound()) {
-            AfterRow(def);
-            continue;
-        }
-        switch (def.kind) {
-        case SettingKind::Integer:
-            binding.edit->setText(QString::number(IntField(settings, def)));
-            break;
-        case SettingKind::Text:
-            binding.edit->setText(QString::fromStdString(TextField(settings, def)));
-            break;
-        case SettingKind::Color: binding.color->SetColor(IntField(settings, def)); break;
-        case SettingKind::Boolean: binding.check->setChecked(BoolField(settings, def)); break;
-        case SettingKind::Real:
-            binding.edit->setText(QString::fromStdString(RealText(RealField(settings, def))));
-            break;
-        case SettingKind::Choice: {
-            const auto index = static_cast<size_t>(IntField(settings, def) - 1);
-            if (index < binding.radios.size()) binding.radios[index]->setChecked(true);
-            break;
-        }
-        }
+        row.Show(settings);
         AfterRow(def);
     }
     return true;
@@ -485,7 +499,7 @@ bool TConfigForm::ShowPageSettings(QWidget* page) {
 
 bool TConfigForm::LoadSettings() {
     const ProfileFile file = ProfileFile::Load(iniPath_);
-    for (SettingPage page : kSettingPages) {
+    for (SettingPage page : Sections()) {
         ReadPage(file, page, settings);
         ShowPageSettings(PageWidget(page));
     }
@@ -500,34 +514,9 @@ bool TConfigForm::SaveSettings() {
 void TConfigForm::OkConfigButtonClick() {
     // Each field is stored as soon as its value is known: a text that is not a number stops
     // here with the fields before it already taken and the file untouched.
-    for (const Binding& binding : bindings_) {
-        const SettingDef& def = *binding.def;
-        if (!binding.Bound()) continue;
-        switch (def.kind) {
-        case SettingKind::Integer:
-            IntField(settings, def) = StrToInt(binding.edit->text().toStdString());
-            break;
-        case SettingKind::Real: {
-            const std::string text = binding.edit->text().toStdString();
-            const std::optional<double> value = ReadRealText(text);
-            // The tolerance is the one real; "not an integer" would tell the user the wrong thing.
-            if (!value) throw std::runtime_error(Message(Msg::ToleranceNotPositive));
-            RealField(settings, def) = *value;
-            break;
-        }
-        case SettingKind::Text: TextField(settings, def) = binding.edit->text().toStdString(); break;
-        case SettingKind::Color: IntField(settings, def) = binding.color->Color(); break;
-        case SettingKind::Boolean: BoolField(settings, def) = binding.check->isChecked(); break;
-        case SettingKind::Choice: {
-            const auto checked =
-                std::find_if(binding.radios.begin(), binding.radios.end(),
-                             [](const QRadioButton* radio) { return radio->isChecked(); });
-            if (checked == binding.radios.end()) FatalError();
-            IntField(settings, def) = static_cast<int32_t>(checked - binding.radios.begin()) + 1;
-            break;
-        }
-        }
-        AfterRow(def);
+    for (const RowControl& row : rows_) {
+        if (!row.Take(settings)) FatalError();
+        AfterRow(row.Def());
     }
     SaveSettings();
     hide();
@@ -577,31 +566,17 @@ void TConfigForm::resizeEvent(QResizeEvent* event) {
     if (ConfigUpperPanel) ConfigUpperPanel->setGeometry(0, 0, width(), 169);
 }
 
-const TConfigForm::Binding& TConfigForm::BindingOf(const SettingDef& def) const {
-    // The bindings follow the table row for row.
-    return bindings_.at(RowIndex(def));
-}
-
-std::string TConfigForm::Text(const SettingDef& def) const {
-    if (!BindingOf(def).Bound()) return ControlValues(settings).Text(def);
-    return BindingOf(def).edit->text().toStdString();
-}
+// The rows follow the table row for row.
+std::string TConfigForm::Text(const SettingDef& def) const { return rows_.at(RowIndex(def)).Text(); }
 
 Color TConfigForm::SelectedColor(const SettingDef& def) const {
-    if (!BindingOf(def).Bound()) return ControlValues(settings).SelectedColor(def);
-    return BindingOf(def).color->Color();
+    return rows_.at(RowIndex(def)).SelectedColor();
 }
 
-bool TConfigForm::Checked(const SettingDef& def) const {
-    if (!BindingOf(def).Bound()) return ControlValues(settings).Checked(def);
-    return BindingOf(def).check->isChecked();
-}
+bool TConfigForm::Checked(const SettingDef& def) const { return rows_.at(RowIndex(def)).Checked(); }
 
 bool TConfigForm::Selected(const SettingDef& def, int32_t value) const {
-    if (!BindingOf(def).Bound()) return ControlValues(settings).Selected(def, value);
-    const std::vector<QRadioButton*>& radios = BindingOf(def).radios;
-    if (value < 1 || value > static_cast<int32_t>(radios.size())) return false;
-    return radios[static_cast<std::size_t>(value - 1)]->isChecked();
+    return rows_.at(RowIndex(def)).Selected(value);
 }
 
 }  // namespace tracemill

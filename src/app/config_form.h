@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "app/setting_controls.h"
 #include "settings/live_values.h"
 #include "settings/settings.h"
 
 class QCheckBox;
 class QCloseEvent;
+class QFormLayout;
 class QKeyEvent;
 class QResizeEvent;
 class QGroupBox;
@@ -66,6 +68,8 @@ public:
     // that is none of the four pages).
     QWidget* PageWidget(SettingPage page) const;
     std::optional<SettingPage> PageOf(const QWidget* page) const;
+    // The control that holds a row's live value (the first radio button of a group).
+    QWidget* ControlOf(const SettingDef& def) const;
 
     // Controls.
     QWidget* ConfigUpperPanel = nullptr;
@@ -117,19 +121,30 @@ public slots:
     void reject() override;
 
 private:
-    // One row of the settings table tied to the control that holds its live value.
-    struct Binding {
-        const SettingDef* def = nullptr;
-        QLineEdit* edit = nullptr;               // integer, real and text rows
-        ColorComboBox* color = nullptr;          // colour rows
-        QCheckBox* check = nullptr;              // boolean rows
-        std::vector<QRadioButton*> radios = {};  // choice rows: radios[k] stands for value k + 1
-        bool Bound() const { return edit || color || check || !radios.empty(); }
+    // A page of the dialog and the section of the settings it shows; `added` lays out the rows
+    // the dialog has no place of its own for.
+    struct Page {
+        SettingPage page;
+        QWidget* widget = nullptr;
+        QFormLayout* added = nullptr;
     };
 
-    const Binding& BindingOf(const SettingDef& def) const;
+    // Ties a hand-placed control to its row (RowControl::Bind) and gives it back.
+    template <class Field, class Control>
+    Control* Place(Field Settings::*field, Control* control) {
+        placed_.push_back(RowControl::Bind(field, control));
+        return control;
+    }
+    void Place(int32_t Settings::*field, std::vector<QRadioButton*> radios) {
+        placed_.push_back(RowControl::Bind(field, std::move(radios)));
+    }
+    // Puts the rows in table order and makes controls for the rows without one; gives the
+    // made controls in focus order.
+    std::vector<QWidget*> LayOutAddedRows();
+    QFormLayout* AddedRowsLayout(const SettingDef& def);
+    // The sections of the settings, in the order of their first page.
+    std::vector<SettingPage> Sections() const;
     void BuildControls();
-    void BindControls();
     void ApplyWorkAreaToMainForm();
     // Runs after a row has been copied either way; the window follows the work area as soon
     // as both of its values are known.
@@ -138,7 +153,9 @@ private:
 
     TMainForm* mainForm_;
     std::filesystem::path iniPath_;
-    std::vector<Binding> bindings_;  // in the order of the settings table
+    std::vector<Page> pages_;
+    std::vector<RowControl> placed_;  // while the controls are built
+    std::vector<RowControl> rows_;    // one per row of the settings table, in its order
 };
 
 }  // namespace tracemill

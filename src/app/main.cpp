@@ -1,18 +1,23 @@
-// Tracemill: lettering to outlines to an NC part program.
+// The window of Tracemill, started by the program without arguments.
+#include <cstdlib>
 #include <filesystem>
 
-#include "cli/command_line.h"
 #include "app/startup.h"
+#include "platform/window_start.h"
 #include "platform/large_buffer.h"
 #include "settings/settings.h"
 
 int main(int argc, char** argv) {
     tracemill::KeepFreedMemoryForReuse();
-    // Any argument asks for the run without windows; it needs no display.
-    if (argc > 1) return tracemill::RunCommandLine(argc, argv);
-
+    // The program that started this one names the settings file and the title; the variable is
+    // not passed on to whatever the window starts.
+    QString program;
+    if (const char* name = std::getenv(tracemill::kProgramVariable)) {
+        program = QString::fromLocal8Bit(name);
+        ::unsetenv(tracemill::kProgramVariable);
+    }
     tracemill::TracemillApplication app(argc, argv);
-    tracemill::SetUpApplication(app);
-    const std::filesystem::path exe = QCoreApplication::applicationFilePath().toStdString();
-    return tracemill::RunWindows(app, tracemill::SettingsFilePath(exe));
+    if (program.isEmpty()) program = QCoreApplication::applicationFilePath();
+    tracemill::SetUpApplication(app, program);
+    return tracemill::RunWindows(app, tracemill::SettingsFilePath(program.toStdString()));
 }

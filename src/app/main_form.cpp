@@ -32,7 +32,9 @@
 #include "app/paint_box.h"
 #include "app/path_view.h"
 #include "app/prompts.h"
+#include "app/page_status.h"
 #include "app/render.h"
+#include "app/stage_jobs.h"
 #include "app/window_place.h"
 #include "nc/job_figures.h"
 #include "nc/nc_program.h"
@@ -108,8 +110,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     move(197, 104);
     SizeForDefaultWorkArea();
 
-    FontImageFont = font();
-    FontImageColor = palette().color(QPalette::WindowText);
+    fontImageFont_ = font();
+    fontImageColor_ = palette().color(QPalette::WindowText);
 
     MainPageControl->setCurrentWidget(FontTabSheet);
     // Connected only now: the program's own choice of the first page is no page change.
@@ -317,58 +319,7 @@ QString TMainForm::StatusText() const { return MainStatusLabel->text(); }
 
 void TMainForm::SetStatusText(const QString& text) { MainStatusLabel->setText(text); }
 
-double TMainForm::FlipY(double y) const {
-    return tracemill::FlipY(y, OutlineImage ? OutlineImage->height() : 0);
-}
-
 void TMainForm::ShowSystemError(const QString& text) { CurrentPrompts().SystemError(this, text); }
-
-// The two long stages in three steps each: reading the window's values (on this thread), the
-// work itself (on any thread, touching nothing of the window) and showing the results (on this
-// thread again). The stages on their own run the three in a row; the make-data command runs the
-// work of both on a worker thread.
-
-struct TMainForm::TraceJob {
-    std::string text;
-    std::unique_ptr<GlyphSource> glyphs;
-    LayoutOptions layoutOptions;
-    // The layout the font image was drawn from in the same run, traced as it is; without one
-    // the text is laid out here.
-    std::shared_ptr<const GlyphLayout> layout;
-    TraceOptions options;
-    QSize imageSize;
-    QColor background;
-    QColor lineColor;
-    int lineWidth = 1;
-
-    TraceResult result;
-    QImage outline;
-    MemoText page;
-
-    void Run() {
-        if (!layout)
-            layout = std::make_shared<const GlyphLayout>(LayOutText(text, *glyphs, layoutOptions));
-        result = TraceLayout(*layout, options);
-        outline = NewImage(imageSize.width(), imageSize.height());
-        FillImage(outline, background);
-        DrawPenSteps(outline, result.pen, lineColor, lineWidth);
-        result.pen = {};
-        page = MemoText(std::move(result.text), result.lineCount);
-    }
-};
-
-struct TMainForm::NcJob {
-    NcOptions options;
-    OperationOptions operation;
-    OperationFigures figures;
-    NcResult result;
-    MemoText page;
-
-    void Run(std::string_view coordinates, const Progress& progress) {
-        result = tracemill::MakeOperationProgram(coordinates, options, operation, figures, progress);
-        if (result.status == 0) page = MemoText(std::move(result.text), result.lineCount);
-    }
-};
 
 // ---- commands --------------------------------------------------------------------------
 
@@ -379,8 +330,8 @@ void TMainForm::OutputToolButtonClick() {
     }
     if (running_) return;
     // What the window showed before, for a run that the user stops.
-    const std::optional<QImage> fontImageBefore = FontImage;
-    const std::optional<QImage> outlineImageBefore = OutlineImage;
+    const std::optional<QImage> fontImageBefore = fontImage_;
+    const std::optional<QImage> outlineImageBefore = outlineImage_;
     TraceJob trace;
     if (MakeFontImage(trace.layout) != 0) return;
     if (PrepareTrace(trace) != 0) return;
@@ -399,16 +350,10 @@ void TMainForm::OutputToolButtonClick() {
         bool& running;
         ~Done() { running = false; }
     } done{running_};
-    const bool completed = RunInBackground(
-        this, {QStringLiteral("ﾃﾞｰﾀ作成中..."), ProgressBoxDelayMs}, [&](RunControl& control) {
-            trace.Run();
-            control.Report(0.4);
-            if (control.StopAsked() || trace.result.status != 0 || ncUnreadable) return;
-            nc.Run(trace.page.Text(), control.Part(0.4, 1.0));
-        });
+    const bool completed = RunMakeData(this, ProgressBoxDelayMs, trace, ncUnreadable ? nullptr : &nc);
     if (!completed) {
-        FontImage = fontImageBefore;
-        OutlineImage = outlineImageBefore;
+        fontImage_ = fontImageBefore;
+        outlineImage_ = outlineImageBefore;
         FontPaintBox->update();
         CurrentPrompts().Message(this, ShownMessage(Msg::Cancelled));
         return;
@@ -425,17 +370,21 @@ void TMainForm::OutputToolButtonClick() {
 void TMainForm::MakeNcDataMenuItemClick() { OutputToolButtonClick(); }
 
 void TMainForm::EnsureImages() {
-    if (!FontImage) FontImage = NewImage(FontPaintBox->width(), FontPaintBox->height());
-    if (!OutlineImage) OutlineImage = NewImage(FontPaintBox->width(), FontPaintBox->height());
+    if (!fontImage_) fontImage_ = NewImage(FontPaintBox->width(), FontPaintBox->height());
+    if (!outlineImage_) outlineImage_ = NewImage(FontPaintBox->width(), FontPaintBox->height());
 }
 
 void TMainForm::FontToolButtonClick() {
     // Always offered the window's own font, not the one chosen last time.
     std::optional<FontChoice> choice = CurrentPrompts().ChooseFont(this, FontPaintBox->font());
     if (!choice) return;
+    UseFont(choice->font, choice->color);
+}
+
+void TMainForm::UseFont(const QFont& font, const QColor& color) {
     EnsureImages();
-    FontImageFont = choice->font;
-    FontImageColor = choice->color;
+    fontImageFont_ = font;
+    fontImageColor_ = color;
 }
 
 void TMainForm::FontSelectMenuItemClick() { FontToolButtonClick(); }
@@ -476,25 +425,20 @@ void TMainForm::VersionMenuItemClick() {
 
 // ---- stages ----------------------------------------------------------------------------
 
-int TMainForm::MakeFontImage() {
-    std::shared_ptr<const GlyphLayout> unused;
-    return MakeFontImage(unused);
-}
-
 int TMainForm::MakeFontImage(std::shared_ptr<const GlyphLayout>& layout) {
     const QColor background = ToQColor(ReadFontBackground(Config()));
-    FontImage = NewImage(FontPaintBox->width(), FontPaintBox->height());
+    fontImage_ = NewImage(FontPaintBox->width(), FontPaintBox->height());
     // Drawn from the glyph positions the trace follows, so that the picture shows what is cut.
     // A font that cannot be opened leaves the image blank; the trace stage reports it.
     std::string error;
     if (std::unique_ptr<GlyphSource> glyphs =
-            OpenGlyphSource(ToFontRequest(FontImageFont), /*requireExact=*/false, &error)) {
+            OpenGlyphSource(ToFontRequest(fontImageFont_), /*requireExact=*/false, &error)) {
         layout = std::make_shared<const GlyphLayout>(
             LayOutText(StringEdit->text().toStdString(), *glyphs, LetteringLayout()));
-        RenderFontImage(*FontImage, *layout, FontImageColor, background);
+        RenderFontImage(*fontImage_, *layout, fontImageColor_, background);
     } else {
         layout.reset();
-        FillImage(*FontImage, background);
+        FillImage(*fontImage_, background);
     }
     FontPaintBox->update();
     return 0;
@@ -507,7 +451,7 @@ LayoutOptions TMainForm::LetteringLayout() const {
 int TMainForm::PrepareTrace(TraceJob& job) {
     // The two images come into being together: a run that stops below still leaves an outline
     // image, so the save commands agree that there is data.
-    if (!OutlineImage) OutlineImage = NewImage(FontPaintBox->width(), FontPaintBox->height());
+    if (!outlineImage_) outlineImage_ = NewImage(FontPaintBox->width(), FontPaintBox->height());
     // Curve mode and division count first: a count that cannot be read or used stops the
     // stage before anything has been cleared or drawn.
     job.options = ReadTraceOptions(Config());
@@ -526,8 +470,8 @@ int TMainForm::PrepareTrace(TraceJob& job) {
     // the font; a failure there leaves them so.
     auto clearedAndFilled = [&] {
         MemoLines(TxtMemo).Clear();
-        OutlineImage = NewImage(job.imageSize.width(), job.imageSize.height());
-        FillImage(*OutlineImage, job.background);
+        outlineImage_ = NewImage(job.imageSize.width(), job.imageSize.height());
+        FillImage(*outlineImage_, job.background);
     };
     try {
         job.lineWidth = ReadOutlineLineWidth(Config());
@@ -542,7 +486,7 @@ int TMainForm::PrepareTrace(TraceJob& job) {
     // The outlines come from the face the font image is drawn with; a family the system lacks
     // is drawn with a substitute, and the substitute's outlines are traced.
     std::string error;
-    job.glyphs = OpenGlyphSource(ToFontRequest(FontImageFont), /*requireExact=*/false, &error);
+    job.glyphs = OpenGlyphSource(ToFontRequest(fontImageFont_), /*requireExact=*/false, &error);
     if (!job.glyphs) {
         clearedAndFilled();
         ShowSystemError(QString::fromStdString(error));
@@ -554,9 +498,7 @@ int TMainForm::PrepareTrace(TraceJob& job) {
 int TMainForm::ApplyTrace(TraceJob& job) {
     // What was traced before a failure stays, as it would line by line.
     TxtMemo->SetContent(std::move(job.page));
-    OutlineImage = std::move(job.outline);
-    OriginX = job.result.originX;
-    OriginY = job.result.originY;
+    outlineImage_ = std::move(job.outline);
     toleranceReached_ = job.options.mode == CurveMode::Tolerance
                             ? std::optional<double>(job.result.maxDeviation)
                             : std::nullopt;
@@ -584,8 +526,8 @@ int TMainForm::ApplyNc(NcJob& job) {
         return 1;
     }
     NcMemo->SetContent(std::move(job.page));
-    MaxX = job.result.maxX;
-    MaxY = job.result.maxY;
+    maxX_ = job.result.maxX;
+    maxY_ = job.result.maxY;
     toolRadius_ = job.figures.used ? job.figures.toolRadius : 0.0;
     operationFigures_ = FormatOperationFigures(job.figures);
     // What the tool cannot reach is worth a word before the program goes to the machine.
@@ -594,19 +536,12 @@ int TMainForm::ApplyNc(NcJob& job) {
     return 0;
 }
 
-int TMainForm::TraceOutlines() {
-    TraceJob job;
-    if (PrepareTrace(job) != 0) return 1;
-    job.Run();
-    return ApplyTrace(job);
-}
-
 void TMainForm::DropProgram() {
     // The coordinate text on the page is new; a program left from an earlier run would be
     // saved as if it were made from it.
     MemoLines(NcMemo).Clear();
-    MaxX = 0.0;
-    MaxY = 0.0;
+    maxX_ = 0.0;
+    maxY_ = 0.0;
 }
 
 int TMainForm::MakeNcProgram() {
@@ -637,38 +572,36 @@ void CopyToBox(const std::optional<QImage>& image, PaintBox* box) {
 
 }  // namespace
 
-void TMainForm::FontPaintBoxPaint() { CopyToBox(FontImage, FontPaintBox); }
+void TMainForm::FontPaintBoxPaint() { CopyToBox(fontImage_, FontPaintBox); }
 
-void TMainForm::OutlinePaintBoxPaint() { CopyToBox(OutlineImage, OutlinePaintBox); }
+void TMainForm::OutlinePaintBoxPaint() { CopyToBox(outlineImage_, OutlinePaintBox); }
 
 void TMainForm::MainPageControlChange() {
-    QWidget* page = MainPageControl->currentWidget();
-    if (page == FontTabSheet) {
+    const MainPage page = static_cast<MainPage>(MainPageControl->currentIndex());
+    PageFacts facts;
+    switch (page) {
+    case MainPage::Font:
         FontPaintBoxPaint();
-        SetStatusText(
-            QStringLiteral("ﾜｰｸ領域: W%1 H%2").arg(FontPaintBox->width()).arg(FontPaintBox->height()));
-    } else if (page == OutlineTabSheet) {
+        facts.areaWidth = FontPaintBox->width();
+        facts.areaHeight = FontPaintBox->height();
+        break;
+    case MainPage::Outline:
         OutlinePaintBoxPaint();
-        SetStatusText(QStringLiteral("抽出線数: %1").arg(MemoLines(TxtMemo).Count()));
-    } else if (page == TxtTabSheet) {
-        QString status = QStringLiteral("座標ﾌｧｲﾙ行数: %1").arg(MemoLines(TxtMemo).Count());
-        // Curves by tolerance: how close the chords came, to a millionth of a unit.
-        if (toleranceReached_)
-            status += QStringLiteral(" 最大誤差: %1")
-                          .arg(QString::fromStdString(
-                              FormatGeneral(std::round(*toleranceReached_ * 1e6) / 1e6)));
-        SetStatusText(status);
-    } else if (page == NcTabSheet) {
-        const std::size_t lines = MemoLines(NcMemo).Count();
-        const QString z =
-            lines == 0 ? QStringLiteral("0") : QString::fromStdString(ReadZMoveDistanceText(Config()));
-        SetStatusText(QStringLiteral("ﾌﾟﾛｸﾞﾗﾑ行数: %1 最大座標: X%2 Y%3 Z%4")
-                          .arg(lines)
-                          .arg(QString::fromStdString(FormatGeneral(MaxX)),
-                               QString::fromStdString(FormatGeneral(MaxY)), z));
-    } else if (page == PathTabSheet) {
-        ShowPathPage();
+        facts.txtLines = MemoLines(TxtMemo).Count();
+        break;
+    case MainPage::Txt:
+        facts.txtLines = MemoLines(TxtMemo).Count();
+        facts.toleranceReached = toleranceReached_;
+        break;
+    case MainPage::Nc:
+        facts.ncLines = MemoLines(NcMemo).Count();
+        facts.maxX = maxX_;
+        facts.maxY = maxY_;
+        facts.zText = ReadZMoveDistanceText(Config());
+        break;
+    case MainPage::Path: facts.pathStatus = PathStatus(); break;
     }
+    SetStatusText(PageStatus(page, facts));
 }
 
 std::pair<int32_t, int32_t> TMainForm::WorkArea() const {
@@ -680,7 +613,7 @@ std::pair<int32_t, int32_t> TMainForm::WorkArea() const {
     }
 }
 
-void TMainForm::ShowPathPage() {
+const std::string& TMainForm::PathStatus() {
     // Read back from the nc page, so a hand edit of the program shows; a program already read
     // over the same work area is not read again.
     const std::pair<int32_t, int32_t> area = WorkArea();
@@ -705,7 +638,7 @@ void TMainForm::ShowPathPage() {
         shownArea_ = area;
         shownRapidRate_ = rapidRate;
     }
-    SetStatusText(QString::fromStdString(pathStatus_));
+    return pathStatus_;
 }
 
 // ---- saving ----------------------------------------------------------------------------
@@ -737,19 +670,19 @@ void TMainForm::SaveCommand(bool haveData, const QString& filter, const char* ex
 }
 
 void TMainForm::SaveFontBmpMenuItemClick() {
-    SaveCommand(FontImage.has_value(), QString::fromUtf8(kBmpFilter), ".bmp",
-                [this](const std::filesystem::path& target) { WriteBmp(*FontImage, target); });
+    SaveCommand(fontImage_.has_value(), QString::fromUtf8(kBmpFilter), ".bmp",
+                [this](const std::filesystem::path& target) { WriteBmp(*fontImage_, target); });
 }
 
 void TMainForm::SaveOutlineBmpMenuItemClick() {
-    SaveCommand(OutlineImage.has_value(), QString::fromUtf8(kBmpFilter), ".bmp",
-                [this](const std::filesystem::path& target) { WriteBmp(*OutlineImage, target); });
+    SaveCommand(outlineImage_.has_value(), QString::fromUtf8(kBmpFilter), ".bmp",
+                [this](const std::filesystem::path& target) { WriteBmp(*outlineImage_, target); });
 }
 
 // Both text commands count the font image as the sign that there is data, as the images are
 // made together and before any text.
 void TMainForm::SaveTxtMenuItemClick() {
-    SaveCommand(FontImage.has_value(), QStringLiteral("Jw座標ﾃｷｽﾄ(*.txt)"), ".txt",
+    SaveCommand(fontImage_.has_value(), QStringLiteral("Jw座標ﾃｷｽﾄ(*.txt)"), ".txt",
                 [this](const std::filesystem::path& target) {
                     WriteTextFile(target, MemoLines(TxtMemo).Text());
                 });
@@ -758,7 +691,7 @@ void TMainForm::SaveTxtMenuItemClick() {
 void TMainForm::SaveNcMenuItemClick() {
     // A make-data run whose program stage failed leaves the page empty: there is no program of
     // the text on the other pages to save.
-    SaveCommand(FontImage.has_value() && MemoLines(NcMemo).Count() > 0, QStringLiteral("NCﾃﾞｰﾀ(*.nc)"),
+    SaveCommand(fontImage_.has_value() && MemoLines(NcMemo).Count() > 0, QStringLiteral("NCﾃﾞｰﾀ(*.nc)"),
                 ".nc", [this](const std::filesystem::path& target) {
                     WriteTextFile(target, MemoLines(NcMemo).Text());
                 });
@@ -780,7 +713,7 @@ std::optional<std::vector<Contour>> ContoursOf(QWidget* parent, const std::strin
 
 // The drawings take the coordinate text as it stands on its page, like the text command.
 void TMainForm::SaveDxfMenuItemClick() {
-    SaveCommand(FontImage.has_value(), QStringLiteral("DXFﾌｧｲﾙ(*.dxf)"), ".dxf",
+    SaveCommand(fontImage_.has_value(), QStringLiteral("DXFﾌｧｲﾙ(*.dxf)"), ".dxf",
                 [this](const std::filesystem::path& target) {
                     if (auto contours = ContoursOf(this, MemoLines(TxtMemo).Text()))
                         WriteDxfFile(target, *contours);
@@ -788,7 +721,7 @@ void TMainForm::SaveDxfMenuItemClick() {
 }
 
 void TMainForm::SaveSvgMenuItemClick() {
-    SaveCommand(FontImage.has_value(), QStringLiteral("SVG画像(*.svg)"), ".svg",
+    SaveCommand(fontImage_.has_value(), QStringLiteral("SVG画像(*.svg)"), ".svg",
                 [this](const std::filesystem::path& target) {
                     const std::pair<int32_t, int32_t> area = WorkArea();
                     if (auto contours = ContoursOf(this, MemoLines(TxtMemo).Text()))

@@ -32,6 +32,8 @@ class PaintBox;
 class ToolPathView;
 class TAboutBox;
 class TConfigForm;
+struct TraceJob;
+struct NcJob;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -57,12 +59,9 @@ public:
     void SizeForWorkArea(int64_t workX, int64_t workY);
     void SizeForDefaultWorkArea();
 
-    // Stages of the make-data command: 0 for success.
-    int MakeFontImage();
-    int TraceOutlines();
+    // The program stage alone, from the coordinate text on the txt page: 0 for success.
     int MakeNcProgram();
 
-    double FlipY(double y) const;
     void ShowSystemError(const QString& text);
 
     // Handlers.
@@ -118,15 +117,14 @@ public:
     QAction* ConfigMenuItem = nullptr;
     QAction* VersionMenuItem = nullptr;
 
-    // State shared by the stages.
-    std::optional<QImage> FontImage;
-    std::optional<QImage> OutlineImage;
-    QFont FontImageFont;    // the font on FontImage's drawing surface
-    QColor FontImageColor;  // that font's colour
-    int32_t OriginX = 0;
-    int32_t OriginY = 0;
-    double MaxX = 0.0;
-    double MaxY = 0.0;
+    // What the window shows and saves: the two images (none before the first font choice or
+    // run), the lettering's font and colour.
+    const std::optional<QImage>& FontImage() const { return fontImage_; }
+    const std::optional<QImage>& OutlineImage() const { return outlineImage_; }
+    const QFont& LetteringFont() const { return fontImageFont_; }
+    const QColor& LetteringColor() const { return fontImageColor_; }
+    // As the font dialog's choice does, without the dialog.
+    void UseFont(const QFont& font, const QColor& color);
 
     // A make-data run that lasts longer than this shows its progress box.
     int ProgressBoxDelayMs = 500;
@@ -149,8 +147,6 @@ private:
     void RelayoutNow();
     void SetStatusText(const QString& text);
     void EnsureImages();
-    struct TraceJob;
-    struct NcJob;
     // The font image stage, keeping the layout it drew for the trace of the same run.
     int MakeFontImage(std::shared_ptr<const GlyphLayout>& layout);
     LayoutOptions LetteringLayout() const;
@@ -158,7 +154,8 @@ private:
     int ApplyTrace(TraceJob& job);
     void PrepareNc(NcJob& job) const;
     int ApplyNc(NcJob& job);
-    void ShowPathPage();
+    // The path page's drawing brought up to date with the nc page; gives its job figures.
+    const std::string& PathStatus();
     // The work area as the NC generator takes it; the drawing area's size while the options
     // dialog holds no readable number.
     std::pair<int32_t, int32_t> WorkArea() const;
@@ -169,6 +166,14 @@ private:
     // The save commands differ only in what they need, offer and write.
     template <class Write>
     void SaveCommand(bool haveData, const QString& filter, const char* extension, Write write);
+
+    // State shared by the stages.
+    std::optional<QImage> fontImage_;
+    std::optional<QImage> outlineImage_;
+    QFont fontImageFont_;    // the font on the font image's drawing surface
+    QColor fontImageColor_;  // that font's colour
+    double maxX_ = 0.0;      // the program's largest coordinates
+    double maxY_ = 0.0;
 
     TAboutBox* about_ = nullptr;
     QAction* sendSerialAction_ = nullptr;

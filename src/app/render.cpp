@@ -1,9 +1,6 @@
 #include "app/render.h"
 
-#include <QBuffer>
 #include <QPainter>
-#include <QPainterPath>
-#include <QPen>
 #include <algorithm>
 
 namespace tracemill {
@@ -11,10 +8,6 @@ namespace {
 
 // 96 dots per inch in dots per metre, rounded: Qt gives back round(3780 * 0.0254) = 96.
 constexpr int kDotsPerMeter96Dpi = 3780;
-
-// Far wider than any image; keeps a ridiculous width from a settings file away from the
-// rasteriser's fixed-point arithmetic.
-constexpr int kMaxPenWidth = 4096;
 
 }  // namespace
 
@@ -49,79 +42,44 @@ void RenderFontImage(QImage& image, const QString& text, const QFont& font, cons
 
 namespace {
 
-// A glyph's outline as a path in image pixels, its origin at (x0, y0) and y turned down.
-class PathBuilder final : public OutlineVisitor {
-public:
-    PathBuilder(QPainterPath& path, double x0, double y0) : path_(path), x0_(x0), y0_(y0) {}
-    void MoveTo(double x, double y) override { path_.moveTo(Map(x, y)); }
-    void LineTo(double x, double y) override { path_.lineTo(Map(x, y)); }
-    void QuadTo(double cx, double cy, double x, double y) override {
-        path_.quadTo(Map(cx, cy), Map(x, y));
-    }
-    void Close() override { path_.closeSubpath(); }
-
-private:
-    QPointF Map(double x, double y) const { return {x0_ + x, y0_ - y}; }
-    QPainterPath& path_;
-    const double x0_;
-    const double y0_;
-};
+// The image's own memory for the core to draw in: the same 0xFFRRGGBB rows.
+PixelView ViewOf(QImage& image) {
+    if (image.format() != QImage::Format_RGB32) image = image.convertToFormat(QImage::Format_RGB32);
+    return {reinterpret_cast<uint32_t*>(image.bits()), image.width(), image.height(),
+            image.bytesPerLine() / static_cast<std::ptrdiff_t>(sizeof(uint32_t))};
+}
 
 }  // namespace
 
+Color FromQColor(const QColor& color) {
+    const QRgb rgb = color.rgb();
+    return static_cast<Color>(static_cast<uint32_t>(qRed(rgb)) |
+                              static_cast<uint32_t>(qGreen(rgb)) << 8 |
+                              static_cast<uint32_t>(qBlue(rgb)) << 16);
+}
+
+QImage ToQImage(const RgbImage& picture) {
+    QImage image = NewImage(picture.Width(), picture.Height());
+    for (int y = 0; y < picture.Height(); ++y) {
+        std::copy_n(picture.Row(y), picture.Width(), reinterpret_cast<uint32_t*>(image.scanLine(y)));
+    }
+    return image;
+}
+
 void RenderFontImage(QImage& image, const GlyphLayout& layout, const QColor& color,
                      const QColor& background) {
-    image.fill(background);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    const QRectF area(0, 0, image.width(), image.height());
-    constexpr double kPixel = 1.0 / 65536;  // the records' 16.16 units
-    for (const LaidGlyph& glyph : layout.glyphs) {
-        if (glyph.outline.empty()) continue;
-        // A long string runs far beyond the image: a glyph whose points all lie outside it is
-        // left before its path is built. The points' box holds every control point, so it
-        // holds the path; a pixel of margin keeps the anti-aliased edge.
-        const NativeBox box = NativeOutlineBox(glyph.outline);
-        if (box.Empty()) continue;
-        const double left = glyph.originX + static_cast<double>(box.xMin) * kPixel;
-        const double top = static_cast<double>(layout.imageTop) - glyph.originY -
-                           static_cast<double>(box.yMax) * kPixel;
-        const QRectF reach(left - 1, top - 1, static_cast<double>(box.xMax - box.xMin) * kPixel + 2,
-                           static_cast<double>(box.yMax - box.yMin) * kPixel + 2);
-        if (!reach.intersects(area)) continue;
-        // Each glyph is filled on its own: the faces of a line may wind their contours in
-        // opposite senses, and overlapping glyphs must add up, not cancel.
-        QPainterPath path;
-        path.setFillRule(Qt::WindingFill);
-        PathBuilder builder(path, glyph.originX, static_cast<double>(layout.imageTop) - glyph.originY);
-        VisitNativeOutline(glyph.outline, builder);
-        if (path.controlPointRect().intersects(area)) painter.drawPath(path);
-    }
+    DrawLayout(ViewOf(image), layout, FromQColor(color), FromQColor(background));
 }
 
 void DrawPenSteps(QImage& image, const std::vector<PenStep>& steps, const QColor& color, int width) {
-    QPainter painter(&image);
-    // Hard-edged lines of whole pixels, as the points are whole pixels too.
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    const int penWidth = std::clamp(width, 0, kMaxPenWidth);
-    painter.setPen(
-        QPen(color, penWidth <= 1 ? 0 : penWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    QPoint pen(0, 0);
-    for (const PenStep& step : steps) {
-        const QPoint next(step.x, step.y);
-        if (step.draw) painter.drawLine(pen, next);
-        pen = next;
-    }
+    DrawPenLines(ViewOf(image), steps, FromQColor(color), width);
 }
 
 std::string BmpFileBytes(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "BMP")) return {};
-    return bytes.toStdString();
+    if (image.isNull()) return {};
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    return BmpBytes(reinterpret_cast<const uint32_t*>(rgb.constBits()), rgb.width(), rgb.height(),
+                    rgb.bytesPerLine() / static_cast<std::ptrdiff_t>(sizeof(uint32_t)));
 }
 
 FontRequest ToFontRequest(const QFont& font) {

@@ -1,5 +1,5 @@
-// The drawing of the two images with Qt Gui only, so that the windows and a run without
-// windows make the same pictures.
+// The window's two images: Qt images whose pixels the core draws (output/raster_image.h), so
+// that the window shows and saves what the command line writes.
 #pragma once
 
 #include <QColor>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "output/raster_image.h"
 #include "platform/glyph_outline.h"
 #include "settings/settings.h"
 #include "trace/glyph_layout.h"
@@ -18,6 +19,11 @@ namespace tracemill {
 
 // 0x00BBGGRR to a Qt colour; the top byte is ignored.
 QColor ToQColor(Color color);
+// A Qt colour to 0x00BBGGRR.
+Color FromQColor(const QColor& color);
+
+// A picture of the core's as a Qt image of the same pixels.
+QImage ToQImage(const RgbImage& image);
 
 // A new image of the given size at 96 dots per inch, so that a font of p points is drawn
 // p * 96 / 72 pixels high, the size the glyph outlines are taken at. Sizes below 1 become 1.
@@ -42,7 +48,8 @@ void FillImage(QImage& image, const QColor& background);
 // from the pen's position and leaves the pen there. Widths below 1 draw one pixel wide.
 void DrawPenSteps(QImage& image, const std::vector<PenStep>& steps, const QColor& color, int width);
 
-// The image as a Windows bitmap file; empty when it cannot be encoded.
+// The image as a Windows bitmap file, byte for byte what the command line writes; empty when it
+// cannot be encoded.
 std::string BmpFileBytes(const QImage& image);
 
 // The font in the form the glyph outlines are asked for; a size in points becomes

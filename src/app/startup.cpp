@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include "platform/font_files.h"
+
 #include <QFileInfo>
 #include <QEvent>
 #include <QFont>
@@ -66,13 +68,13 @@ QString ApplicationTitle(const QString& executablePath) {
 }
 
 QFont WindowFont() {
-    QFont font(QStringLiteral("IPAPGothic"));
-    font.setPixelSize(12);
+    QFont font(QString::fromLatin1(kWindowFontFamily));
+    font.setPixelSize(kWindowFontPixels);
     return font;
 }
 
-void SetUpApplication(QApplication& app) {
-    const QString exe = QCoreApplication::applicationFilePath();
+void SetUpApplication(QApplication& app, const QString& program) {
+    const QString exe = program.isEmpty() ? QCoreApplication::applicationFilePath() : program;
     const QString title = ApplicationTitle(exe.isEmpty() ? QStringLiteral("tracemill") : exe);
     app.setApplicationName(title);
     app.setApplicationDisplayName(QString());

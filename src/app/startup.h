@@ -28,8 +28,9 @@ QString ApplicationTitle(const QString& executablePath);
 // The font of every window, and the lettering font until the user chooses one.
 QFont WindowFont();
 
-// Window font, application name and Qt's own Japanese texts, before any window exists.
-void SetUpApplication(QApplication& app);
+// Window font, application name and Qt's own Japanese texts, before any window exists. The
+// name follows the program's file (this executable's when none is given).
+void SetUpApplication(QApplication& app, const QString& program = {});
 
 // Qt's stock dialogs and buttons in Japanese, whatever language the desktop uses. False when
 // the translations are not installed; the stock texts then stay as Qt ships them.

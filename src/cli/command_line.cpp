@@ -1,8 +1,5 @@
 #include "cli/command_line.h"
 
-#include <QGuiApplication>
-#include <QtGlobal>
-
 #include <iostream>
 #include <new>
 #include <string>
@@ -21,20 +18,14 @@ using cli::Options;
 using cli::RunError;
 using cli::UsageError;
 
-// Runs one of the kinds of run; the toolkit is started only for those that draw.
-int Run(const Options& o, char* program) {
+// Runs one of the kinds of run. No display is needed: images are drawn in memory, and fonts
+// come from fontconfig.
+int Run(const Options& o) {
     try {
         if (o.ncFrom) {
             cli::RunNcFrom(o);
             return 0;
         }
-        // No display is needed: images are drawn in memory, and fonts come from fontconfig.
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (!o.verbose)
-            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-        int qtArgc = 1;
-        char* qtArgv[] = {program, nullptr};
-        QGuiApplication app(qtArgc, qtArgv);
         if (o.textFile) return cli::RunTextFile(o);
         cli::RunText(o);
         return 0;
@@ -69,7 +60,7 @@ int RunCommandLine(int argc, char** argv) {
         return 0;
     }
 
-    return Run(options, argv[0]);
+    return Run(options);
 }
 
 }  // namespace tracemill

@@ -26,6 +26,9 @@ constexpr char kHelp[] =
     "  --output-pos all|diff   --center on|off   --work 幅x高さ   --origin-to X,Y\n"
     "  --prog-no ﾃｷｽﾄ   --z ﾃｷｽﾄ   --feed ﾃｷｽﾄ   --spindle ﾃｷｽﾄ\n"
     "  --rapid N              推定時間に使う早送り速度 (毎分、既定 5000)\n"
+    "  --machine parts|linuxcnc|grbl|mach|fanuc  NC制御装置 (既定 parts: 従来どおり)\n"
+    "  --units machine|mm|inch  単位 (machine: 制御装置の既定、parts はそのまま、他は mm)\n"
+    "  --order font|shortest  輪郭の順序 (shortest: 内側の輪郭を先に、早送りを短く)\n"
     "  --bg-color C (両方の画像)   --font-bg-color C   --outline-bg-color C\n"
     "  --line-color C   --line-width N      (C: 0xBBGGRR か Red などの色名)\n"
     "工具と加工 (既定の outline は工具の中心で輪郭線を彫ります):\n"
@@ -53,6 +56,12 @@ constexpr char kHelp[] =
     "その他:\n"
     "  --verbose              段階ごとの時間と件数を標準ｴﾗｰへ\n"
     "  --progress             端末なら進み具合を標準ｴﾗｰへ\n"
+    "NC制御装置ごとの例:\n"
+    "  tracemill --text 東京 --nc a.nc                        (従来どおり)\n"
+    "  tracemill --text 東京 --machine linuxcnc --nc a.ngc\n"
+    "  tracemill --text 東京 --machine grbl --order shortest --nc a.gcode\n"
+    "  tracemill --text 東京 --machine mach --units inch --nc a.tap\n"
+    "  tracemill --text 東京 --machine fanuc --nc a.nc\n"
     "\n"
     "終了ｺｰﾄﾞ: 0 完了、1 ｴﾗｰ (書きかけのﾌｧｲﾙは残しません)、2 使い方の誤り\n";
 

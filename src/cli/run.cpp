@@ -1,19 +1,15 @@
 #include "cli/run.h"
 
-#include <QFontDatabase>
-#include <QGuiApplication>
-#include <QPalette>
 #include <unistd.h>
 
 #include <functional>
 #include <future>
 #include <iostream>
 
-#include "app/render.h"
-#include "app/run_stages.h"
-#include "app/startup.h"
 #include "nc/job_figures.h"
 #include "output/contour_files.h"
+#include "output/raster_image.h"
+#include "output/run_stages.h"
 #include "output/save_file.h"
 #include "platform/file_read.h"
 #include "platform/messages.h"
@@ -236,27 +232,23 @@ FontSetup SetUpFont(const Options& o) {
         std::error_code ec;
         if (!fs::is_regular_file(*o.fontFile, ec))
             throw RunError{Message(Msg::FontFileNotOpened, fs::path(*o.fontFile))};
-        const int id = QFontDatabase::addApplicationFont(QString::fromStdString(*o.fontFile));
-        const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        if (id < 0 || families.isEmpty())
-            throw RunError{Message(Msg::FontFileNotOpened, fs::path(*o.fontFile))};
-        setup.family = families.value(std::min<int>(o.faceIndex, families.size() - 1));
+        std::optional<std::string> family = FontFileFamily(*o.fontFile, o.faceIndex);
+        if (!family) throw RunError{Message(Msg::FontFileNotOpened, fs::path(*o.fontFile))};
+        setup.request.family = std::move(*family);
         setup.file = FaceRef{*o.fontFile, o.faceIndex};
     } else {
-        setup.family = o.family ? QString::fromStdString(*o.family) : WindowFont().family();
+        setup.request.family = o.family.value_or(kWindowFontFamily);
     }
-    setup.points = o.points;
-    setup.pixelSize = o.pixelSize.value_or(12);
-    setup.request = ToFontRequest(setup.Font());
+    // A regular face of the family, as the window asks for before a style is chosen.
+    setup.request.pixelSize = o.points ? *o.points * 96.0 / 72.0
+                                       : static_cast<double>(o.pixelSize.value_or(kWindowFontPixels));
     return setup;
 }
 
-void MakeAndWrite(const Options& o, const std::string& text, const QColor& textColor,
-                  GlyphSource& glyphs, const LiveValues& controls, StageClock& clock,
-                  const Progress& progress) {
+void MakeAndWrite(const Options& o, const std::string& text, Color textColor, GlyphSource& glyphs,
+                  const LiveValues& controls, StageClock& clock, const Progress& progress) {
     RunResults results;
-    const std::string error =
-        RunStages(QString::fromStdString(text), textColor, glyphs, controls, results, progress);
+    const std::string error = RunStages(text, textColor, glyphs, controls, results, progress);
     if (!error.empty()) throw RunError{error};
     clock.Lap("stages", std::to_string(results.trace.lineCount) + " coordinate lines, " +
                             std::to_string(results.nc.lineCount) + " program lines");
@@ -266,8 +258,8 @@ void MakeAndWrite(const Options& o, const std::string& text, const QColor& textC
             if (o.txtOut) WriteTextOutput(*o.txtOut, results.trace.text);
             if (o.ncOut) WriteTextOutput(*o.ncOut, results.nc.text);
         });
-    auto writeBmp = [](const std::string& target, const QImage& image) {
-        const std::string bytes = BmpFileBytes(image);
+    auto writeBmp = [](const std::string& target, const RgbImage& image) {
+        const std::string bytes = BmpBytes(image);
         if (bytes.empty()) throw FileCreateError(target);
         WriteOutput(target, bytes);
     };
@@ -289,9 +281,8 @@ void RunText(const Options& o) {
     const std::unique_ptr<GlyphSource> glyphs = setup.OpenGlyphs();
     clock.Lap("font", setup.request.family + " " + FormatGeneral(setup.request.pixelSize) + " px");
 
-    const QColor textColor = QGuiApplication::palette().color(QPalette::WindowText);
     ProgressLine progress(o.progress);
-    MakeAndWrite(o, *o.text, textColor, *glyphs, controls, clock, progress.Function());
+    MakeAndWrite(o, *o.text, kTextColor, *glyphs, controls, clock, progress.Function());
 }
 
 }  // namespace tracemill::cli

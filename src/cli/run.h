@@ -2,9 +2,6 @@
 // stages of one text and the writing of what they made.
 #pragma once
 
-#include <QColor>
-#include <QFont>
-#include <QString>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -52,21 +49,8 @@ ControlValues LoadControlValues(const Options& o);
 
 // The font of a text run, set up once; afterwards only read, by any number of threads.
 struct FontSetup {
-    QString family;
-    std::optional<double> points;
-    int pixelSize = 12;
     std::optional<FaceRef> file;  // --font-file
     FontRequest request;
-
-    // The font as the toolkit names it, from which the request for its outlines is made.
-    QFont Font() const {
-        QFont font(family);
-        if (points)
-            font.setPointSizeF(*points);
-        else
-            font.setPixelSize(pixelSize);
-        return font;
-    }
 
     // Each run opens its own: a source keeps the faces and glyphs it has loaded.
     std::unique_ptr<GlyphSource> OpenGlyphs() const {
@@ -87,11 +71,13 @@ struct FontSetup {
 FontSetup SetUpFont(const Options& o);
 
 // Draws and traces one text, then writes the outputs o names.
-void MakeAndWrite(const Options& o, const std::string& text, const QColor& textColor,
-                  GlyphSource& glyphs, const LiveValues& controls, StageClock& clock,
-                  const Progress& progress = {});
+void MakeAndWrite(const Options& o, const std::string& text, Color textColor, GlyphSource& glyphs,
+                  const LiveValues& controls, StageClock& clock, const Progress& progress = {});
 
-// The NC program from a coordinate text: no font, no image, no toolkit.
+// The lettering's colour in the font image, as the window draws it before a font is chosen.
+inline constexpr Color kTextColor = 0x000000;
+
+// The NC program from a coordinate text: no font, no image.
 void RunNcFrom(const Options& o);
 
 void RunText(const Options& o);

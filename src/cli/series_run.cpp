@@ -1,5 +1,3 @@
-#include <QGuiApplication>
-#include <QPalette>
 #include <unistd.h>
 
 #include "cli/run.h"
@@ -21,7 +19,6 @@ int RunTextFile(const Options& o) {
     setup.OpenGlyphs();  // a font that is not there fails the command, not each line
     clock.Lap("font", setup.request.family + " " + FormatGeneral(setup.request.pixelSize) + " px");
 
-    const QColor textColor = QGuiApplication::palette().color(QPalette::WindowText);
     const SeriesNames names(lines);
     std::vector<std::string> patterns;
     for (const auto& [option, target] : OutputTargets(o)) {
@@ -41,7 +38,7 @@ int RunTextFile(const Options& o) {
                 }
                 StageClock quiet(false);
                 try {
-                    MakeAndWrite(one, line.text, textColor, *setup.OpenGlyphs(), controls, quiet);
+                    MakeAndWrite(one, line.text, kTextColor, *setup.OpenGlyphs(), controls, quiet);
                 } catch (const RunError& e) {
                     return e.message;
                 }

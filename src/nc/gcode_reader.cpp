@@ -102,11 +102,25 @@ std::optional<unsigned> ReadCode(std::string_view line, std::size_t& pos, std::s
 struct LineWords {
     std::optional<double> x, y, z, f, s;
     std::optional<unsigned> motion;  // 0 or 1
+    std::optional<unsigned> units;   // 20 inches, 21 millimetres
     bool setPosition = false;        // G92
-    bool endProgram = false;         // M30
+    bool endProgram = false;         // M30 or M2
     bool hasOther = false;           // G90, G17, O, M other than 30: no effect on the path
     bool mark = false;               // the line is "%"
 };
+
+// Skips a comment at pos: "(...)" (no comment inside), or ';' to the end of the line. false
+// for a comment that does not end.
+bool SkipComment(std::string_view line, std::size_t& pos) {
+    if (line[pos] == ';') {
+        pos = line.size();
+        return true;
+    }
+    const std::size_t close = line.find_first_of("()", pos + 1);
+    if (close == std::string_view::npos || line[close] == '(') return false;
+    pos = close + 1;
+    return true;
+}
 
 enum class LineParse { Ok, Unreadable };
 
@@ -126,14 +140,27 @@ LineParse ParseLine(std::string_view line, LineWords& w) {
         slot = value;
         return true;
     };
-    bool g90 = false, g17 = false, g92 = false, programNumber = false;
-    bool m3 = false, m5 = false, m8 = false, m9 = false, m30 = false;
+    bool g90 = false, g17 = false, g92 = false, g94 = false, g40 = false, g49 = false, g80 = false;
+    bool programNumber = false;
+    bool m3 = false, m5 = false, m8 = false, m9 = false, m30 = false, m2 = false;
+    // A line number first, as some controllers want it.
+    if (pos < line.size() && line[pos] == 'N') {
+        std::size_t p = pos + 1;
+        if (!ReadCode(line, p, 9)) return LineParse::Unreadable;
+        pos = p;
+        while (pos < line.size() && IsBlank(line[pos])) ++pos;
+    }
     auto flag = [](bool& seen) {
         if (seen) return false;
         seen = true;
         return true;
     };
     while (pos < line.size()) {
+        if (line[pos] == '(' || line[pos] == ';') {
+            if (!SkipComment(line, pos)) return LineParse::Unreadable;
+            while (pos < line.size() && IsBlank(line[pos])) ++pos;
+            continue;
+        }
         const char letter = line[pos++];
         bool ok = false;
         switch (letter) {
@@ -159,8 +186,14 @@ LineParse ParseLine(std::string_view line, LineWords& w) {
             case 0:
             case 1: ok = once(w.motion, *code); break;
             case 17: ok = flag(g17); break;
+            case 20:
+            case 21: ok = once(w.units, *code); break;
+            case 40: ok = flag(g40); break;
+            case 49: ok = flag(g49); break;
+            case 80: ok = flag(g80); break;
             case 90: ok = flag(g90); break;
             case 92: ok = flag(g92); break;
+            case 94: ok = flag(g94); break;
             default: ok = false;
             }
             break;
@@ -173,6 +206,7 @@ LineParse ParseLine(std::string_view line, LineWords& w) {
             case 5: ok = flag(m5); break;
             case 8: ok = flag(m8); break;
             case 9: ok = flag(m9); break;
+            case 2: ok = flag(m2); break;
             case 30: ok = flag(m30); break;
             default: ok = false;
             }
@@ -189,10 +223,10 @@ LineParse ParseLine(std::string_view line, LineWords& w) {
         while (pos < line.size() && IsBlank(line[pos])) ++pos;
     }
     // Spindle on and off, or coolant on and off, on one line contradict each other.
-    if ((m3 && m5) || (m8 && m9)) return LineParse::Unreadable;
+    if ((m3 && m5) || (m8 && m9) || (m2 && m30)) return LineParse::Unreadable;
     w.setPosition = g92;
-    w.endProgram = m30;
-    w.hasOther = g90 || g17 || programNumber || m3 || m5 || m8 || m9;
+    w.endProgram = m30 || m2;
+    w.hasOther = g90 || g17 || g94 || g40 || g49 || g80 || programNumber || m3 || m5 || m8 || m9;
     return LineParse::Ok;
 }
 
@@ -207,6 +241,7 @@ ToolPath ReadMoves(std::string_view programText, OnMove&& onMove) {
     bool ended = false;    // M30 has been read
     std::optional<unsigned> motion;
     double feed = 0.0;
+    double scale = 1.0;  // millimetres per unit of the program
 
     std::size_t number = 0;  // of the line being read, counted from 1
     // Names the line that stops the reading; false ends the walk over the lines.
@@ -222,7 +257,11 @@ ToolPath ReadMoves(std::string_view programText, OnMove&& onMove) {
         if (ParseLine(line, w) != LineParse::Ok) return fail(line, std::nullopt);
         const bool axes = w.x || w.y || w.z;
         const bool anything =
-            axes || w.f || w.s || w.motion || w.setPosition || w.endProgram || w.hasOther;
+            axes || w.f || w.s || w.motion || w.units || w.setPosition || w.endProgram || w.hasOther;
+        // Everything is measured in millimetres, as the work area is.
+        if (w.units) scale = *w.units == 20 ? 25.4 : 1.0;
+        for (std::optional<double>* value : {&w.x, &w.y, &w.z, &w.f})
+            if (*value) **value *= scale;
         if (ended) {
             if (anything) return fail(line, Msg::ProgramAfterEnd);
             return true;
@@ -240,6 +279,11 @@ ToolPath ReadMoves(std::string_view programText, OnMove&& onMove) {
             if (w.x) position.x = *w.x;
             if (w.y) position.y = *w.y;
             if (w.z) position.z = *w.z;
+            path.start = from = position;
+            started = true;
+        } else if (axes && !started && !w.x && !w.y && motion == 0u) {
+            // Without a G92 the program starts by lifting the tool where it waits, above X0 Y0.
+            position.z = *w.z;
             path.start = from = position;
             started = true;
         } else if (axes) {

@@ -11,7 +11,13 @@
 //   X Y Z          absolute target of the move (or the position G92 sets)
 //   F              feed in units per minute, in force for later feed moves
 //   S              spindle speed (read, not used)
-//   M3 M5 M8 M9    spindle and coolant (read, not used); M30 ends the program
+//   M3 M5 M8 M9    spindle and coolant (read, not used); M30 and M2 end the program
+//   G20 / G21      inches / millimetres: the path is measured in millimetres either way
+//   G94 G40 G49 G80  feed per minute, no compensations, no canned cycle (read, not used)
+//   N<digits>      a line number at the start of a line
+//   (...) ;...     comments
+// A program of another controller has no G92: its first move, a rapid move of Z alone, lifts
+// the tool where it waits above X0 Y0, and that is the start position.
 // Words stand side by side with or without blanks between them; numbers are written as the
 // generator writes them (sign, digits, optional point and fraction, an optional exponent such
 // as 1.5E-5, and the point the generator appends to a whole number, also after an exponent).

@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include "nc/contour_order.h"
+#include "nc/program_text.h"
 #include "platform/large_buffer.h"
 #include "platform/messages.h"
 #include "platform/numtext.h"
@@ -199,55 +201,6 @@ char* WriteCentred(char* out, int64_t thousandths) {
     return out;
 }
 
-// The program text, written through a pointer into a small buffer that is appended to the text
-// whole: millions of short lines, and no page of the text touched before it is written.
-class Output {
-public:
-    Output(std::string& text, std::size_t expected) : text_(text), buffer_(kChunk) {
-        ReserveLarge(text_, expected);
-    }
-
-    // A place for at most n bytes; Commit with the end of what was written there.
-    char* Room(std::size_t n) {
-        if (buffer_.size() - used_ < n) {
-            Flush();
-            if (buffer_.size() < n) buffer_.resize(n);
-        }
-        return buffer_.data() + used_;
-    }
-    void Commit(char* end) {
-        used_ = static_cast<std::size_t>(end - buffer_.data());
-        ++lines_;
-    }
-    void Line(std::string_view a, std::string_view b = {}, std::string_view c = {}) {
-        char* p = Room(a.size() + b.size() + c.size() + 1);
-        for (std::string_view part : {a, b, c}) {
-            if (part.empty()) continue;
-            std::memcpy(p, part.data(), part.size());
-            p += part.size();
-        }
-        *p++ = '\n';
-        Commit(p);
-    }
-    std::size_t Finish() {
-        Flush();
-        return lines_;
-    }
-
-private:
-    static constexpr std::size_t kChunk = 64 * 1024;
-
-    void Flush() {
-        text_.append(buffer_.data(), used_);
-        used_ = 0;
-    }
-
-    std::string& text_;
-    std::vector<char> buffer_;
-    std::size_t used_ = 0;
-    std::size_t lines_ = 0;
-};
-
 NcResult Failure(std::string message) {
     NcResult result;
     result.status = 1;
@@ -334,53 +287,98 @@ namespace {
 // Marks, in the list of points, the start of every contour after the first.
 constexpr double kContourMark = std::numeric_limits<double>::quiet_NaN();
 
+// Puts the contours of points (each after the first behind a kContourMark) into the shortest
+// order, each closed contour starting at its entry point.
+void ReorderContours(std::vector<NcPoint>& points, NcPoint start) {
+    std::vector<ContourPoints> contours;
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i <= points.size(); ++i) {
+        if (i == points.size() || std::isnan(points[i].x)) {
+            contours.emplace_back(points.data() + begin, i - begin);
+            begin = i + 1;
+        }
+    }
+    const std::vector<ContourVisit> order = ShortestContourOrder(contours, start);
+    std::vector<NcPoint> ordered;
+    ReserveLarge(ordered, points.size());
+    for (const ContourVisit& visit : order) {
+        const ContourPoints c = contours[visit.contour];
+        if (!ordered.empty()) ordered.push_back(NcPoint{kContourMark, 0.0});
+        if (visit.entry == 0) {
+            ordered.insert(ordered.end(), c.begin(), c.end());
+            continue;
+        }
+        // A closed contour from its entry round to the entry again; its last point repeats
+        // its first.
+        ordered.insert(ordered.end(), c.begin() + static_cast<std::ptrdiff_t>(visit.entry), c.end() - 1);
+        ordered.insert(ordered.end(), c.begin(),
+                       c.begin() + static_cast<std::ptrdiff_t>(visit.entry) + 1);
+    }
+    points = std::move(ordered);
+}
+
+// The fixed lines of one run's program: the dialect's templates with the run's words.
+struct ProgramLines {
+    std::vector<std::string> opening;  // "%", the program number: never numbered
+    std::vector<std::string> begin;
+    std::string approach;  // the template, filled in once the first point is known
+    TemplateWords words;
+    std::vector<std::string> plunge;
+    std::vector<std::string> retract;
+    std::vector<std::string> finish;
+    std::string separator;
+};
+
 // Writes the program once the text has been read and checked: points holds the points in
 // order, each contour after the first behind a kContourMark. Coordinates are turned into what
 // is compared and written by convertX and convertY, written by write.
 template <typename ConvertX, typename ConvertY, typename Write>
-bool WriteProgram(const std::vector<NcPoint>& points, std::size_t textSize, const NcOptions& options,
-                  const Progress& progress, Output& out, ConvertX convertX, ConvertY convertY,
-                  Write write) {
+bool WriteProgram(const std::vector<NcPoint>& points, std::size_t textSize, const NcDialect& dialect,
+                  ProgramLines& lines, bool changedOnly, const Progress& progress, ProgramOutput& out,
+                  ConvertX convertX, ConvertY convertY, Write write) {
     constexpr std::size_t kLineRoom = 2 * kMaxCoordinateText + 16;
     const uint64_t work = uint64_t{2} * textSize;
-    out.Line("%");
-    out.Line(options.progNo);
-    out.Line("G92X0Y0Z", options.zMoveDistance, ".");
-    const std::string plunge = "G01Z-0.1F" + options.moveSpeed;
+    const std::string_view separator = lines.separator;
+    out.Lines(lines.opening);
+    out.StartNumbering(dialect);
+    out.Lines(lines.begin);
 
-    // The header moves over the first point with both axes in either mode.
+    // The approach moves over the first point with both axes in either mode.
     auto previousX = convertX(points[0].x);
     auto previousY = convertY(points[0].y);
-    char* p = out.Room(kLineRoom);
-    std::memcpy(p, "G90G17G00X", 10);
-    p = write(p + 10, previousX);
-    *p++ = 'Y';
-    p = write(p, previousY);
-    *p++ = '\n';
-    out.Commit(p);
-    out.Line("S", options.roundSpeed, "M03");
-    out.Line("Z3.M08");
-    out.Line(plunge);
+    {
+        char xy[kLineRoom];
+        char* p = xy;
+        *p++ = 'X';
+        p = write(p, previousX);
+        p = std::copy(separator.begin(), separator.end(), p);
+        *p++ = 'Y';
+        p = write(p, previousY);
+        lines.words.xy.assign(xy, p);
+        out.Lines(FillTemplate(lines.approach, lines.words));
+    }
+    out.Lines(lines.plunge);
 
     bool startsContour = false;
     for (std::size_t i = 1; i < points.size(); ++i) {
         const NcPoint& point = points[i];
         if (std::isnan(point.x)) {
-            out.Line("G00Z3.");
+            out.Lines(lines.retract);
             startsContour = true;
             continue;
         }
         const auto x = convertX(point.x);
         const auto y = convertY(point.y);
-        const bool writeX = !options.changedOnly || x != previousX;
-        const bool writeY = !options.changedOnly || y != previousY;
+        const bool writeX = !changedOnly || x != previousX;
+        const bool writeY = !changedOnly || y != previousY;
         if (writeX || writeY) {
-            p = out.Room(kLineRoom);
+            char* p = out.Begin(kLineRoom);
             if (writeX) {
                 *p++ = 'X';
                 p = write(p, x);
             }
             if (writeY) {
+                if (writeX && !separator.empty()) p = std::copy(separator.begin(), separator.end(), p);
                 *p++ = 'Y';
                 p = write(p, y);
             }
@@ -388,7 +386,7 @@ bool WriteProgram(const std::vector<NcPoint>& points, std::size_t textSize, cons
             out.Commit(p);
         }
         if (startsContour) {
-            out.Line(plunge);
+            out.Lines(lines.plunge);
             startsContour = false;
         }
         previousX = x;
@@ -398,9 +396,71 @@ bool WriteProgram(const std::vector<NcPoint>& points, std::size_t textSize, cons
             return false;
         }
     }
-    out.Line("G00Z", options.zMoveDistance, ".");
-    for (const char* line : {"M09", "M05", "X0Y0", "M30", "%"}) out.Line(line);
+    out.Lines(lines.finish);
+    out.StopNumbering();
+    if (dialect.percentMarks) out.Line("%");
     return true;
+}
+
+// A setting's text as a number of the program; nullopt with the message when it is none.
+std::optional<double> WordNumber(std::string_view settingName, const std::string& text,
+                                 const NcDialect& dialect, std::string& error) {
+    const std::optional<double> value = TryStrToFloat(TrimControl(text));
+    if (value && std::isfinite(*value) && std::fabs(*value) < kNcCoordinateLimit) return value;
+    error = Message(Msg::NcWordNotNumber, settingName, text, dialect.label);
+    return std::nullopt;
+}
+
+// The fixed lines for the options, or the message why there can be none.
+std::optional<ProgramLines> MakeProgramLines(const NcOptions& options, const NcDialect& dialect,
+                                             ProgramUnit unit, std::string& error) {
+    ProgramLines lines;
+    const std::optional<std::vector<std::string>> opening =
+        OpeningLines(dialect, options.progNo, &error);
+    if (!opening) return std::nullopt;
+    lines.opening = *opening;
+    lines.separator = dialect.separator;
+    TemplateWords& words = lines.words;
+    if (unit == ProgramUnit::Native) {
+        // The texts as typed, with the point the original appends to the height.
+        words.safe = options.zMoveDistance + ".";
+        words.clear = FormatNcCoordinate(3.0);
+        words.depth = FormatNcCoordinate(-0.1);
+        words.feed = options.moveSpeed;
+        words.spindle = options.roundSpeed;
+    } else {
+        words.units = unit == ProgramUnit::Inch ? dialect.unitInch : dialect.unitMm;
+        const std::optional<double> safe =
+            WordNumber("Z軸移動距離", options.zMoveDistance, dialect, error);
+        if (!safe) return std::nullopt;
+        const std::optional<double> feed = WordNumber("加工送り速度", options.moveSpeed, dialect, error);
+        if (!feed) return std::nullopt;
+        const std::optional<double> spindle =
+            WordNumber("主軸回転数", options.roundSpeed, dialect, error);
+        if (!spindle) return std::nullopt;
+        const NumberForm form = NumberFormOf(dialect, unit, true);
+        NumberForm feedForm = form;
+        feedForm.pointOnWhole = false;
+        const NumberForm whole{.decimals = 0, .pointOnWhole = false, .multiplier = 1, .divisor = 1};
+        words.safe = ScaledText(ScaledValue(*safe, form), form);
+        words.clear = ScaledText(ScaledValue(3.0, form), form);
+        words.depth = ScaledText(ScaledValue(-0.1, form), form);
+        words.feed = ScaledText(ScaledValue(*feed, feedForm), feedForm);
+        words.spindle = ScaledText(ScaledValue(*spindle, whole), whole);
+    }
+    lines.begin = FillTemplate(dialect.begin, words);
+    lines.approach = dialect.approach;
+    lines.plunge = FillTemplate(dialect.plunge, words);
+    lines.retract = FillTemplate(dialect.retract, words);
+    lines.finish = FillTemplate(dialect.finish, words);
+    for (const std::vector<std::string>* fixed :
+         {&lines.begin, &lines.plunge, &lines.retract, &lines.finish}) {
+        if (const std::optional<std::string> line = LineTooLong(dialect, *fixed)) {
+            error = Message(Msg::ProgramLineTooLong, dialect.label, dialect.longestLine, *line);
+            return std::nullopt;
+        }
+    }
+    return lines;
 }
 
 }  // namespace
@@ -463,13 +523,32 @@ NcResult MakeNcProgramFromText(std::string_view text, const NcOptions& options,
     if (!outOfReach.empty()) return Failure(std::move(outOfReach));
     if (stopped) return Cancelled();
 
+    if (options.order == NcOrder::Shortest) {
+        // The tool starts at X0 Y0 of the program, which centring moves away from the text's.
+        NcPoint start{0.0, 0.0};
+        if (centred) {
+            const NcCentring& c = *options.center;
+            start.x = -((static_cast<double>(c.workX) - maxX) * 0.5 + static_cast<double>(c.originToX));
+            start.y = -((static_cast<double>(c.workY) - maxY) * 0.5 + static_cast<double>(c.originToY));
+        }
+        ReorderContours(points, start);
+    }
+
+    const NcDialect& dialect = DialectOf(options.machine);
+    const ProgramUnit unit = ResolveUnit(dialect, options.units);
+    std::string wordsError;
+    std::optional<ProgramLines> lines = MakeProgramLines(options, dialect, unit, wordsError);
+    if (!lines) return Failure(std::move(wordsError));
+
     NcResult result;
     result.maxX = maxX;
     result.maxY = maxY;
     // A program line is about as long as its point line; centring may lengthen the numbers.
-    Output out(result.text,
-               text.size() + points.size() * 4 + contours * (24 + options.moveSpeed.size()) + 256 +
-                   options.progNo.size() + options.roundSpeed.size() + 2 * options.zMoveDistance.size());
+    ProgramOutput out(result.text, text.size() + points.size() * 4 +
+                                       contours * (24 + options.moveSpeed.size()) + 256 +
+                                       options.progNo.size() + options.roundSpeed.size() +
+                                       2 * options.zMoveDistance.size());
+    const bool changedOnly = options.changedOnly;
     bool written;
     if (centred) {
         const NcCentring& c = *options.center;
@@ -494,13 +573,29 @@ NcResult MakeNcProgramFromText(std::string_view text, const NcOptions& options,
         }
         // Centred coordinates are held in thousandths, as their "0.###" text gives them back;
         // comparing those is comparing what the program shows.
-        written = WriteProgram(
-            points, text.size(), options, progress, out,
-            [&](double v) { return CentredThousandths(centreX(v)); },
-            [&](double v) { return CentredThousandths(centreY(v)); }, WriteCentred);
-    } else {
+        if (unit == ProgramUnit::Native) {
+            written = WriteProgram(
+                points, text.size(), dialect, *lines, changedOnly, progress, out,
+                [&](double v) { return CentredThousandths(centreX(v)); },
+                [&](double v) { return CentredThousandths(centreY(v)); }, WriteCentred);
+        } else {
+            const NumberForm form = NumberFormOf(dialect, unit, true);
+            written = WriteProgram(
+                points, text.size(), dialect, *lines, changedOnly, progress, out,
+                [&](double v) { return ScaledThousandths(CentredThousandths(centreX(v)), form); },
+                [&](double v) { return ScaledThousandths(CentredThousandths(centreY(v)), form); },
+                [&](char* p, int64_t v) { return WriteScaled(p, v, form); });
+        }
+    } else if (unit == ProgramUnit::Native) {
         const auto same = [](double v) { return v; };
-        written = WriteProgram(points, text.size(), options, progress, out, same, same, WriteCoordinate);
+        written = WriteProgram(points, text.size(), dialect, *lines, changedOnly, progress, out, same,
+                               same, WriteCoordinate);
+    } else {
+        // Held as the numbers written, so that changed-only compares what the controller reads.
+        const NumberForm form = NumberFormOf(dialect, unit, true);
+        const auto scaled = [&](double v) { return ScaledValue(v, form); };
+        written = WriteProgram(points, text.size(), dialect, *lines, changedOnly, progress, out, scaled,
+                               scaled, [&](char* p, int64_t v) { return WriteScaled(p, v, form); });
     }
     if (!written) return Cancelled();
     result.lineCount = out.Finish();

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "nc/dialect.h"
 #include "platform/progress.h"
 
 namespace tracemill {
@@ -19,6 +20,10 @@ struct NcCentring {
     int32_t originToY = 0;
 };
 
+// The order the contours are cut in: the font's (as traced), or the shortest travel found, each
+// contour inside another cut before it.
+enum class NcOrder : uint8_t { Font, Shortest };
+
 struct NcOptions {
     // Copied into the program character for character, never checked or converted.
     std::string progNo = "O1321";
@@ -27,6 +32,9 @@ struct NcOptions {
     std::string roundSpeed = "9000";
     bool changedOnly = true;           // leave out an axis word whose value equals the previous point's
     std::optional<NcCentring> center;  // centring on when set
+    NcMachine machine = NcMachine::Parts;
+    NcUnitChoice units = NcUnitChoice::Machine;
+    NcOrder order = NcOrder::Font;
 };
 
 struct NcResult {

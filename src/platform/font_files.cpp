@@ -130,6 +130,26 @@ std::optional<FaceRef> FontFaces::FallbackFor(char32_t code) const {
 
 std::optional<FontMatch> MatchFont(const FontRequest& request) { return FontFaces(request).Best(); }
 
+std::optional<std::string> FontFileFamily(const std::string& file, int faceIndex) {
+    const auto query = [&file](int index, int* count) -> std::optional<std::string> {
+        FcPattern* pattern =
+            FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(file.c_str()), index, nullptr, count);
+        if (!pattern) return std::nullopt;
+        std::optional<std::string> family;
+        FcChar8* name = nullptr;
+        if (FcPatternGetString(pattern, FC_FAMILY, 0, &name) == FcResultMatch)
+            family = reinterpret_cast<const char*>(name);
+        FcPatternDestroy(pattern);
+        return family;
+    };
+    int count = 0;
+    if (faceIndex >= 0) {
+        if (auto family = query(faceIndex, &count)) return family;
+    }
+    if (!query(0, &count) || count <= 0) return std::nullopt;
+    return query(std::clamp(faceIndex, 0, count - 1), &count);
+}
+
 std::string NoSuchFontMessage(const std::string& family) { return Message(Msg::FontNotFound, family); }
 
 namespace {

@@ -46,6 +46,14 @@ private:
 // Convenience for a single lookup.
 std::optional<FontMatch> MatchFont(const FontRequest& request);
 
+// The window's own font, which also draws the lettering until the user picks another.
+inline constexpr const char* kWindowFontFamily = "IPAPGothic";
+inline constexpr int kWindowFontPixels = 12;
+
+// The family name a font file gives its face (the last face when the index is beyond them), as
+// fontconfig names it; nullopt when the file holds no face FreeType can open.
+std::optional<std::string> FontFileFamily(const std::string& file, int faceIndex);
+
 // The message for a family the system does not have.
 std::string NoSuchFontMessage(const std::string& family);
 

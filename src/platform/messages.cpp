@@ -16,12 +16,14 @@ struct MessageRow {
 // it by its exact wording ("ファイル %s を作成できません").
 constexpr MessageRow kMessages[] = {
     {Msg::NotAnInteger, "'%s' は整数ではありません"},
+    {Msg::NotANumber, "'%s' は数値ではありません"},
     {Msg::SettingsNotWritable, "%s に書き込めません"},
     {Msg::FileNotCreated, "ファイル %s を作成できません"},
     {Msg::FileNotReadable, "ﾌｧｲﾙ %s を読めません"},
     {Msg::FileTooLarge, "ﾌｧｲﾙ %s が大きすぎます (%s MB を超えます)"},
     {Msg::StdoutNotWritable, "標準出力に書き込めません"},
     {Msg::OutOfMemory, "ﾒﾓﾘが不足しています"},
+    {Msg::WindowNotStarted, "ｳｨﾝﾄﾞｳのﾌﾟﾛｸﾞﾗﾑ %s を起動できません"},
 
     {Msg::NoString, "加工文字列が指定されていません"},
     {Msg::NoData, "ﾃﾞｰﾀが存在しません"},
@@ -49,6 +51,9 @@ constexpr MessageRow kMessages[] = {
     {Msg::MixedControlPoints, "2次と3次の制御点が混在しています"},
     {Msg::CubicControlsIncomplete, "3次曲線の制御点が揃っていません"},
     {Msg::OutlineTooLarge, "ｱｳﾄﾗｲﾝの座標が大きすぎます (±32767 ﾋﾟｸｾﾙを超えます)"},
+    {Msg::StrokeFontLineInvalid, "一筆書きﾌｫﾝﾄ %s の %s 行目を読めません"},
+    {Msg::StrokeFontEmpty, "一筆書きﾌｫﾝﾄ %s に字形がありません"},
+    {Msg::NotInStrokeFont, "一筆書きﾌｫﾝﾄにない文字です"},
 
     {Msg::DivisionCountBelowOne, "多点線(ｽﾌﾟﾗｲﾝ)の分割数は1以上を指定してください"},
     {Msg::ToleranceNotPositive, "許容誤差は0より大きい数値を指定してください"},
@@ -68,6 +73,9 @@ constexpr MessageRow kMessages[] = {
     {Msg::CentredCoordinateOutOfReach,
      "ﾜｰｸ領域のｾﾝﾀｰへ移すと座標ﾃｷｽﾄの %s 行目の座標が加工できる範囲を超えます "
      "(±1000000000 未満): \"%s\""},
+    {Msg::NcWordNotNumber, "%s '%s' は数値ではありません (%s の NCﾌﾟﾛｸﾞﾗﾑには数値が必要です)"},
+    {Msg::ProgramNumberNotOWord, "ﾌﾟﾛｸﾞﾗﾑ番号 '%s' は O と4桁までの数字で指定してください (%s)"},
+    {Msg::ProgramLineTooLong, "%s は %s 文字より長い行を読めません: \"%s\""},
 
     {Msg::ProgramLineUnreadable, "NCﾌﾟﾛｸﾞﾗﾑの %s 行目を読めません: \"%s\""},
     {Msg::ProgramLineNotRun, "NCﾌﾟﾛｸﾞﾗﾑの %s 行目を読めません (%s): \"%s\""},

@@ -22,12 +22,14 @@ namespace tracemill {
 enum class Msg {
     // Numbers, files and the settings file.
     NotAnInteger,         // 'text'
+    NotANumber,           // 'text'
     SettingsNotWritable,  // path
     FileNotCreated,       // path
     FileNotReadable,      // path
     FileTooLarge,         // path, limit in MB
     StdoutNotWritable,
     OutOfMemory,
+    WindowNotStarted,  // path
 
     // The make-data command, saving and the options dialog.
     NoString,
@@ -55,6 +57,9 @@ enum class Msg {
     MixedControlPoints,
     CubicControlsIncomplete,
     OutlineTooLarge,
+    StrokeFontLineInvalid,  // path, line number
+    StrokeFontEmpty,        // path
+    NotInStrokeFont,
 
     // The outline tracer.
     DivisionCountBelowOne,
@@ -71,6 +76,9 @@ enum class Msg {
     CoordinateLineUnreadable,     // line number, the line
     CoordinateOutOfReach,         // line number, the line
     CentredCoordinateOutOfReach,  // line number, the line
+    NcWordNotNumber,              // the setting's name, 'text', the machine
+    ProgramNumberNotOWord,        // 'text', the machine
+    ProgramLineTooLong,           // the machine, its longest line, the line
 
     // Reading an NC program back, and the work area it cuts in.
     ProgramLineUnreadable,  // line number, the line

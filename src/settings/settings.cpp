@@ -20,7 +20,7 @@ namespace tracemill {
 
 namespace fs = std::filesystem;
 
-const std::array<SettingDef, 34> kSettingDefs{{
+const std::array<SettingDef, 37> kSettingDefs{{
     {SettingPage::Font,
      "font",
      "WorkX",
@@ -174,6 +174,32 @@ const std::array<SettingDef, 34> kSettingDefs{{
      &Settings::NcRapidSpeed,
      0,
      {.name = "--rapid", .read = OptionRead::Integer, .least = 1}},
+    // The controller's names are those of the dialect table's rows, in its order (a test holds
+    // the two together).
+    {SettingPage::Nc,
+     "nc",
+     "MachineKind",
+     "NcMachineKind",
+     SettingKind::Choice,
+     &Settings::NcMachineKind,
+     5,
+     {.name = "--machine", .read = OptionRead::Choice, .values = "parts|linuxcnc|grbl|mach|fanuc"}},
+    {SettingPage::Nc,
+     "nc",
+     "UnitKind",
+     "NcUnitKind",
+     SettingKind::Choice,
+     &Settings::NcUnitKind,
+     3,
+     {.name = "--units", .read = OptionRead::Choice, .values = "machine|mm|inch"}},
+    {SettingPage::Nc,
+     "nc",
+     "OrderKind",
+     "NcOrderKind",
+     SettingKind::Choice,
+     &Settings::NcOrderKind,
+     2,
+     {.name = "--order", .read = OptionRead::Choice, .values = "font|shortest"}},
     // The tool: "--tool flat:D" or "--tool vee:ANGLE[:TIP]" names the kind and its sizes.
     {SettingPage::Tool,
      "tool",

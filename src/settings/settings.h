@@ -36,6 +36,9 @@ struct Settings {
     int32_t NcMoveSpeed = 900;
     int32_t NcRoundSpeed = 9000;
     int32_t NcRapidSpeed = 5000;  // units per minute, for the estimated machining time
+    int32_t NcMachineKind = 1;    // the controller: the rows of the dialect table, 1 the original's
+    int32_t NcUnitKind = 1;       // 1 the controller's own, 2 millimetres, 3 inches
+    int32_t NcOrderKind = 1;      // 1 the font's order, 2 the shortest travel, inner contours first
     // The tool and what it does with the lettering. Lengths are in the program's unit; the
     // cutting feed and spindle speed are the program's (NcMoveSpeed, NcRoundSpeed).
     int32_t ToolKind = 1;          // 1 flat end mill, 2 V bit
@@ -66,7 +69,7 @@ enum class SettingKind {
     Integer,  // numeric edit holding decimal text
     Real,     // numeric edit holding a decimal fraction ("0.01")
     Color,    // colour picker
-    Choice,   // radio group (TxtCurveKind 1..4, NcOutputPosKind 1..2)
+    Choice,   // radio group (TxtCurveKind 1..4, NcOutputPosKind 1..2, ...)
     Boolean,  // check box; written "1"/"0"
     Text,     // plain edit, copied as it stands
 };
@@ -102,6 +105,15 @@ struct SettingOption {
     bool optional = false;
 };
 
+// The options dialog's words for a row that it lays out by itself, on a page of added rows; the
+// rows of the dialog's own layout carry none.
+struct SettingLabel {
+    const char* caption = nullptr;  // beside the control (a check box's text); the key if none
+    const char* hint = nullptr;     // the control's tool tip
+    const char* choices = nullptr;  // Choice rows: the names of the values 1, 2, ... separated by
+                                    // '|'; the option's names if none
+};
+
 struct SettingDef {
     SettingPage page;
     const char* section;  // "font", "outline", "txt", "nc", "tool"
@@ -112,10 +124,11 @@ struct SettingDef {
         member;
     int32_t choices = 0;        // Choice rows: the values 1..choices are the radio buttons
     SettingOption option = {};  // batch mode's option for the row
+    SettingLabel label = {};    // the options dialog's words, for a row it lays out by itself
 };
 
 // In the order of writing and reading the file.
-extern const std::array<SettingDef, 34> kSettingDefs;
+extern const std::array<SettingDef, 37> kSettingDefs;
 
 // The row of a field, and a row's place in the table.
 const SettingDef& SettingOf(int32_t Settings::*member);

@@ -50,6 +50,17 @@ int32_t ReadOutlineLineWidth(const LiveValues& live) {
     return live.Integer(SettingOf(&Settings::OutlineBmpLineWidth));
 }
 
+namespace {
+
+// The value of the selected button of a choice row; 1 when none is.
+int32_t SelectedValue(const LiveValues& live, const SettingDef& def) {
+    for (int32_t value = 1; value <= def.choices; ++value)
+        if (live.Selected(def, value)) return value;
+    return 1;
+}
+
+}  // namespace
+
 NcOptions ReadNcOptions(const LiveValues& live) {
     NcOptions options;
     options.progNo = live.Text(SettingOf(&Settings::NcProgNo));
@@ -57,6 +68,10 @@ NcOptions ReadNcOptions(const LiveValues& live) {
     options.moveSpeed = live.Text(SettingOf(&Settings::NcMoveSpeed));
     options.roundSpeed = live.Text(SettingOf(&Settings::NcRoundSpeed));
     options.changedOnly = live.Selected(SettingOf(&Settings::NcOutputPosKind), 2);
+    options.machine =
+        static_cast<NcMachine>(SelectedValue(live, SettingOf(&Settings::NcMachineKind)) - 1);
+    options.units = static_cast<NcUnitChoice>(SelectedValue(live, SettingOf(&Settings::NcUnitKind)) - 1);
+    options.order = static_cast<NcOrder>(SelectedValue(live, SettingOf(&Settings::NcOrderKind)) - 1);
     // Without centring neither the work area nor the adjustment is read, so a text there that
     // is not a number does not stop the stage.
     if (live.Checked(SettingOf(&Settings::NcCenterWork))) {

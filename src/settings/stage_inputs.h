@@ -40,7 +40,8 @@ OutlineColors ReadOutlineColors(const LiveValues& live);
 int32_t ReadOutlineLineWidth(const LiveValues& live);
 
 // The NC stage's options: program number and the three NC texts as typed, the output kind,
-// the centring check and, with centring on only, the work area and the origin adjustment.
+// the controller, unit and order, the centring check and, with centring on only, the work area
+// and the origin adjustment.
 NcOptions ReadNcOptions(const LiveValues& live);
 
 // The operation chosen: the engraving along the outline unless another is selected.

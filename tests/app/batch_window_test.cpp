@@ -6,8 +6,8 @@
 #include <QProcess>
 #include <QtTest>
 
-#include "app/run_stages.h"
 #include "app/render.h"
+#include "output/run_stages.h"
 #include "output/save_file.h"
 #include "platform/font_files.h"
 #include "app/config_form.h"
@@ -128,15 +128,16 @@ private slots:
 
         // In process: the shared stages with the settings the dialog shows.
         std::string error;
-        auto glyphs = OpenGlyphSource(ToFontRequest(form.FontImageFont), false, &error);
+        auto glyphs = OpenGlyphSource(ToFontRequest(form.LetteringFont()), false, &error);
         QVERIFY2(glyphs, error.c_str());
         RunResults results;
-        QCOMPARE(RunStages(text, form.FontImageColor, *glyphs, ControlValues(config.settings), results),
+        QCOMPARE(RunStages(text.toStdString(), FromQColor(form.LetteringColor()), *glyphs,
+                           ControlValues(config.settings), results),
                  std::string());
         QCOMPARE(QString::fromStdString(results.trace.text), form.TxtMemo->toPlainText());
         QCOMPARE(QString::fromStdString(results.nc.text), form.NcMemo->toPlainText());
-        QVERIFY(results.fontImage == *form.FontImage);
-        QVERIFY(results.outlineImage == *form.OutlineImage);
+        QVERIFY(ToQImage(results.fontImage) == *form.FontImage());
+        QVERIFY(ToQImage(results.outlineImage) == *form.OutlineImage());
 
         // The command line: what it writes is what the save commands write.
         const QString dir = QPath(folder, "");
@@ -155,8 +156,9 @@ private slots:
             common + QStringList{"--font-bmp", dir + "/f.bmp", "--outline-bmp", dir + "/o.bmp"},
             &status);
         QCOMPARE(status, 0);
-        QVERIFY(ReadAll(dir + "/f.bmp") == QByteArray::fromStdString(BmpFileBytes(*form.FontImage)));
-        QVERIFY(ReadAll(dir + "/o.bmp") == QByteArray::fromStdString(BmpFileBytes(*form.OutlineImage)));
+        QVERIFY(ReadAll(dir + "/f.bmp") == QByteArray::fromStdString(BmpFileBytes(*form.FontImage())));
+        QVERIFY(ReadAll(dir + "/o.bmp") ==
+                QByteArray::fromStdString(BmpFileBytes(*form.OutlineImage())));
     }
 };
 

@@ -25,6 +25,7 @@
 #include "app/color_combo_box.h"
 #include "settings/colors.h"
 #include "app/config_form.h"
+#include "app/setting_controls.h"
 #include "settings/profile_file.h"
 #include "settings/stage_inputs.h"
 #include "support/temp_folder.h"
@@ -109,6 +110,9 @@ const QStringList kDefaultFileLines = {
     "MoveSpeed=900",
     "RoundSpeed=9000",
     "RapidSpeed=5000",
+    "MachineKind=1",
+    "UnitKind=1",
+    "OrderKind=1",
     "[tool]",
     "Kind=1",
     "Diameter=1",
@@ -544,7 +548,7 @@ private slots:
         QCOMPARE(NonBlankLines(ini_), before);
     }
 
-    void allSixteenSurviveOkAndARestart() {
+    void theLayoutsSettingsSurviveOkAndARestart() {
         TConfigForm& form = Open();
         form.show();
         auto pick = [](ColorComboBox* picker, const char* name) {
@@ -638,6 +642,135 @@ private slots:
         QCOMPARE(form.SetPageDefaults(&stranger), false);
         QCOMPARE(form.ShowPageSettings(nullptr), false);
         QCOMPARE(form.SetPageDefaults(form.OutlineConfigTabSheet), true);
+    }
+
+    // Every row of the settings table has a control of its own on a page of its section, and
+    // that control carries its row's field and no other: a control bound to the wrong row, or
+    // a row left without one, shows here as the field that moved or did not.
+    void everyRowHasAControlThatCarriesOnlyItsField_data() {
+        QTest::addColumn<int>("row");
+        for (const SettingDef& def : kSettingDefs)
+            QTest::newRow(def.field) << static_cast<int>(RowIndex(def));
+    }
+    void everyRowHasAControlThatCarriesOnlyItsField() {
+        QFETCH(int, row);
+        const SettingDef& def = kSettingDefs[static_cast<std::size_t>(row)];
+        TConfigForm& form = Open();
+        QWidget* control = form.ControlOf(def);
+        QVERIFY(control);
+        QWidget* page = control;
+        while (page && !form.PageOf(page)) page = page->parentWidget();
+        QVERIFY2(page, "the control is on none of the dialog's pages");
+        QVERIFY(*form.PageOf(page) == def.page);
+        for (const SettingDef& other : kSettingDefs)
+            QVERIFY2(&other == &def || form.ControlOf(other) != control, other.field);
+
+        Settings expected;
+        std::visit(
+            [&](auto member) {
+                using T = std::decay_t<decltype(expected.*member)>;
+                if constexpr (std::is_same_v<T, bool>) {
+                    expected.*member = !(expected.*member);
+                } else if constexpr (std::is_same_v<T, std::string>) {
+                    expected.*member += "9";
+                } else if constexpr (std::is_same_v<T, double>) {
+                    expected.*member = expected.*member * 2 + 1;
+                } else if (def.kind == SettingKind::Choice) {
+                    expected.*member = expected.*member % def.choices + 1;
+                } else if (def.kind == SettingKind::Color) {
+                    expected.*member = expected.*member == 0x0000FF ? 0x00FF00 : 0x0000FF;
+                } else {
+                    expected.*member = expected.*member + 7;
+                }
+            },
+            def.member);
+        // The new value goes in through the control as a user would put it there.
+        if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+            std::visit(
+                [&](auto member) {
+                    using T = std::decay_t<decltype(expected.*member)>;
+                    if constexpr (std::is_same_v<T, std::string>)
+                        edit->setText(QString::fromStdString(expected.*member));
+                    else if constexpr (std::is_same_v<T, double>)
+                        edit->setText(QString::number(expected.*member));
+                    else
+                        edit->setText(QString::number(static_cast<int64_t>(expected.*member)));
+                },
+                def.member);
+        } else if (auto* picker = qobject_cast<ColorComboBox*>(control)) {
+            picker->setCurrentIndex(picker->findText(
+                expected.*std::get<int32_t Settings::*>(def.member) == 0x0000FF ? "Red" : "Lime"));
+        } else if (auto* check = qobject_cast<QCheckBox*>(control)) {
+            check->click();
+        } else if (auto* radio = qobject_cast<QRadioButton*>(control)) {
+            const int32_t value = expected.*std::get<int32_t Settings::*>(def.member);
+            // Whichever button of the group stands for the value.
+            for (QRadioButton* button : radio->parentWidget()->findChildren<QRadioButton*>()) {
+                button->setChecked(true);
+                if (form.Selected(def, value)) break;
+            }
+            QVERIFY(form.Selected(def, value));
+        } else if (auto* list = qobject_cast<QComboBox*>(control)) {
+            list->setCurrentIndex(expected.*std::get<int32_t Settings::*>(def.member) - 1);
+        } else {
+            QFAIL("a control of a kind the dialog does not make");
+        }
+        form.OkConfigButtonClick();
+        QCOMPARE(Describe(form.settings), Describe(expected));
+    }
+
+    void rowControlsRefuseTheWrongKindOfRow() {
+        QWidget parent;
+        auto* edit = new QLineEdit(&parent);
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, RowControl::Bind(&Settings::FontBmpBgColor, edit));
+        QVERIFY_THROWS_EXCEPTION(std::logic_error,
+                                 RowControl::Bind(&Settings::TxtCurveKind, new ColorComboBox(&parent)));
+        auto* radio = new QRadioButton(&parent);
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, RowControl::Bind(&Settings::TxtCurveKind,
+                                                                    std::vector<QRadioButton*>{radio}));
+        QCOMPARE(&RowControl::Bind(&Settings::FontWorkX, edit).Def(), &SettingOf(&Settings::FontWorkX));
+    }
+
+    // A row the dialog has no place for gets its control from the row's own words.
+    void rowControlsMadeFromTheTable() {
+        QWidget parent;
+        SettingDef choice = SettingOf(&Settings::TxtCurveKind);
+        choice.label = {.caption = "曲線", .hint = "ﾋﾝﾄ", .choices = "二点|三点"};
+        const RowControl list = RowControl::Make(choice, &parent);
+        auto* box = qobject_cast<QComboBox*>(list.Widgets().front());
+        QVERIFY(box);
+        QCOMPARE(box->count(), 4);
+        QCOMPARE(box->itemText(1), QStringLiteral("三点"));
+        QCOMPARE(box->itemText(3), QStringLiteral("4"));  // a value the words do not name
+        QCOMPARE(box->toolTip(), QStringLiteral("ﾋﾝﾄ"));
+        Settings settings;
+        settings.TxtCurveKind = 2;
+        list.Show(settings);
+        QVERIFY(list.Selected(2) && !list.Selected(3));
+        box->setCurrentIndex(3);
+        QVERIFY(list.Take(settings));
+        QCOMPARE(settings.TxtCurveKind, 4);
+        settings.TxtCurveKind = 9;  // a value it cannot show leaves the selection
+        list.Show(settings);
+        QCOMPARE(box->currentIndex(), 3);
+
+        SettingDef unnamed = SettingOf(&Settings::NcOutputPosKind);  // the option's names
+        auto* names = qobject_cast<QComboBox*>(RowControl::Make(unnamed, &parent).Widgets().front());
+        QCOMPARE(names->itemText(0), QStringLiteral("all"));
+
+        const SettingDef& real = SettingOf(&Settings::TxtCurveTolerance);
+        const RowControl edit = RowControl::Make(real, &parent);
+        auto* line = qobject_cast<QLineEdit*>(edit.Widgets().front());
+        QVERIFY(line && line->alignment().testFlag(Qt::AlignRight));
+        line->setText(QStringLiteral("0.25"));
+        QVERIFY(edit.Take(settings));
+        QCOMPARE(settings.TxtCurveTolerance, 0.25);
+
+        SettingDef check = SettingOf(&Settings::TxtVertical);
+        check.label.caption = "縦";
+        auto* box2 = qobject_cast<QCheckBox*>(RowControl::Make(check, &parent).Widgets().front());
+        QVERIFY(box2);
+        QCOMPARE(box2->text(), QStringLiteral("縦"));
     }
 
     void escEnterAndCloseButton() {
@@ -759,9 +892,17 @@ private slots:
         QCOMPARE(form.font().family(), QStringLiteral("IPAPGothic"));
         QCOMPARE(form.font().pixelSize(), 12);
         QCOMPARE(form.pos(), QPoint(196, 105));
-        QCOMPARE(form.ConfigPageControl->count(), 4);
+        // The layout's four pages in their order; rows it has no place for add pages of their own.
+        QVERIFY(form.ConfigPageControl->count() >= 4);
         const QStringList tabs = {"font", "outline", "txt", "nc"};
-        for (int i = 0; i < 4; ++i) QCOMPARE(form.ConfigPageControl->tabText(i), tabs[i]);
+        int layoutPage = 0;
+        for (int i = 0; i < form.ConfigPageControl->count(); ++i) {
+            if (form.ConfigPageControl->widget(i)->objectName().endsWith(
+                    QStringLiteral("AddedTabSheet")))
+                continue;
+            QCOMPARE(form.ConfigPageControl->tabText(i), tabs[layoutPage++]);
+        }
+        QCOMPARE(layoutPage, 4);
         for (QPushButton* button :
              {form.DefaultConfigButton, form.OkConfigButton, form.CancelConfigButton}) {
             QVERIFY(!button->autoDefault());

@@ -102,7 +102,7 @@ void MainFormTest::emptyStringIsRefusedAndNothingChanges() {
         QCOMPARE(prompts_->shown.size(), std::size_t{1});
         QCOMPARE(prompts_->shown[0].kind, QStringLiteral("message"));
         QCOMPARE(prompts_->shown[0].text, QStringLiteral("加工文字列が指定されていません"));
-        QVERIFY(!form_->FontImage && !form_->OutlineImage);
+        QVERIFY(!form_->FontImage() && !form_->OutlineImage());
         QVERIFY(form_->TxtMemo->toPlainText().isEmpty());
         QVERIFY(form_->NcMemo->toPlainText().isEmpty());
         QCOMPARE(form_->StatusText(), kStartText);
@@ -112,7 +112,7 @@ void MainFormTest::emptyStringIsRefusedAndNothingChanges() {
     prompts_->shown.clear();
     form_->StringEdit->setText(QStringLiteral("  "));
     form_->OutputToolButton->click();
-    QVERIFY(form_->FontImage.has_value());
+    QVERIFY(form_->FontImage().has_value());
     QVERIFY(form_->TxtMemo->toPlainText().isEmpty());
     for (const ShownBox& box : prompts_->shown)
         QVERIFY(box.text != QStringLiteral("加工文字列が指定されていません"));
@@ -156,11 +156,11 @@ void MainFormTest::fontSelectionCreatesBothImagesAndAlwaysOffersTheWindowFont() 
     form_->FontToolButton->click();
     QCOMPARE(prompts_->fontsOffered.size(), std::size_t{1});
     QCOMPARE(prompts_->fontsOffered[0], windowFont);
-    QVERIFY(form_->FontImage && form_->OutlineImage);
-    QCOMPARE(form_->FontImage->size(), QSize(450, 150));
-    QCOMPARE(form_->OutlineImage->size(), QSize(450, 150));
-    QCOMPARE(form_->FontImageFont.family(), QStringLiteral("IPAGothic"));
-    QCOMPARE(form_->FontImageColor, QColor(0x80, 0, 0));
+    QVERIFY(form_->FontImage() && form_->OutlineImage());
+    QCOMPARE(form_->FontImage()->size(), QSize(450, 150));
+    QCOMPARE(form_->OutlineImage()->size(), QSize(450, 150));
+    QCOMPARE(form_->LetteringFont().family(), QStringLiteral("IPAGothic"));
+    QCOMPARE(form_->LetteringColor(), QColor(0x80, 0, 0));
     QCOMPARE(form_->StatusText(), kStartText);
 
     // The second time, from the menu, after a larger work area: the window font is offered
@@ -170,17 +170,17 @@ void MainFormTest::fontSelectionCreatesBothImagesAndAlwaysOffersTheWindowFont() 
     form_->FontSelectMenuItem->trigger();
     QCOMPARE(prompts_->fontsOffered.size(), std::size_t{2});
     QCOMPARE(prompts_->fontsOffered[1], windowFont);
-    QCOMPARE(form_->FontImage->size(), QSize(450, 150));
-    QCOMPARE(form_->FontImageFont.family(), QStringLiteral("IPAPGothic"));
-    QCOMPARE(form_->FontImageColor, QColor(Qt::black));
+    QCOMPARE(form_->FontImage()->size(), QSize(450, 150));
+    QCOMPARE(form_->LetteringFont().family(), QStringLiteral("IPAPGothic"));
+    QCOMPARE(form_->LetteringColor(), QColor(Qt::black));
 }
 
 void MainFormTest::cancelledFontSelectionCreatesNothing() {
-    const QFont before = form_->FontImageFont;
+    const QFont before = form_->LetteringFont();
     form_->FontToolButton->click();  // the queue is empty: cancelled
     QCOMPARE(prompts_->fontsOffered.size(), std::size_t{1});
-    QVERIFY(!form_->FontImage && !form_->OutlineImage);
-    QCOMPARE(form_->FontImageFont, before);
+    QVERIFY(!form_->FontImage() && !form_->OutlineImage());
+    QCOMPARE(form_->LetteringFont(), before);
     QVERIFY(prompts_->shown.empty());
 }
 
@@ -194,7 +194,7 @@ void MainFormTest::makeDataFillsTheThreePages() {
 
     // Font page: white background, black text from the top-left corner; 48 points are 64
     // pixels, so two full-width and three half-width characters measure 224 pixels.
-    const QImage& font = *form_->FontImage;
+    const QImage& font = *form_->FontImage();
     QCOMPARE(font.size(), QSize(450, 150));
     const QRect ink = InkBox(font, Qt::white);
     QVERIFY2(
@@ -218,7 +218,7 @@ void MainFormTest::makeDataFillsTheThreePages() {
     QVERIFY(contours >= 8);  // 文 and 字 have several contours each, A two, B three, C one
 
     // Outline page: black lines on white within the image, where the letters are.
-    const QImage& outline = *form_->OutlineImage;
+    const QImage& outline = *form_->OutlineImage();
     QCOMPARE(outline.size(), QSize(450, 150));
     QVERIFY(CountColor(outline, Qt::black) > 500);
     QCOMPARE(CountOther(outline, Qt::white), CountColor(outline, Qt::black));
@@ -233,7 +233,7 @@ void MainFormTest::makeDataFillsTheThreePages() {
     QCOMPARE(nc[nc.size() - 2], std::string("M30"));
     QCOMPARE(nc.back(), std::string("%"));
     QCOMPARE(static_cast<int>(std::count(nc.begin(), nc.end(), std::string("G01Z-0.1F900"))), contours);
-    QVERIFY(form_->MaxX > 200 && form_->MaxY > 20);
+    QVERIFY(LargestCoordinates(*form_).first > 200 && LargestCoordinates(*form_).second > 20);
 
     // The run ends with the summary of the page in front.
     QCOMPARE(form_->StatusText(), QStringLiteral("ﾜｰｸ領域: W450 H150"));
@@ -246,9 +246,9 @@ void MainFormTest::makeDataWithoutFontSelectionUsesTheWindowFont() {
     form_->StringEdit->setText(QStringLiteral("A"));
     form_->MakeNcDataMenuItem->trigger();
     QVERIFY(prompts_->shown.empty());
-    QVERIFY(form_->FontImage && form_->OutlineImage);
+    QVERIFY(form_->FontImage() && form_->OutlineImage());
     // 12 pixels: the letter stays within the first line of pixels.
-    const QRect ink = InkBox(*form_->FontImage, Qt::white);
+    const QRect ink = InkBox(*form_->FontImage(), Qt::white);
     QVERIFY(!ink.isEmpty() && ink.bottom() < 16 && ink.right() < 16);
     QVERIFY(MemoLines(form_->TxtMemo).Count() > 3);
     QVERIFY(MemoLines(form_->NcMemo).Count() > 10);
@@ -267,9 +267,9 @@ void MainFormTest::stagesReadUncommittedOptions() {
     form_->OutputToolButton->click();
     QVERIFY(prompts_->shown.empty());
 
-    QCOMPARE(form_->FontImage->pixelColor(449, 149), QColor(Qt::red));
-    QCOMPARE(form_->OutlineImage->pixelColor(449, 149), QColor(Qt::yellow));
-    QVERIFY(CountColor(*form_->OutlineImage, Qt::blue) > 0);
+    QCOMPARE(form_->FontImage()->pixelColor(449, 149), QColor(Qt::red));
+    QCOMPARE(form_->OutlineImage()->pixelColor(449, 149), QColor(Qt::yellow));
+    QVERIFY(CountColor(*form_->OutlineImage(), Qt::blue) > 0);
     const std::vector<std::string> nc = MemoLines(form_->NcMemo).Lines();
     QCOMPARE(nc[1], std::string("O0001"));
     QCOMPARE(nc[2], std::string("G92X0Y0Z50.5."));
@@ -306,8 +306,8 @@ void MainFormTest::fontImageStandsWhereTheOutlineIs() {
     form_->StringEdit->setText(text);
     form_->OutputToolButtonClick();
     QVERIFY(prompts_->shown.empty());
-    const QRect font = InkBox(*form_->FontImage, Qt::white);
-    const QRect outline = InkBox(*form_->OutlineImage, Qt::white);
+    const QRect font = InkBox(*form_->FontImage(), Qt::white);
+    const QRect outline = InkBox(*form_->OutlineImage(), Qt::white);
     QVERIFY(!font.isEmpty());
     const QString boxes = QStringLiteral("font %1..%2 x %3..%4, outline %5..%6 x %7..%8")
                               .arg(font.left())
@@ -405,9 +405,9 @@ void MainFormTest::firstRunStoppedAtTheDivisionCountStillMakesBothImages() {
     form_->OutputToolButton->click();
     QCOMPARE(prompts_->shown.size(), std::size_t{1});
     QCOMPARE(prompts_->shown[0].kind, kind);
-    QVERIFY(form_->FontImage.has_value());
-    QVERIFY(form_->OutlineImage.has_value());
-    QCOMPARE(form_->OutlineImage->size(), QSize(450, 150));
+    QVERIFY(form_->FontImage().has_value());
+    QVERIFY(form_->OutlineImage().has_value());
+    QCOMPARE(form_->OutlineImage()->size(), QSize(450, 150));
 }
 
 void MainFormTest::unreadableLineWidthEndsTheCommandWithTheExceptionBox() {
@@ -424,7 +424,7 @@ void MainFormTest::unreadableLineWidthEndsTheCommandWithTheExceptionBox() {
     QCOMPARE(prompts_->shown[0].text, QStringLiteral("'x' は整数ではありません"));
     // Cleared and filled before the width was read; the next stage never ran.
     QVERIFY(form_->TxtMemo->toPlainText().isEmpty());
-    QCOMPARE(CountOther(*form_->OutlineImage, Qt::white), 0);
+    QCOMPARE(CountOther(*form_->OutlineImage(), Qt::white), 0);
     QCOMPARE(form_->NcMemo->toPlainText(), nc);
     QCOMPARE(form_->StatusText(), status);
 
@@ -474,7 +474,7 @@ void MainFormTest::failedProgramStageLeavesNoProgram() {
     form_->StringEdit->setText(QStringLiteral("A"));
     form_->OutputToolButton->click();
     QVERIFY(!form_->NcMemo->toPlainText().isEmpty());
-    QVERIFY(form_->MaxX > 0);
+    QVERIFY(LargestCoordinates(*form_).first > 0);
 
     QLineEdit* edit = control == "FontWorkX"     ? config_->FontWorkXJvEdit
                       : control == "FontWorkY"   ? config_->FontWorkYJvEdit
@@ -494,8 +494,7 @@ void MainFormTest::failedProgramStageLeavesNoProgram() {
     const QString traced = form_->TxtMemo->toPlainText();
     QCOMPARE(traced.isEmpty(), string.trimmed().isEmpty());
     QCOMPARE(form_->NcMemo->toPlainText(), QString());
-    QCOMPARE(form_->MaxX, 0.0);
-    QCOMPARE(form_->MaxY, 0.0);
+    QCOMPARE(LargestCoordinates(*form_), std::make_pair(0.0, 0.0));
     // So there is no program to save.
     prompts_->shown.clear();
     form_->SaveNcMenuItem->trigger();
@@ -534,8 +533,7 @@ void MainFormTest::unreadableCoordinateTextLeavesNoProgram() {
         QCOMPARE(prompts_->shown[0].kind, QStringLiteral("message"));
         QVERIFY(!prompts_->shown[0].text.isEmpty());
         QCOMPARE(form_->NcMemo->toPlainText(), QString());
-        QCOMPARE(form_->MaxX, 0.0);
-        QCOMPARE(form_->MaxY, 0.0);
+        QCOMPARE(LargestCoordinates(*form_), std::make_pair(0.0, 0.0));
     }
     // So does an unreadable setting.
     form_->StringEdit->setText(QStringLiteral("A"));
@@ -544,13 +542,12 @@ void MainFormTest::unreadableCoordinateTextLeavesNoProgram() {
     config_->FontWorkXJvEdit->setText(QStringLiteral("abc"));
     QVERIFY_THROWS_EXCEPTION(std::exception, form_->MakeNcProgram());
     QCOMPARE(form_->NcMemo->toPlainText(), QString());
-    QCOMPARE(form_->MaxX, 0.0);
+    QCOMPARE(LargestCoordinates(*form_).first, 0.0);
     config_->NcCenterWorkCheckBox->setChecked(false);
     // A coordinate text edited by hand is what the next program is made from.
     form_->TxtMemo->setPlainText(QStringLiteral("10 20 \n30 20 \n10 20 \n\n"));
     QCOMPARE(form_->MakeNcProgram(), 0);
-    QCOMPARE(form_->MaxX, 30.0);
-    QCOMPARE(form_->MaxY, 20.0);
+    QCOMPARE(LargestCoordinates(*form_), std::make_pair(30.0, 20.0));
 }
 
 void MainFormTest::stoppedRunLeavesEveryPageAsItWas() {
@@ -559,10 +556,10 @@ void MainFormTest::stoppedRunLeavesEveryPageAsItWas() {
     QVERIFY(!QApplication::overrideCursor());
     const QString txt = form_->TxtMemo->toPlainText();
     const QString nc = form_->NcMemo->toPlainText();
-    const QImage font = *form_->FontImage;
-    const QImage outline = *form_->OutlineImage;
-    const double maxX = form_->MaxX;
+    const QImage font = *form_->FontImage();
+    const QImage outline = *form_->OutlineImage();
     const QString status = form_->StatusText();
+    const std::pair<double, double> largest = LargestCoordinates(*form_);
 
     // A run of two million lines, stopped by Esc in its progress box as soon as that shows.
     QString text;
@@ -591,10 +588,10 @@ void MainFormTest::stoppedRunLeavesEveryPageAsItWas() {
     QCOMPARE(prompts_->shown[0].text, QStringLiteral("中止しました"));
     QCOMPARE(form_->TxtMemo->toPlainText(), txt);
     QCOMPARE(form_->NcMemo->toPlainText(), nc);
-    QCOMPARE(*form_->FontImage, font);
-    QCOMPARE(*form_->OutlineImage, outline);
-    QCOMPARE(form_->MaxX, maxX);
+    QCOMPARE(*form_->FontImage(), font);
+    QCOMPARE(*form_->OutlineImage(), outline);
     QCOMPARE(form_->StatusText(), status);
+    QCOMPARE(LargestCoordinates(*form_), largest);
     QVERIFY(!QApplication::overrideCursor());
 }
 

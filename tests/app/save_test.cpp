@@ -59,7 +59,7 @@ QAction* SaveTest::Action(Command command) const {
 void SaveTest::SelectFont() {
     prompts_->fontAnswers.push_back(Choice("IPAGothic", 48));
     form_->FontToolButton->click();
-    QVERIFY(form_->FontImage.has_value());
+    QVERIFY(form_->FontImage().has_value());
 }
 
 void SaveTest::SelectFontAndTypeProgram() {
@@ -132,8 +132,8 @@ void SaveTest::afterARunEveryResultIsWrittenAsItStands() {
     QImage font, outline;
     QVERIFY(font.load(QPath(*folder_, "font.bmp"), "BMP"));
     QVERIFY(outline.load(QPath(*folder_, "outline.bmp"), "BMP"));
-    QCOMPARE(font.convertToFormat(QImage::Format_RGB32), *form_->FontImage);
-    QCOMPARE(outline.convertToFormat(QImage::Format_RGB32), *form_->OutlineImage);
+    QCOMPARE(font.convertToFormat(QImage::Format_RGB32), *form_->FontImage());
+    QCOMPARE(outline.convertToFormat(QImage::Format_RGB32), *form_->OutlineImage());
 
     QByteArray txt = form_->TxtMemo->toPlainText().toUtf8();
     txt.replace("\n", "\r\n");

@@ -132,16 +132,15 @@ void StartupTest::mainWindowLayoutAndTexts() {
     for (int i = 0; i < 5; ++i) QCOMPARE(form.MainPageControl->tabText(i), tabs[i]);
     QCOMPARE(form.MainPageControl->currentWidget(), form.FontTabSheet);
     QCOMPARE(form.StatusText(), QStringLiteral("手順: ﾌｫﾝﾄ選択 -> 加工文字列指定 -> ﾃﾞｰﾀ作成"));
-    QVERIFY(!form.FontImage && !form.OutlineImage);
-    QCOMPARE(form.MaxX, 0.0);
-    QCOMPARE(form.OriginX, 0);
+    QVERIFY(!form.FontImage() && !form.OutlineImage());
+    QCOMPARE(testing::LargestCoordinates(form), std::make_pair(0.0, 0.0));
     QVERIFY(!form.TxtMemo->isReadOnly() && !form.NcMemo->isReadOnly());
     QCOMPARE(form.TxtMemo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 
     // The window font is set on the whole application.
     QCOMPARE(form.font().family(), QStringLiteral("IPAPGothic"));
     QCOMPARE(form.font().pixelSize(), 12);
-    QCOMPARE(form.FontImageFont, form.font());
+    QCOMPARE(form.LetteringFont(), form.font());
 }
 
 void StartupTest::menusCarryTheirCaptionsAndNoShortcuts() {

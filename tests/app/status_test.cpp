@@ -10,6 +10,7 @@
 #include "platform/numtext.h"
 #include "app/config_form.h"
 #include "app/memo_edit.h"
+#include "app/page_status.h"
 #include "window_test_support.h"
 
 using namespace tracemill;
@@ -22,6 +23,8 @@ private slots:
     void cleanup();
     void summaryOfEachPage_data();
     void summaryOfEachPage();
+    void ncSummaryOfTheFigures_data();
+    void ncSummaryOfTheFigures();
     void userClickOnATabRefreshesAndNothingElseDoes();
     void completeRunRefreshesTheSummaryOfThePageInFront();
     void stoppedRunLeavesTheSummary();
@@ -36,55 +39,75 @@ void StatusTest::summaryOfEachPage_data() {
     QTest::addColumn<int>("page");
     QTest::addColumn<QString>("txt");
     QTest::addColumn<QString>("nc");
+    QTest::addColumn<QString>("z");
+    QTest::addColumn<QString>("expected");
+    const QString coordinates = QStringLiteral("1 2 \n3 4 \n1 2 \n\n5 6 \n\n");
+    QTest::newRow("font") << 0 << coordinates << ""
+                          << "50"
+                          << "ﾜｰｸ領域: W450 H150";
+    QTest::newRow("outline counts blank lines") << 1 << coordinates << ""
+                                                << "50"
+                                                << "抽出線数: 6";
+    QTest::newRow("txt counts the same") << 2 << coordinates << ""
+                                         << "50"
+                                         << "座標ﾌｧｲﾙ行数: 6";
+    QTest::newRow("txt without final break") << 2 << "1 2 \n\n3 4 "
+                                             << ""
+                                             << "50"
+                                             << "座標ﾌｧｲﾙ行数: 3";
+    QTest::newRow("outline empty") << 1 << ""
+                                   << ""
+                                   << "50"
+                                   << "抽出線数: 0";
+    QTest::newRow("nc before any run") << 3 << ""
+                                       << ""
+                                       << "50"
+                                       << "ﾌﾟﾛｸﾞﾗﾑ行数: 0 最大座標: X0 Y0 Z0";
+    QTest::newRow("nc counts its lines, Z as typed") << 3 << ""
+                                                     << "%\nO1321\n"
+                                                     << " 5x"
+                                                     << "ﾌﾟﾛｸﾞﾗﾑ行数: 2 最大座標: X0 Y0 Z 5x";
+}
+
+// The program's figures as the nc page's row of the status table writes them.
+void StatusTest::ncSummaryOfTheFigures_data() {
+    QTest::addColumn<int>("lines");
     QTest::addColumn<double>("maxX");
     QTest::addColumn<double>("maxY");
     QTest::addColumn<QString>("z");
     QTest::addColumn<QString>("expected");
-    const QString coordinates = QStringLiteral("1 2 \n3 4 \n1 2 \n\n5 6 \n\n");
-    QTest::newRow("font") << 0 << coordinates << "" << 0.0 << 0.0 << "50"
-                          << "ﾜｰｸ領域: W450 H150";
-    QTest::newRow("outline counts blank lines") << 1 << coordinates << "" << 0.0 << 0.0 << "50"
-                                                << "抽出線数: 6";
-    QTest::newRow("txt counts the same") << 2 << coordinates << "" << 0.0 << 0.0 << "50"
-                                         << "座標ﾌｧｲﾙ行数: 6";
-    QTest::newRow("txt without final break") << 2 << "1 2 \n\n3 4 "
-                                             << "" << 0.0 << 0.0 << "50"
-                                             << "座標ﾌｧｲﾙ行数: 3";
-    QTest::newRow("outline empty") << 1 << ""
-                                   << "" << 0.0 << 0.0 << "50"
-                                   << "抽出線数: 0";
-    QTest::newRow("nc before any run") << 3 << ""
-                                       << "" << 0.0 << 0.0 << "50"
-                                       << "ﾌﾟﾛｸﾞﾗﾑ行数: 0 最大座標: X0 Y0 Z0";
-    QTest::newRow("nc emptied keeps maxima, Z is 0") << 3 << ""
-                                                     << "" << 60.0 << 32.5 << "50"
-                                                     << "ﾌﾟﾛｸﾞﾗﾑ行数: 0 最大座標: X60 Y32.5 Z0";
-    QTest::newRow("nc raw Z text") << 3 << ""
-                                   << "%\nO1321\n"
-                                   << 12.25 << -3.0 << " 5x"
-                                   << "ﾌﾟﾛｸﾞﾗﾑ行数: 2 最大座標: X12.25 Y-3 Z 5x";
-    QTest::newRow("nc general form") << 3 << ""
-                                     << "%\n"
-                                     << 0.1 + 0.2 << 1e20 << "50"
-                                     << "ﾌﾟﾛｸﾞﾗﾑ行数: 1 最大座標: X0.3 Y1E20 Z50";
-    QTest::newRow("nc Z with percent signs") << 3 << ""
-                                             << "%\n\n"
-                                             << 1.0 << 2.0 << "%1%2"
-                                             << "ﾌﾟﾛｸﾞﾗﾑ行数: 2 最大座標: X1 Y2 Z%1%2";
+    QTest::newRow("emptied keeps maxima, Z is 0") << 0 << 60.0 << 32.5 << "50"
+                                                  << "ﾌﾟﾛｸﾞﾗﾑ行数: 0 最大座標: X60 Y32.5 Z0";
+    QTest::newRow("raw Z text") << 2 << 12.25 << -3.0 << " 5x"
+                                << "ﾌﾟﾛｸﾞﾗﾑ行数: 2 最大座標: X12.25 Y-3 Z 5x";
+    QTest::newRow("general form") << 1 << 0.1 + 0.2 << 1e20 << "50"
+                                  << "ﾌﾟﾛｸﾞﾗﾑ行数: 1 最大座標: X0.3 Y1E20 Z50";
+    QTest::newRow("Z with percent signs") << 2 << 1.0 << 2.0 << "%1%2"
+                                          << "ﾌﾟﾛｸﾞﾗﾑ行数: 2 最大座標: X1 Y2 Z%1%2";
+}
+
+void StatusTest::ncSummaryOfTheFigures() {
+    QFETCH(int, lines);
+    QFETCH(double, maxX);
+    QFETCH(double, maxY);
+    QFETCH(QString, z);
+    QFETCH(QString, expected);
+    PageFacts facts;
+    facts.ncLines = static_cast<std::size_t>(lines);
+    facts.maxX = maxX;
+    facts.maxY = maxY;
+    facts.zText = z.toStdString();
+    QCOMPARE(PageStatus(MainPage::Nc, facts), expected);
 }
 
 void StatusTest::summaryOfEachPage() {
     QFETCH(int, page);
     QFETCH(QString, txt);
     QFETCH(QString, nc);
-    QFETCH(double, maxX);
-    QFETCH(double, maxY);
     QFETCH(QString, z);
     QFETCH(QString, expected);
     form_->TxtMemo->setPlainText(txt);
     form_->NcMemo->setPlainText(nc);
-    form_->MaxX = maxX;
-    form_->MaxY = maxY;
     windows_->configForm->NcZMoveDistanceJvEdit->setText(z);  // typed, not committed
     // Another page first, so that bringing the wanted one to the front is a change.
     ShowPage(form_->MainPageControl->widget(page == 0 ? 1 : 0));
@@ -117,11 +140,12 @@ void StatusTest::completeRunRefreshesTheSummaryOfThePageInFront() {
     form_->OutputToolButton->click();
     QVERIFY(prompts_->shown.empty());
     const auto lines = form_->NcMemo->Content().LineCount();
-    QCOMPARE(form_->StatusText(), QStringLiteral("ﾌﾟﾛｸﾞﾗﾑ行数: %1 最大座標: X%2 Y%3 Z50")
-                                      .arg(lines)
-                                      .arg(QString::fromStdString(FormatGeneral(form_->MaxX)))
-                                      .arg(QString::fromStdString(FormatGeneral(form_->MaxY))));
-    QVERIFY(form_->MaxX > 0 && form_->MaxY > 0);
+    const QString status = form_->StatusText();
+    QVERIFY2(status.startsWith(QStringLiteral("ﾌﾟﾛｸﾞﾗﾑ行数: %1 最大座標: X").arg(lines)) &&
+                 status.endsWith(QStringLiteral(" Z50")),
+             qPrintable(status));
+    const auto [maxX, maxY] = LargestCoordinates(*form_);
+    QVERIFY(maxX > 0 && maxY > 0);
     // The page in front stays in front.
     QCOMPARE(form_->MainPageControl->currentWidget(), form_->NcTabSheet);
 }

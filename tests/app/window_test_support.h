@@ -5,7 +5,10 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QtTest>
+#include <QRegularExpression>
+#include <cmath>
 #include <deque>
+#include <utility>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -146,6 +149,20 @@ inline void WriteAll(const std::filesystem::path& path, const QByteArray& bytes)
     QFile file(QString::fromStdString(path.string()));
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
+}
+
+// The program's largest coordinates as the nc page's summary tells them; the page in front
+// comes back to the front.
+inline std::pair<double, double> LargestCoordinates(TMainForm& form) {
+    QWidget* before = form.MainPageControl->currentWidget();
+    form.MainPageControl->setCurrentWidget(form.NcTabSheet);
+    if (before == form.NcTabSheet) form.MainPageControlChange();
+    const QString status = form.StatusText();
+    form.MainPageControl->setCurrentWidget(before);
+    static const QRegularExpression figures(QStringLiteral("最大座標: X(\\S+) Y(\\S+)"));
+    const QRegularExpressionMatch match = figures.match(status);
+    if (!match.hasMatch()) return {std::nan(""), std::nan("")};
+    return {match.captured(1).toDouble(), match.captured(2).toDouble()};
 }
 
 // A font of the given family at the given point size, as the font dialog returns it.

@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadLineCase{"Incremental", "G91X5.", ""}, BadLineCase{"OtherPlane", "G18", ""},
         BadLineCase{"ArcMove", "G02X5.Y5.", ""}, BadLineCase{"ToolChange", "M06", ""},
-        BadLineCase{"ToolWord", "T1", ""}, BadLineCase{"Comment", "(engrave)", ""},
+        BadLineCase{"ToolWord", "T1", ""}, BadLineCase{"CommentNotClosed", "(engrave", ""},
         BadLineCase{"LowerCaseWord", "x10.", ""}, BadLineCase{"AxisWithoutNumber", "X", ""},
         BadLineCase{"TwoPoints", "X1..", ""}, BadLineCase{"TwoSigns", "X--1.", ""},
         BadLineCase{"ExponentWithoutDigits", "X1E", ""}, BadLineCase{"RepeatedAxis", "X1.X2.", ""},

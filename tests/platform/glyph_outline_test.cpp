@@ -52,15 +52,24 @@ std::vector<ReadContour> Convert(const std::vector<OutlinePoint>& points, const 
 // Records as text: "L(1,0)(1,1)" for a line record, "Q(...)" for a spline record.
 std::string Describe(const ReadContour& c) {
     auto num = [](double v) {
-        std::string s = std::to_string(v);
-        s.erase(s.find_last_not_of('0') + 1);
-        if (s.back() == '.') s.pop_back();
-        return s;
+        std::string n = std::to_string(v);
+        n.erase(n.find_last_not_of('0') + 1);
+        if (n.back() == '.') n.pop_back();
+        return n;
     };
-    std::string s = "(" + num(c.start.x) + "," + num(c.start.y) + ")";
+    // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict for "(" + std::string.
+    std::string s;
+    auto append = [&](const auto& p) {
+        s += '(';
+        s += num(p.x);
+        s += ',';
+        s += num(p.y);
+        s += ')';
+    };
+    append(c.start);
     for (const auto& r : c.records) {
         s += r.type == TT_PRIM_LINE ? " L" : r.type == TT_PRIM_QSPLINE ? " Q" : " ?";
-        for (const auto& p : r.points) s += "(" + num(p.x) + "," + num(p.y) + ")";
+        for (const auto& p : r.points) append(p);
     }
     return s;
 }

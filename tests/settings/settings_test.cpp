@@ -49,6 +49,9 @@ Settings AllChanged() {
     s.NcMoveSpeed = 1200;
     s.NcRoundSpeed = 12000;
     s.NcRapidSpeed = 2500;
+    s.NcMachineKind = 3;
+    s.NcUnitKind = 3;
+    s.NcOrderKind = 2;
     s.ToolKind = 2;
     s.ToolDiameter = 3.175;
     s.ToolAngle = 60;
@@ -281,6 +284,10 @@ TEST(WriteSettingsTest, DefaultFileText) {
               "MoveSpeed=900\r\n"
               "RoundSpeed=9000\r\n"
               "RapidSpeed=5000\r\n"
+              "MachineKind=1\r\n"
+              "UnitKind=1\r\n"
+              "OrderKind=1\r\n"
+
               "\r\n"
               "[tool]\r\n"
               "Kind=1\r\n"

@@ -2,13 +2,12 @@
 // image, NC program.
 #pragma once
 
-#include <QColor>
-#include <QImage>
-#include <QString>
 #include <string>
+#include <string_view>
 
 #include "nc/nc_program.h"
 #include "ops/operation_program.h"
+#include "output/raster_image.h"
 #include "settings/live_values.h"
 #include "trace/tracer.h"
 
@@ -16,8 +15,8 @@ namespace tracemill {
 
 // The outputs of one run, in memory.
 struct RunResults {
-    QImage fontImage;
-    QImage outlineImage;
+    RgbImage fontImage;
+    RgbImage outlineImage;
     TraceResult trace;
     NcResult nc;
     OperationFigures operation;  // of the tool's operation, when one other than the outline is chosen
@@ -26,7 +25,7 @@ struct RunResults {
 // One make-data run with the given glyphs and live values, each stage reading what the window's
 // stage reads. Returns an empty string on success, otherwise the message of the stage that
 // failed. progress, when given, sees the whole run in thousandths.
-std::string RunStages(const QString& text, const QColor& textColor, GlyphSource& glyphs,
+std::string RunStages(std::string_view text, Color textColor, GlyphSource& glyphs,
                       const LiveValues& live, RunResults& results, const Progress& progress = {});
 
 }  // namespace tracemill

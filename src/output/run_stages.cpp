@@ -1,31 +1,30 @@
-#include "app/run_stages.h"
+#include "output/run_stages.h"
 
-#include "app/render.h"
 #include "settings/stage_inputs.h"
 #include "trace/glyph_layout.h"
 
 namespace tracemill {
 
-std::string RunStages(const QString& text, const QColor& textColor, GlyphSource& glyphs,
+std::string RunStages(std::string_view text, Color textColor, GlyphSource& glyphs,
                       const LiveValues& live, RunResults& results, const Progress& progress) {
     // The window's images have the size of its drawing area, which the work area gives.
     const int width = ImageExtent(live.Integer(SettingOf(&Settings::FontWorkX)));
     const int height = ImageExtent(live.Integer(SettingOf(&Settings::FontWorkY)));
 
-    const QColor background = ToQColor(ReadFontBackground(live));
+    const Color background = ReadFontBackground(live);
     const LayoutOptions layoutOptions = ReadLayoutOptions(live, height);
     TraceOptions options = ReadTraceOptions(live);
     if (std::string refused = CheckTraceOptions(options); !refused.empty()) return refused;
     // Drawn from the glyph positions the trace follows, so that the picture shows what is cut.
-    const GlyphLayout layout = LayOutText(text.toStdString(), glyphs, layoutOptions);
-    results.fontImage = NewImage(width, height);
-    RenderFontImage(results.fontImage, layout, textColor, background);
+    const GlyphLayout layout = LayOutText(text, glyphs, layoutOptions);
+    results.fontImage = RgbImage(width, height);
+    DrawLayout(results.fontImage.View(), layout, textColor, background);
 
     options.imageHeight = height;
     options.imageWidth = width;
     const OutlineColors colors = ReadOutlineColors(live);
-    results.outlineImage = NewImage(width, height);
-    FillImage(results.outlineImage, ToQColor(colors.background));
+    results.outlineImage = RgbImage(width, height);
+    FillPixels(results.outlineImage.View(), colors.background);
     const int32_t lineWidth = ReadOutlineLineWidth(live);
     options.lineWidth = lineWidth;
     // The trace is the first part of the work, the program the rest, as in the window.
@@ -40,7 +39,7 @@ std::string RunStages(const QString& text, const QColor& textColor, GlyphSource&
     };
     results.trace = TraceLayout(layout, options, part(0.0, kTraceShare));
     if (results.trace.status != 0) return results.trace.error;
-    DrawPenSteps(results.outlineImage, results.trace.pen, ToQColor(colors.line), lineWidth);
+    DrawPenLines(results.outlineImage.View(), results.trace.pen, colors.line, lineWidth);
 
     results.nc =
         MakeOperationProgram(results.trace.text, ReadNcOptions(live), ReadOperationOptions(live),

@@ -1,0 +1,34 @@
+#include "app/stage_jobs.h"
+
+#include <QString>
+
+#include "app/background_run.h"
+#include "app/render.h"
+
+namespace tracemill {
+
+void TraceJob::Run() {
+    if (!layout) layout = std::make_shared<const GlyphLayout>(LayOutText(text, *glyphs, layoutOptions));
+    result = TraceLayout(*layout, options);
+    outline = NewImage(imageSize.width(), imageSize.height());
+    FillImage(outline, background);
+    DrawPenSteps(outline, result.pen, lineColor, lineWidth);
+    result.pen = {};
+    page = MemoText(std::move(result.text), result.lineCount);
+}
+
+void NcJob::Run(std::string_view coordinates, const Progress& progress) {
+    result = MakeOperationProgram(coordinates, options, operation, figures, progress);
+    if (result.status == 0) page = MemoText(std::move(result.text), result.lineCount);
+}
+
+bool RunMakeData(QWidget* parent, int delayMs, TraceJob& trace, NcJob* nc) {
+    return RunInBackground(parent, {QStringLiteral("ﾃﾞｰﾀ作成中..."), delayMs}, [&](RunControl& control) {
+        trace.Run();
+        control.Report(0.4);
+        if (control.StopAsked() || trace.result.status != 0 || !nc) return;
+        nc->Run(trace.page.Text(), control.Part(0.4, 1.0));
+    });
+}
+
+}  // namespace tracemill

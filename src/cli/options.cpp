@@ -1,5 +1,8 @@
 #include "cli/options.h"
 
+#include <filesystem>
+
+#include "output/name_clash.h"
 #include "output/series.h"
 #include "platform/messages.h"
 #include "platform/numtext.h"
@@ -174,6 +177,19 @@ Options ParseArguments(const std::vector<std::string>& args) {
         throw UsageError{{}, Message(Msg::ImageToStdout)};
     if ((o.txtOut == "-") + (o.ncOut == "-") + (o.statsOut == "-") > 1)
         throw UsageError{{}, Message(Msg::TwoTextsToStdout)};
+    // Before anything is written: an output over an input or over another output would lose
+    // one of them.
+    std::vector<NamedFile> inputs, outputs;
+    for (const auto& [option, name] :
+         {std::pair{"--nc-from", &o.ncFrom}, std::pair{"--settings", &o.settingsFile},
+          std::pair{"--text-file", &o.textFile}, std::pair{"--font-file", &o.fontFile}})
+        if (*name) inputs.push_back({option, **name});
+    for (const auto& [option, target] : OutputTargets(o))
+        if (*target) outputs.push_back({option, **target});
+    if (const std::optional<FileClash> clash = FindFileClash(inputs, outputs))
+        throw UsageError{{},
+                         Message(Msg::SameFileTwice, clash->first, clash->second,
+                                 std::filesystem::path(clash->name))};
     if (o.textFile) {
         for (const auto& [option, target] : OutputTargets(o)) {
             if (!*target) continue;

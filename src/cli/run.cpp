@@ -12,6 +12,7 @@
 #include "output/run_stages.h"
 #include "output/save_file.h"
 #include "platform/file_read.h"
+#include "platform/file_write.h"
 #include "platform/messages.h"
 #include "platform/numtext.h"
 #include "platform/text_lines.h"
@@ -22,11 +23,12 @@ namespace tracemill::cli {
 namespace fs = std::filesystem;
 
 std::string ReadWholeFile(const fs::path& path, std::size_t maxBytes) {
-    FileReadResult read = ReadFileCapped(path, maxBytes);
+    FileReadResult read = ReadFileCapped(path, maxBytes, FileContent::Text);
     switch (read.status) {
     case FileReadResult::Status::Ok: return std::move(read.bytes);
     case FileReadResult::Status::TooLarge:
         throw RunError{Message(Msg::FileTooLarge, path, maxBytes >> 20)};
+    case FileReadResult::Status::NotText: throw RunError{Message(Msg::FileNotText, path)};
     case FileReadResult::Status::Missing:
     case FileReadResult::Status::Unreadable: break;
     }
@@ -61,6 +63,12 @@ ControlValues LoadControlValues(const Options& o) {
 }
 
 namespace {
+
+// The files of one run go into place together, once every one of them is complete: a failure
+// on the way leaves every old file as it was (standard output and devices are written at once).
+void PutInPlace(FileWriteBatch& batch) {
+    if (!batch.Commit()) throw RunError{FileCreateMessage(batch.failedTarget(), batch.error())};
+}
 
 void WriteOutput(const std::string& target, std::string_view bytes) {
     if (target == "-") {
@@ -105,6 +113,7 @@ std::future<JobCheck> StartJobCheck(const Options& o, const LiveValues& live, st
     const std::optional<int32_t> rapidRate = ReadRapidRate(live);
     if (o.stats && !rapidRate) throw RunError{Message(Msg::RapidRateNotPositive)};
     const bool stats = o.stats;
+    const bool statsToFile = o.statsOut.has_value();
     const auto check = [=, rate = rapidRate.value_or(kDefaultRapidRate)] {
         const JobReport report = ReportJob(program, rate, workX, workY, KeepMoves::No);
         JobCheck result;
@@ -115,9 +124,14 @@ std::future<JobCheck> StartJobCheck(const Options& o, const LiveValues& live, st
                 : report.warning;
         result.problem = report.error.empty() ? warning : report.error;
         if (!stats) return result;
-        result.figures = (report.error.empty() ? report.figuresText : report.error) + '\n';
-        if (report.error.empty() && operation.used)
-            result.figures += FormatOperationFigures(operation) + '\n';
+        // The line that stopped the reading is told once on standard error; a figures file
+        // gets it in place of the figures.
+        if (!report.error.empty()) {
+            if (statsToFile) result.figures = report.error + '\n';
+            return result;
+        }
+        result.figures = report.figuresText + '\n';
+        if (operation.used) result.figures += FormatOperationFigures(operation) + '\n';
         if (report.error.empty() && !report.boxText.empty()) result.figures += report.boxText + '\n';
         return result;
     };
@@ -219,11 +233,13 @@ void RunNcFrom(const Options& o) {
     }
     if (result.status != 0) throw RunError{result.error};
     clock.Lap("nc", std::to_string(result.lineCount) + " lines");
+    FileWriteBatch batch;
     const std::string figures = WriteTextsBesideCheck(o, controls, result.text, operation, [&] {
         if (o.ncOut) WriteTextOutput(*o.ncOut, result.text);
     });
     WriteDrawings(o, controls, coordinates);
     if (o.statsOut) WriteOutput(*o.statsOut, figures);
+    PutInPlace(batch);
 }
 
 FontSetup SetUpFont(const Options& o) {
@@ -253,6 +269,7 @@ void MakeAndWrite(const Options& o, const std::string& text, Color textColor, Gl
     clock.Lap("stages", std::to_string(results.trace.lineCount) + " coordinate lines, " +
                             std::to_string(results.nc.lineCount) + " program lines");
     // Everything is made before anything is written, so a failing stage leaves no files.
+    FileWriteBatch batch;
     const std::string figures =
         WriteTextsBesideCheck(o, controls, results.nc.text, results.operation, [&] {
             if (o.txtOut) WriteTextOutput(*o.txtOut, results.trace.text);
@@ -267,6 +284,7 @@ void MakeAndWrite(const Options& o, const std::string& text, Color textColor, Gl
     if (o.outlineBmpOut) writeBmp(*o.outlineBmpOut, results.outlineImage);
     WriteDrawings(o, controls, results.trace.text);
     if (o.statsOut) WriteOutput(*o.statsOut, figures);
+    PutInPlace(batch);
     clock.Lap("write", "");
 }
 

@@ -2,11 +2,30 @@
 
 #include <algorithm>
 
-#include "ops/path_program.h"
+#include "nc/dialect.h"
+#include "nc/toolpath_program.h"
 #include "output/contour_files.h"
 #include "platform/messages.h"
 
 namespace tracemill {
+
+namespace {
+
+void ScaleToolpath(Toolpath& path, double factor) {
+    if (factor == 1.0) return;
+    path.safeZ *= factor;
+    path.feed *= factor;
+    path.plungeFeed *= factor;
+    for (PathMove& m : path.moves) {
+        m.x *= factor;
+        m.y *= factor;
+        m.z *= factor;
+        m.i *= factor;
+        m.j *= factor;
+    }
+}
+
+}  // namespace
 
 NcResult MakeOperationProgram(std::string_view coordinateText, const NcOptions& nc,
                               const OperationOptions& operation, OperationFigures& figures,
@@ -52,9 +71,16 @@ NcResult MakeOperationProgram(std::string_view coordinateText, const NcOptions& 
     figures.tabs = made.tabs;
     figures.toolRadius = operation.tool.diameter / 2;
     figures.notes = made.notes;
-    result.text = WriteToolpathProgram(made.path, nc.progNo);
-    result.lineCount =
-        static_cast<std::size_t>(std::count(result.text.begin(), result.text.end(), '\n'));
+    // The operations work in the coordinate text's millimetres; the writer takes the program's
+    // unit, feeds included.
+    const NcDialect& dialect = DialectOf(nc.machine);
+    const ProgramUnit unit = ResolveUnit(dialect, nc.units);
+    Toolpath path = made.path;
+    ScaleToolpath(path, ProgramUnitsPerMillimetre(unit));
+    NcResult written = WriteToolpathProgram(path, dialect, NcProgramWords{nc.progNo}, unit);
+    if (written.status != 0) return fail(std::move(written.error));
+    result.text = std::move(written.text);
+    result.lineCount = written.lineCount;
     if (progress) progress(2, 2);
     return result;
 }

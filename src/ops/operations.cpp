@@ -147,11 +147,6 @@ public:
         if (x == x_ && y == y_ && z == z_) return;
         Add(z < z_ ? PathMoveKind::Plunge : PathMoveKind::Feed, x, y, z);
     }
-    void Finish() {
-        if (path_.moves.empty()) return;
-        Add(PathMoveKind::Rapid, x_, y_, options_.safeZ);
-        Add(PathMoveKind::Rapid, 0.0, 0.0, options_.safeZ);
-    }
     double X() const { return x_; }
     double Y() const { return y_; }
     double Z() const { return z_; }
@@ -520,7 +515,7 @@ OperationResult MakeOperation(const std::vector<Contour>& contours, const Operat
         break;
     }
     }
-    out.Finish();
+    // The way up and home is the program's ending, in the controller's own words.
     return result;
 }
 

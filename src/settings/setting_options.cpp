@@ -1,8 +1,10 @@
 #include "settings/setting_options.h"
 
 #include <algorithm>
+#include <cmath>
 #include <type_traits>
 
+#include "nc/nc_program.h"
 #include "platform/messages.h"
 #include "platform/numtext.h"
 #include "settings/colors.h"
@@ -48,11 +50,34 @@ std::string JoinedNames(const std::vector<std::string>& names) {
     return joined;
 }
 
-int32_t ReadInteger(const std::string& option, const std::string& value, int32_t least) {
+int32_t ReadInteger(const std::string& option, const std::string& value, int32_t least, int32_t most) {
     const std::optional<int32_t> v = TryStrToInt(value);
     if (!v) throw SettingOptionError{option, Message(Msg::NotAnInteger, value)};
     if (*v < least) throw SettingOptionError{option, Message(Msg::ValueBelow, value, least)};
+    if (*v > most) throw SettingOptionError{option, Message(Msg::ValueAbove, value, most)};
     return *v;
+}
+
+// A number as a controller reads it in a word: an optional sign, digits, and an optional point
+// with more digits; at least one digit, no exponent, no blanks.
+std::optional<double> PlainDecimal(std::string_view text) {
+    std::size_t p = 0;
+    if (p < text.size() && (text[p] == '-' || text[p] == '+')) ++p;
+    std::size_t digits = 0;
+    bool point = false;
+    for (; p < text.size(); ++p) {
+        if (text[p] >= '0' && text[p] <= '9') {
+            ++digits;
+        } else if (text[p] == '.' && !point) {
+            point = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0) return std::nullopt;
+    const std::optional<double> value = TryStrToFloat(text);
+    if (!value || !std::isfinite(*value)) return std::nullopt;
+    return value;
 }
 
 // An example of a value shared by rows: their defaults joined as the option wants them.
@@ -177,7 +202,7 @@ SettingChange ReadSettingOption(std::string_view name, const std::string& value)
         switch (def.option.read) {
         case OptionRead::None: continue;
         case OptionRead::Integer:
-            v.text = std::to_string(ReadInteger(option, part, def.option.least));
+            v.text = std::to_string(ReadInteger(option, part, def.option.least, def.option.most));
             break;
         case OptionRead::Real: {
             const std::optional<double> real = ReadRealText(part);
@@ -192,7 +217,22 @@ SettingChange ReadSettingOption(std::string_view name, const std::string& value)
             v.text = part;
             break;
         }
-        case OptionRead::Text: v.text = part; break;
+        case OptionRead::Text:
+            // A line break would end the program's line and start one the program never meant.
+            if (part.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
+                throw SettingOptionError{option, Message(Msg::ValueBreaksProgramLine)};
+            v.text = part;
+            break;
+        case OptionRead::Number: {
+            const std::optional<double> number = PlainDecimal(part);
+            if (!number || !(std::fabs(*number) < kNcCoordinateLimit))
+                throw SettingOptionError{option, Message(Msg::ValueNotAProgramNumber, part)};
+            if (*number < def.option.leastReal)
+                throw SettingOptionError{
+                    option, Message(Msg::ValueBelow, part, FormatGeneral(def.option.leastReal))};
+            v.text = part;
+            break;
+        }
         case OptionRead::Color: {
             const auto named =
                 std::find_if(kPickerColors.begin(), kPickerColors.end(),

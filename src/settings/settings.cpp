@@ -20,6 +20,12 @@ namespace tracemill {
 
 namespace fs = std::filesystem;
 
+namespace {
+// No machine travels as far as the coordinates' limit; a work area beyond it holds nothing a
+// program could cut, nor could any image show it.
+constexpr int32_t kMostWorkSide = 999999999;
+}  // namespace
+
 const std::array<SettingDef, 37> kSettingDefs{{
     {SettingPage::Font,
      "font",
@@ -28,7 +34,7 @@ const std::array<SettingDef, 37> kSettingDefs{{
      SettingKind::Integer,
      &Settings::FontWorkX,
      0,
-     {.name = "--work", .read = OptionRead::Integer, .separator = 'x'}},
+     {.name = "--work", .read = OptionRead::Integer, .separator = 'x', .most = kMostWorkSide}},
     {SettingPage::Font,
      "font",
      "WorkY",
@@ -36,7 +42,7 @@ const std::array<SettingDef, 37> kSettingDefs{{
      SettingKind::Integer,
      &Settings::FontWorkY,
      0,
-     {.name = "--work", .read = OptionRead::Integer, .separator = 'x'}},
+     {.name = "--work", .read = OptionRead::Integer, .separator = 'x', .most = kMostWorkSide}},
     {SettingPage::Font,
      "font",
      "BmpBgColor",
@@ -133,7 +139,8 @@ const std::array<SettingDef, 37> kSettingDefs{{
      &Settings::NcOriginToY,
      0,
      {.name = "--origin-to", .read = OptionRead::Integer, .separator = ','}},
-    // The NC words go into the program as typed, so their options take any text.
+    // The NC words go into the program as typed; what their options take is what a controller
+    // reads (no line break, no exponent, nothing beyond any machine's reach).
     {SettingPage::Nc,
      "nc",
      "ProgNo",
@@ -149,7 +156,7 @@ const std::array<SettingDef, 37> kSettingDefs{{
      SettingKind::Integer,
      &Settings::NcZMoveDistance,
      0,
-     {.name = "--z", .read = OptionRead::Text}},
+     {.name = "--z", .read = OptionRead::Number}},
     {SettingPage::Nc,
      "nc",
      "MoveSpeed",
@@ -157,7 +164,7 @@ const std::array<SettingDef, 37> kSettingDefs{{
      SettingKind::Integer,
      &Settings::NcMoveSpeed,
      0,
-     {.name = "--feed", .read = OptionRead::Text}},
+     {.name = "--feed", .read = OptionRead::Number, .leastReal = 0.001}},
     {SettingPage::Nc,
      "nc",
      "RoundSpeed",
@@ -165,7 +172,7 @@ const std::array<SettingDef, 37> kSettingDefs{{
      SettingKind::Integer,
      &Settings::NcRoundSpeed,
      0,
-     {.name = "--spindle", .read = OptionRead::Text}},
+     {.name = "--spindle", .read = OptionRead::Number}},
     {SettingPage::Nc,
      "nc",
      "RapidSpeed",
@@ -381,8 +388,8 @@ void SetPageDefaultValues(Settings& settings, SettingPage page) {
     }
 }
 
-SettingsWriteError::SettingsWriteError(const fs::path& path)
-    : std::runtime_error(Message(Msg::SettingsNotWritable, path)) {}
+SettingsWriteError::SettingsWriteError(const fs::path& path, int error)
+    : std::runtime_error(WithReason(Message(Msg::SettingsNotWritable, path), FileErrorReason(error))) {}
 
 void ReadPage(const ProfileFile& file, SettingPage page, Settings& settings) {
     for (const SettingDef& def : kSettingDefs) {
@@ -430,7 +437,8 @@ void WriteSettings(const fs::path& path, const Settings& settings) {
             def.member);
         file->WriteString(def.section, def.key, value);
     }
-    if (!file->Save(path)) throw SettingsWriteError(path);
+    int error = 0;
+    if (!file->Save(path, &error)) throw SettingsWriteError(path, error);
 }
 
 namespace {

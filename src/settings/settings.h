@@ -80,11 +80,14 @@ enum class OptionRead {
     Integer,     // a whole number (the dialog's integer rule), put into the edit as decimal text
     Real,        // a number above 0
     RealOrZero,  // a number of at least 0
-    Text,        // copied as typed, as the NC words are
-    Color,       // a colour name of the pickers (any letter case) or an integer 0xBBGGRR
-    Choice,      // one of the names in `values`, which stand for the choices 1, 2, ...
-    Switch,      // "on" or "off"
-    Flag,        // no value: the option checks the box
+    Text,        // copied as typed, as the program number is; a line break or NUL is refused
+    // An NC word's number, copied as typed: a plain decimal (sign, digits, point, no exponent),
+    // below the coordinates' limit in magnitude and at least `leastReal`.
+    Number,
+    Color,   // a colour name of the pickers (any letter case) or an integer 0xBBGGRR
+    Choice,  // one of the names in `values`, which stand for the choices 1, 2, ...
+    Switch,  // "on" or "off"
+    Flag,    // no value: the option checks the box
 };
 
 struct SettingOption {
@@ -95,6 +98,8 @@ struct SettingOption {
     // order: "--work 450x150" is the work area's width and height.
     char separator = 0;
     int32_t least = std::numeric_limits<int32_t>::min();  // Integer rows: the least value taken
+    int32_t most = std::numeric_limits<int32_t>::max();   // Integer rows: the largest value taken
+    double leastReal = -std::numeric_limits<double>::infinity();  // Number rows: the least value
     // A further option that sets this row and the others naming it to one value ("--bg-color").
     const char* shared = nullptr;
     // Rows sharing an option whose first row is a Choice with a separator: the value names the
@@ -148,10 +153,11 @@ std::optional<double> ReadRealText(std::string_view text);  // "font", "outline"
 // Puts the defaults of one page into the record; the other pages' fields stay.
 void SetPageDefaultValues(Settings& settings, SettingPage page);
 
-// Raised when the settings file cannot be written; what() is "<path> に書き込めません".
+// Raised when the settings file cannot be written; what() is "<path> に書き込めません",
+// followed by why (": ﾃﾞｨｽｸに空きがありません") when the errno value is known.
 class SettingsWriteError : public std::runtime_error {
 public:
-    explicit SettingsWriteError(const std::filesystem::path& path);
+    explicit SettingsWriteError(const std::filesystem::path& path, int error = 0);
 };
 
 class ProfileFile;

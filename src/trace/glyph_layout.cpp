@@ -223,6 +223,14 @@ GlyphLayout LayOutText(std::string_view utf8, GlyphSource& source, const LayoutO
         layout.error = std::move(error);
         return layout;
     }
+    // Counted before anything is looked up or drawn: the bound is on what the run may take.
+    std::size_t characters = 0;
+    for (const char c : *text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    if (characters > kMostLetteringCharacters) {
+        layout.status = 1;
+        layout.error = Message(Msg::LetteringTooLong, kMostLetteringCharacters);
+        return layout;
+    }
     try {
         std::vector<Character> chars;
         for (std::size_t pos = 0; pos < text->size();) {

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "ops/sweep_sim.h"
-#include "ops/path_program.h"
 #include "nc/job_figures.h"
 #include "platform/glyph_outline.h"
 #include "trace/glyph_layout.h"

@@ -362,7 +362,7 @@ TEST(WriteSettingsTest, UnwritablePathRaisesWithThePath) {
         WriteSettings(path, Settings());
         FAIL() << "no exception";
     } catch (const SettingsWriteError& e) {
-        EXPECT_EQ(std::string(e.what()), path.string() + " に書き込めません");
+        EXPECT_EQ(std::string(e.what()), path.string() + " に書き込めません: ﾌｫﾙﾀﾞがありません");
     }
     EXPECT_FALSE(fs::exists(path));
 }
@@ -372,7 +372,12 @@ TEST(WriteSettingsTest, ReadOnlyFileRaisesAndStaysAsItWas) {
     const fs::path path = dir / "tracemill.ini";
     WriteBytes(path, "[font]\r\nWorkX=600\r\n");
     ::chmod(path.c_str(), 0444);
-    EXPECT_THROW(WriteSettings(path, Settings()), SettingsWriteError);
+    try {
+        WriteSettings(path, Settings());
+        ADD_FAILURE() << "no exception";
+    } catch (const SettingsWriteError& e) {
+        EXPECT_EQ(std::string(e.what()), path.string() + " に書き込めません: 書き込む権限がありません");
+    }
     EXPECT_EQ(ReadBytes(path), "[font]\r\nWorkX=600\r\n");
 }
 

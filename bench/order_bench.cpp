@@ -90,22 +90,10 @@ void SetTravel(benchmark::State& state, double ordered) {
     state.counters["of_greedy"] = ordered / greedyTravel;
 }
 
-void BM_OrderShortest(benchmark::State& state) {
-    const TracedContours& t = Mixed1000();
-    if (t.contours.empty()) {
-        state.SkipWithError(t.error.c_str());
-        return;
-    }
-    std::vector<ContourVisit> order;
-    for (auto _ : state) {
-        order = ShortestContourOrder(t.contours, NcPoint{0, 0});
-        benchmark::DoNotOptimize(order.data());
-    }
-    SetTravel(state, TravelLength(t.contours, order, NcPoint{0, 0}));
-}
-BENCHMARK(BM_OrderShortest)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(false);
+// The two orders are timed and measured alike; only the function that orders differs.
+using OrderFunction = std::vector<ContourVisit> (*)(std::span<const ContourPoints>, NcPoint);
 
-void BM_OrderGreedy(benchmark::State& state) {
+void BM_Order(benchmark::State& state, OrderFunction orderContours) {
     const TracedContours& t = Mixed1000();
     if (t.contours.empty()) {
         state.SkipWithError(t.error.c_str());
@@ -113,12 +101,19 @@ void BM_OrderGreedy(benchmark::State& state) {
     }
     std::vector<ContourVisit> order;
     for (auto _ : state) {
-        order = GreedyContourOrder(t.contours, NcPoint{0, 0});
+        order = orderContours(t.contours, NcPoint{0, 0});
         benchmark::DoNotOptimize(order.data());
     }
     SetTravel(state, TravelLength(t.contours, order, NcPoint{0, 0}));
 }
-BENCHMARK(BM_OrderGreedy)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(false);
+BENCHMARK_CAPTURE(BM_Order, Shortest, &ShortestContourOrder)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(false);
+BENCHMARK_CAPTURE(BM_Order, Greedy, &GreedyContourOrder)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(false);
 
 }  // namespace
 }  // namespace tracemill

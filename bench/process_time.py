@@ -4,13 +4,14 @@
 Each round runs every command once, in turn, so that all meet the same load; prints for each the
 minimum and the median of the wall time and of the processor time (user and system, from the
 kernel's accounting of the child, to the microsecond), the load average before and after, and
-the ratios of the processor times to the first command's.
+the ratio of each one's processor time to the first command's (name the reference first).
 
   bench/process_time.py [--runs R] LABEL=COMMAND [LABEL=COMMAND ...]
 
-COMMAND is split at blanks; its standard output and error go to /dev/null.
+COMMAND is split as a shell would split it (quotes kept together); its standard output and error go to /dev/null.
 """
 import os
+import shlex
 import statistics
 import sys
 import time
@@ -42,7 +43,7 @@ def main():
         args = args[2:]
     if not args or any("=" not in a for a in args):
         sys.exit(__doc__)
-    commands = [(a.split("=", 1)[0], a.split("=", 1)[1].split()) for a in args]
+    commands = [(a.split("=", 1)[0], shlex.split(a.split("=", 1)[1])) for a in args]
     for _, argv in commands:  # fonts and pages into the cache
         run_once(argv)
     load_before = open("/proc/loadavg").read().split()[:3]
@@ -61,8 +62,8 @@ def main():
                 f"   processor min {min(cpu):7.1f} ms median {statistics.median(cpu):7.1f} ms")
         if label != first:
             base = times[first][1]
-            line += (f"   processor {first}/{label}: min {min(base) / min(cpu):.2f}"
-                     f" median {statistics.median(base) / statistics.median(cpu):.2f}")
+            line += (f"   x {first}: min {min(cpu) / min(base):.2f}"
+                     f" median {statistics.median(cpu) / statistics.median(base):.2f}")
         print(line)
 
 

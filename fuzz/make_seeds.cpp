@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
     }
     const fs::path source = argv[1];
     seeds = argv[2];
-    for (const char* target : {"nc_program", "profile", "numtext", "outline_walk"})
+    for (const char* target :
+         {"nc_program", "profile", "numtext", "outline_walk", "gcode_reader", "job_figures"})
         fs::remove_all(seeds / target);
 
     std::vector<std::string> numbers;
@@ -79,6 +80,16 @@ int main(int argc, char** argv) {
             const char flags = static_cast<char>((mode & 1) | (mode == 3 ? 2 : 0));
             Put("nc_program", std::string(font.name) + "_mode" + std::to_string(mode) + ".txt",
                 std::string(1, flags) + trace.text);
+            // The program of that text, for the reader and the figures (option bytes: the
+            // default rapid rate and work area).
+            NcOptions ncOptions;
+            ncOptions.changedOnly = (mode & 1) != 0;
+            if (mode == 3) ncOptions.center = NcCentring{};
+            const NcResult nc = MakeNcProgramFromText(trace.text, ncOptions);
+            const std::string programName =
+                std::string(font.name) + "_mode" + std::to_string(mode) + ".nc";
+            Put("gcode_reader", programName, nc.text);
+            Put("job_figures", programName, std::string("\x00\x01", 2) + nc.text);
             for (std::string_view line : SplitLines(trace.text)) {
                 const std::size_t blank = line.find(' ');
                 if (blank == std::string_view::npos) continue;
@@ -112,8 +123,13 @@ int main(int argc, char** argv) {
         }
     }
 
-    // The coordinate texts of the generator's own tests.
+    // The coordinate texts and programs of the generator's and the reader's own tests.
     for (const auto& entry : fs::directory_iterator(source / "tests" / "data" / "nc")) {
+        if (entry.path().extension() == ".nc") {
+            Put("gcode_reader", entry.path().filename().string(), Read(entry.path()));
+            Put("job_figures", entry.path().filename().string(),
+                std::string("\x00\x01", 2) + Read(entry.path()));
+        }
         if (entry.path().extension() != ".txt") continue;
         Put("nc_program", entry.path().filename().string(), std::string(1, '\x03') + Read(entry.path()));
     }

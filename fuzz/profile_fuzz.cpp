@@ -21,20 +21,19 @@ using namespace tracemill::fuzz;
 namespace {
 
 std::vector<std::string_view> LineTexts(std::string_view text) {
-    // The profile's own line rule: lines end at LF, a CR before it belongs to the line end.
+    // The profile's own line rule: lines end at LF, CR LF or a CR alone.
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     std::vector<std::string_view> lines;
     std::size_t start = 0;
     while (start < text.size()) {
-        std::size_t lf = text.find('\n', start);
-        std::size_t stop = lf == std::string_view::npos ? text.size() : lf;
-        std::size_t end = stop;
-        // Trailing CRs are compared as line end: a last line ending in a bare CR gets a line end
-        // when a line is added after it, and with an LF the CR becomes part of "\r\n" (reading
-        // trims CRs either way).
-        while (end > start && text[end - 1] == '\r') --end;
-        lines.push_back(text.substr(start, end - start));
-        start = lf == std::string_view::npos ? text.size() : lf + 1;
+        const std::size_t stop = text.find_first_of("\r\n", start);
+        if (stop == std::string_view::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, stop - start));
+        start =
+            text[stop] == '\r' && stop + 1 < text.size() && text[stop + 1] == '\n' ? stop + 2 : stop + 1;
     }
     return lines;
 }

@@ -11,7 +11,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(dirname "$here")
-all=(nc_program profile numtext outline_walk font_file)
+all=(nc_program profile numtext outline_walk font_file gcode_reader job_figures)
 
 tree=""; scratch=0; runs=""; seconds=""; seeds=0
 while [ $# -gt 0 ]; do

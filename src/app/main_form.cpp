@@ -38,6 +38,7 @@
 #include "app/window_place.h"
 #include "nc/job_figures.h"
 #include "nc/nc_program.h"
+#include "ops/operation_program.h"
 #include "output/contour_files.h"
 #include "output/save_file.h"
 #include "platform/font_files.h"
@@ -544,6 +545,7 @@ int TMainForm::ApplyTrace(TraceJob& job) {
 void TMainForm::PrepareNc(NcJob& job) const {
     // An unreadable number ends the command; the caller empties the program page.
     job.options = ReadNcOptions(Config());
+    job.operation = ReadOperationOptions(Config());
 }
 
 int TMainForm::ApplyNc(NcJob& job) {
@@ -555,6 +557,11 @@ int TMainForm::ApplyNc(NcJob& job) {
     NcMemo->SetContent(std::move(job.page));
     maxX_ = job.result.maxX;
     maxY_ = job.result.maxY;
+    toolRadius_ = job.figures.used ? job.figures.toolRadius : 0.0;
+    operationFigures_ = FormatOperationFigures(job.figures);
+    // What the tool cannot reach is worth a word before the program goes to the machine.
+    for (const std::string& note : job.figures.notes)
+        CurrentPrompts().Message(this, QString::fromStdString(note));
     return 0;
 }
 
@@ -641,10 +648,16 @@ const std::string& TMainForm::PathStatus() {
     const std::pair<int32_t, int32_t> area = WorkArea();
     const std::optional<int32_t> rapidRate = ReadRapidRate(Config());
     if (pathStale_ || area != shownArea_ || rapidRate != shownRapidRate_) {
-        const JobReport report = ReportJob(
-            MemoLines(NcMemo).Text(), rapidRate.value_or(kDefaultRapidRate), area.first, area.second);
+        JobReport report = ReportJob(MemoLines(NcMemo).Text(), rapidRate.value_or(kDefaultRapidRate),
+                                     area.first, area.second);
+        if (toolRadius_ > 0 && report.error.empty()) {
+            // The tool reaches its radius beyond the centre's path.
+            report.excess = CheckSweptWorkArea(report.figures, toolRadius_, area.first, area.second);
+            report.warning = WorkAreaWarning(report.excess);
+        }
         QStringList notes;
         if (!report.boxText.empty()) notes << QString::fromStdString(report.boxText);
+        if (!operationFigures_.empty()) notes << QString::fromStdString(operationFigures_);
         if (!report.error.empty()) notes << QString::fromStdString(report.error);
         if (!report.warning.empty()) notes << QString::fromStdString(report.warning);
         PathView->SetPath(report.path, area.first, area.second, notes);

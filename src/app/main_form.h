@@ -196,6 +196,10 @@ private:
     std::pair<int32_t, int32_t> shownArea_{-1, -1};
     std::optional<int32_t> shownRapidRate_;
     std::string pathStatus_;
+    // The tool's radius of the program made last by an operation other than the outline, for the
+    // path page's work-area check by the swept width, and its figures; 0 and "" for the outline.
+    double toolRadius_ = 0.0;
+    std::string operationFigures_;
     // The largest chord deviation of the last trace made in tolerance mode, for the txt page.
     std::optional<double> toleranceReached_;
 };

@@ -18,7 +18,7 @@ void TraceJob::Run() {
 }
 
 void NcJob::Run(std::string_view coordinates, const Progress& progress) {
-    result = MakeNcProgramFromText(coordinates, options, progress);
+    result = MakeOperationProgram(coordinates, options, operation, figures, progress);
     if (result.status == 0) page = MemoText(std::move(result.text), result.lineCount);
 }
 

@@ -12,6 +12,7 @@
 
 #include "app/memo_text.h"
 #include "nc/nc_program.h"
+#include "ops/operation_program.h"
 #include "platform/progress.h"
 #include "trace/glyph_layout.h"
 #include "trace/tracer.h"
@@ -44,6 +45,8 @@ struct TraceJob {
 // The program: the coordinate text into the NC program.
 struct NcJob {
     NcOptions options;
+    OperationOptions operation;
+    OperationFigures figures;
     NcResult result;
     MemoText page;
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "output/name_clash.h"
 #include "output/series.h"
 #include "platform/file_read.h"
 #include "platform/messages.h"
@@ -49,6 +50,17 @@ constexpr char kHelp[] =
     "  --order font|shortest  輪郭の順序 (shortest: 内側の輪郭を先に、早送りを短く)\n"
     "  --bg-color C (両方の画像)   --font-bg-color C   --outline-bg-color C\n"
     "  --line-color C   --line-width N      (C: 0xBBGGRR か Red などの色名)\n"
+    "工具と加工 (既定の outline は工具の中心で輪郭線を彫ります):\n"
+    "  --op outline|cut-out|cut-in|pocket|clear\n"
+    "                         輪郭線 | 文字の切り抜き | 文字形の穴 | 文字のﾎﾟｹｯﾄ | 文字の周囲\n"
+    "  --tool flat:径 | vee:角度[:先端径]   平ｴﾝﾄﾞﾐﾙ、V ﾋﾞｯﾄ (既定 flat:1)\n"
+    "  --depth D   --step-down D   深さ (表面から下へ正の数) と1回の切込み (既定 1, 1)\n"
+    "  --step-over %          ﾎﾟｹｯﾄの間隔、工具径に対する割合 (既定 40)\n"
+    "  --tabs N   --tab-width W   --tab-height H   切り抜きに残すﾀﾌﾞ (既定 0, 2, 0.5)\n"
+    "  --finish D             仕上げ代: 最後に全深さで削る厚さ (既定 0 なし)\n"
+    "  --entry plunge|ramp    真下へ突込むか、経路に沿って斜めに入るか\n"
+    "  --plunge-feed N        突込み送り速度 (毎分、既定 300)\n"
+    "  --clear-margin W       clear で文字の周囲に削る幅 (既定 0 はﾜｰｸ領域全体)\n"
     "出力 (1つ以上; '-' はﾃｷｽﾄを標準出力へ):\n"
     "  --txt ﾌｧｲﾙ   --nc ﾌｧｲﾙ   --font-bmp ﾌｧｲﾙ   --outline-bmp ﾌｧｲﾙ\n"
     "  --dxf ﾌｧｲﾙ   --svg ﾌｧｲﾙ   輪郭の図面 (CAD、ﾚｰｻﾞｰｶｯﾀｰ)\n"
@@ -235,6 +247,21 @@ Options ParseArguments(const std::vector<std::string>& args) {
         throw UsageError{{}, Message(Msg::ImageToStdout)};
     if ((o.txtOut == "-") + (o.ncOut == "-") + (o.statsOut == "-") + (o.saveJob == "-") > 1)
         throw UsageError{{}, Message(Msg::TwoTextsToStdout)};
+    // Before anything is written: an output over an input or over another output would lose
+    // one of them.
+    std::vector<NamedFile> inputs, outputs;
+    for (const auto& [option, name] :
+         {std::pair{"--nc-from", &o.ncFrom}, std::pair{"--settings", &o.settingsFile},
+          std::pair{"--text-file", &o.textFile}, std::pair{"--font-file", &o.fontFile},
+          std::pair{"--job", &o.jobFile}})
+        if (*name) inputs.push_back({option, **name});
+    for (const auto& [option, target] : OutputTargets(o))
+        if (*target) outputs.push_back({option, **target});
+    if (o.saveJob) outputs.push_back({"--save-job", *o.saveJob});
+    if (const std::optional<FileClash> clash = FindFileClash(inputs, outputs))
+        throw UsageError{{},
+                         Message(Msg::SameFileTwice, clash->first, clash->second,
+                                 std::filesystem::path(clash->name))};
     if (o.textFile) {
         for (const auto& [option, target] : OutputTargets(o)) {
             if (!*target) continue;

@@ -12,6 +12,7 @@
 #include "output/run_stages.h"
 #include "output/save_file.h"
 #include "platform/file_read.h"
+#include "platform/file_write.h"
 #include "platform/messages.h"
 #include "platform/numtext.h"
 #include "platform/text_lines.h"
@@ -24,11 +25,12 @@ namespace tracemill::cli {
 namespace fs = std::filesystem;
 
 std::string ReadWholeFile(const fs::path& path, std::size_t maxBytes) {
-    FileReadResult read = ReadFileCapped(path, maxBytes);
+    FileReadResult read = ReadFileCapped(path, maxBytes, FileContent::Text);
     switch (read.status) {
     case FileReadResult::Status::Ok: return std::move(read.bytes);
     case FileReadResult::Status::TooLarge:
         throw RunError{Message(Msg::FileTooLarge, path, maxBytes >> 20)};
+    case FileReadResult::Status::NotText: throw RunError{Message(Msg::FileNotText, path)};
     case FileReadResult::Status::Missing:
     case FileReadResult::Status::Unreadable: break;
     }
@@ -55,9 +57,7 @@ ControlValues LoadControlValues(const Options& o) {
         profile = ProfileFile::Load(*file);
     }
     if (profile) {
-        for (SettingPage page :
-             {SettingPage::Font, SettingPage::Outline, SettingPage::Txt, SettingPage::Nc})
-            ReadPage(*profile, page, loaded);
+        for (SettingPage page : kSettingPages) ReadPage(*profile, page, loaded);
     }
     ControlValues controls(loaded);
     for (const SettingChange& change : o.settingChanges) change.ApplyTo(controls);
@@ -65,6 +65,12 @@ ControlValues LoadControlValues(const Options& o) {
 }
 
 namespace {
+
+// The files of one run go into place together, once every one of them is complete: a failure
+// on the way leaves every old file as it was (standard output and devices are written at once).
+void PutInPlace(FileWriteBatch& batch) {
+    if (!batch.Commit()) throw RunError{FileCreateMessage(batch.failedTarget(), batch.error())};
+}
 
 void WriteOutput(const std::string& target, std::string_view bytes) {
     if (target == "-") {
@@ -102,18 +108,32 @@ struct JobCheck {
 // Starts the check. It only reads the program, so it runs on a second core while the texts are
 // written; under --strict it waits to be told, before anything is written. A rapid rate the
 // figures cannot use is refused here, before anything is written either way.
-std::future<JobCheck> StartJobCheck(const Options& o, const LiveValues& live, std::string_view program) {
+std::future<JobCheck> StartJobCheck(const Options& o, const LiveValues& live, std::string_view program,
+                                    const OperationFigures& operation) {
     const int32_t workX = live.Integer(SettingOf(&Settings::FontWorkX));
     const int32_t workY = live.Integer(SettingOf(&Settings::FontWorkY));
     const std::optional<int32_t> rapidRate = ReadRapidRate(live);
     if (o.stats && !rapidRate) throw RunError{Message(Msg::RapidRateNotPositive)};
     const bool stats = o.stats;
+    const bool statsToFile = o.statsOut.has_value();
     const auto check = [=, rate = rapidRate.value_or(kDefaultRapidRate)] {
         const JobReport report = ReportJob(program, rate, workX, workY, KeepMoves::No);
         JobCheck result;
-        result.problem = report.error.empty() ? report.warning : report.error;
+        // A tool of its own width reaches its radius beyond its centre's path.
+        const std::string warning =
+            operation.used
+                ? WorkAreaWarning(CheckSweptWorkArea(report.figures, operation.toolRadius, workX, workY))
+                : report.warning;
+        result.problem = report.error.empty() ? warning : report.error;
         if (!stats) return result;
-        result.figures = (report.error.empty() ? report.figuresText : report.error) + '\n';
+        // The line that stopped the reading is told once on standard error; a figures file
+        // gets it in place of the figures.
+        if (!report.error.empty()) {
+            if (statsToFile) result.figures = report.error + '\n';
+            return result;
+        }
+        result.figures = report.figuresText + '\n';
+        if (operation.used) result.figures += FormatOperationFigures(operation) + '\n';
         if (report.error.empty() && !report.boxText.empty()) result.figures += report.boxText + '\n';
         return result;
     };
@@ -139,8 +159,11 @@ std::string TellJobCheck(const Options& o, std::future<JobCheck>& pending) {
 // file. Under --strict the check's verdict comes first, since it decides whether anything is
 // written at all.
 std::string WriteTextsBesideCheck(const Options& o, const LiveValues& live, std::string_view program,
+                                  const OperationFigures& operation,
                                   const std::function<void()>& writeTexts) {
-    std::future<JobCheck> check = StartJobCheck(o, live, program);
+    // What the tool cannot reach is told whatever else happens.
+    for (const std::string& note : operation.notes) std::cerr << "tracemill: " << note << "\n";
+    std::future<JobCheck> check = StartJobCheck(o, live, program, operation);
     if (o.strict) {
         std::string figures = TellJobCheck(o, check);
         writeTexts();
@@ -204,17 +227,21 @@ void RunNcFrom(const Options& o) {
     // The tracer's limit on the text it makes is also the most that is read back.
     const std::string coordinates = ReadWholeFile(*o.ncFrom, TraceOptions().maxTextBytes);
     NcResult result;
+    OperationFigures operation;
     {
         ProgressLine progress(o.progress);
-        result = MakeNcProgramFromText(coordinates, ReadNcOptions(controls), progress.Function());
+        result = MakeOperationProgram(coordinates, ReadNcOptions(controls),
+                                      ReadOperationOptions(controls), operation, progress.Function());
     }
     if (result.status != 0) throw RunError{result.error};
     clock.Lap("nc", std::to_string(result.lineCount) + " lines");
-    const std::string figures = WriteTextsBesideCheck(o, controls, result.text, [&] {
+    FileWriteBatch batch;
+    const std::string figures = WriteTextsBesideCheck(o, controls, result.text, operation, [&] {
         if (o.ncOut) WriteTextOutput(*o.ncOut, result.text);
     });
     WriteDrawings(o, controls, coordinates);
     if (o.statsOut) WriteOutput(*o.statsOut, figures);
+    PutInPlace(batch);
 }
 
 FontSetup SetUpFont(const Options& o, const LiveValues& live) {
@@ -260,10 +287,12 @@ void MakeAndWrite(const Options& o, const std::string& text, Color textColor, Gl
     clock.Lap("stages", std::to_string(results.trace.lineCount) + " coordinate lines, " +
                             std::to_string(results.nc.lineCount) + " program lines");
     // Everything is made before anything is written, so a failing stage leaves no files.
-    const std::string figures = WriteTextsBesideCheck(o, controls, results.nc.text, [&] {
-        if (o.txtOut) WriteTextOutput(*o.txtOut, results.trace.text);
-        if (o.ncOut) WriteTextOutput(*o.ncOut, results.nc.text);
-    });
+    FileWriteBatch batch;
+    const std::string figures =
+        WriteTextsBesideCheck(o, controls, results.nc.text, results.operation, [&] {
+            if (o.txtOut) WriteTextOutput(*o.txtOut, results.trace.text);
+            if (o.ncOut) WriteTextOutput(*o.ncOut, results.nc.text);
+        });
     auto writeBmp = [](const std::string& target, const RgbImage& image) {
         const std::string bytes = BmpBytes(image);
         if (bytes.empty()) throw FileCreateError(target);
@@ -273,6 +302,7 @@ void MakeAndWrite(const Options& o, const std::string& text, Color textColor, Gl
     if (o.outlineBmpOut) writeBmp(*o.outlineBmpOut, results.outlineImage);
     WriteDrawings(o, controls, results.trace.text);
     if (o.statsOut) WriteOutput(*o.statsOut, figures);
+    PutInPlace(batch);
     clock.Lap("write", "");
 }
 

@@ -151,12 +151,14 @@ private:
             ++k;
         }
     }
-    int Column(double x) const {
-        return std::clamp(static_cast<int>(std::floor((x - minX_) / cell_)), 0, columns_ - 1);
+    // Clamped before the cast: a point far outside the grid (the tool's start, say) would
+    // otherwise make a cell number no int holds.
+    static int CellNumber(double offset, double cell, int count) {
+        const double n = std::floor(offset / cell);
+        return static_cast<int>(std::clamp(n, 0.0, static_cast<double>(count - 1)));
     }
-    int Row(double y) const {
-        return std::clamp(static_cast<int>(std::floor((y - minY_) / cell_)), 0, rows_ - 1);
-    }
+    int Column(double x) const { return CellNumber(x - minX_, cell_, columns_); }
+    int Row(double y) const { return CellNumber(y - minY_, cell_, rows_); }
     std::size_t Index(int x, int y) const {
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(columns_) +
                static_cast<std::size_t>(x);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <system_error>
 
+#include "nc/nc_program.h"
 #include "platform/messages.h"
 #include "platform/shown_text.h"
 #include "platform/text_lines.h"
@@ -15,6 +16,9 @@ namespace tracemill {
 namespace {
 
 constexpr std::size_t kShownLineBytes = 60;
+
+// The least feed a program may give: the smallest step of a coordinate per minute.
+constexpr double kLeastFeed = 0.001;
 
 std::string UnreadableLineMessage(std::size_t lineNumber, std::string_view lineText,
                                   std::optional<Msg> why) {
@@ -32,8 +36,8 @@ constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // The number of an axis, F or S word as the generator writes it, starting at pos; moves pos
-// past it. The generator's general form may end a whole number in exponent form with the point
-// it appends ("1E20."), so a point is allowed after an exponent too.
+// past it. An exponent ("1E20.", "1e-300") is no part of a number to a controller, which takes
+// the E for a word of its own, so a number with one is not read.
 std::optional<double> ReadNumber(std::string_view line, std::size_t& pos) {
     const std::size_t begin = pos;
     std::size_t p = pos;
@@ -48,9 +52,7 @@ std::optional<double> ReadNumber(std::string_view line, std::size_t& pos) {
         mantissa = mantissa * 10 + static_cast<unsigned>(line[p++] - '0');
         ++digits;
     }
-    bool point = false;
     if (p < line.size() && line[p] == '.') {
-        point = true;
         ++p;
         while (p < line.size() && IsDigit(line[p])) {
             mantissa = mantissa * 10 + static_cast<unsigned>(line[p++] - '0');
@@ -58,23 +60,12 @@ std::optional<double> ReadNumber(std::string_view line, std::size_t& pos) {
         }
     }
     if (digits == 0) return std::nullopt;
-    std::size_t end = p;  // end of the text from_chars reads
-    bool exponent = false;
-    if (p < line.size() && (line[p] == 'E' || line[p] == 'e')) {
-        std::size_t q = p + 1;
-        if (q < line.size() && (line[q] == '-' || line[q] == '+')) ++q;
-        std::size_t expDigits = 0;
-        while (q < line.size() && IsDigit(line[q])) ++q, ++expDigits;
-        if (expDigits == 0) return std::nullopt;
-        exponent = true;
-        end = q;
-        p = q;
-        if (!point && p < line.size() && line[p] == '.') ++p;
-    }
+    if (p < line.size() && (line[p] == 'E' || line[p] == 'e')) return std::nullopt;
+    const std::size_t end = p;  // end of the text from_chars reads
     // A whole number below 2^53 over a power of ten up to 1e22 is one correctly rounded
     // division of two exact doubles: the value from_chars gives, sooner.
     constexpr uint64_t kExactMantissa = uint64_t{1} << 53;
-    if (!exponent && digits <= 19 && mantissa <= kExactMantissa && fractionDigits <= 22) {
+    if (digits <= 19 && mantissa <= kExactMantissa && fractionDigits <= 22) {
         const double value = static_cast<double>(mantissa) / kExactPowersOfTen[fractionDigits];
         pos = p;
         return negative ? -value : value;
@@ -266,12 +257,21 @@ ToolPath ReadMoves(std::string_view programText, OnMove&& onMove) {
             if (anything) return fail(line, Msg::ProgramAfterEnd);
             return true;
         }
+        // Beyond the coordinates' limit no machine travels or turns, and the figures would
+        // lose their meaning (and, near the largest doubles, become infinite).
+        for (const std::optional<double>* number : {&w.x, &w.y, &w.z, &w.f, &w.s}) {
+            if (*number && !(std::fabs(**number) < kNcCoordinateLimit))
+                return fail(line, Msg::ProgramNumberOutOfReach);
+        }
         if (w.setPosition && !axes) return fail(line, Msg::ProgramStartWithoutAxes);
         // A later G92 shifts the coordinates without moving the tool: the moves after it could
         // be measured only by following the shift, which neither the figures nor the path page do.
         if (w.setPosition && started) return fail(line, Msg::ProgramSecondStart);
         if (w.f) {
             if (!(*w.f > 0.0)) return fail(line, Msg::ProgramFeedNotPositive);
+            // A feed below the smallest step of a coordinate would make a time of no meaning
+            // (a feed of 1e-300 a number of 300 digits).
+            if (*w.f < kLeastFeed) return fail(line, Msg::ProgramFeedTooSmall);
             feed = *w.f;
         }
         if (w.motion) motion = w.motion;

@@ -19,8 +19,9 @@
 // A program of another controller has no G92: its first move, a rapid move of Z alone, lifts
 // the tool where it waits above X0 Y0, and that is the start position.
 // Words stand side by side with or without blanks between them; numbers are written as the
-// generator writes them (sign, digits, optional point and fraction, an optional exponent such
-// as 1.5E-5, and the point the generator appends to a whole number, also after an exponent).
+// generator writes them (sign, digits, optional point and fraction), never with an exponent
+// (a controller reads the E of 1.5E-5 as a word of its own), and below the coordinates' limit
+// in magnitude (kNcCoordinateLimit), F at least 0.001.
 #pragma once
 
 #include <cstddef>
@@ -68,6 +69,7 @@ struct ToolPath {
 //   - a second G92 (it would shift the coordinates of every move after it);
 //   - axis words before any G00 or G01 (the kind of move is not known);
 //   - a feed move while no F greater than 0 is in force (its time is not known);
+//   - a number beyond the coordinates' limit, or an F below 0.001 (no machine takes it);
 //   - anything but "%" after M30 (the machine never runs it; it would be left out silently).
 // A repeated word of one kind on one line (X1.X2., G00G01) is unreadable too.
 ToolPath ReadToolPath(std::string_view programText);

@@ -28,8 +28,15 @@ void Widen(std::optional<JobBox>& box, const ToolPosition& p) {
     box->maxY = std::max(box->maxY, p.y);
 }
 
+// The figures are sums of lengths and times that the reader keeps finite and never negative;
+// a value outside that (a caller's own figures) is shown as this rather than cast.
+constexpr const char* kNoFigure = "-";
+
+bool Showable(double value) { return std::isfinite(value) && value >= 0.0; }
+
 // A whole number of a rounded figure, also beyond the range of the integer types.
 std::string WholeText(double value) {
+    if (!Showable(value)) return kNoFigure;
     if (value < 9e15) return std::to_string(static_cast<int64_t>(value));
     char buffer[400];
     const auto result =
@@ -39,6 +46,7 @@ std::string WholeText(double value) {
 
 // One decimal, a half away from zero (the figures are never negative).
 std::string OneDecimal(double value) {
+    if (!Showable(value) || !Showable(value * 10.0)) return kNoFigure;
     const double tenths = std::round(value * 10.0);
     const double whole = std::floor(tenths / 10.0);
     const int digit = static_cast<int>(std::clamp(tenths - whole * 10.0, 0.0, 9.0));
@@ -69,6 +77,11 @@ void JobFiguresSum::Add(const ToolPosition& start, std::span<const ToolMove> mov
     }
 }
 
+JobFiguresSum::JobFiguresSum(double rapidRate)
+    // Callers refuse a rate below 1 with their message; one that gets here anyway is not
+    // divided by.
+    : rapidRate_(std::isfinite(rapidRate) && rapidRate >= 1.0 ? rapidRate : kDefaultRapidRate) {}
+
 JobFigures JobFiguresSum::Figures() const {
     JobFigures figures = figures_;
     figures.minutes = feedMinutes_ + figures.rapidLength / rapidRate_;
@@ -82,6 +95,11 @@ JobFigures ComputeJobFigures(const ToolPath& path, double rapidRate) {
 }
 
 std::string FormatJobFigures(const JobFigures& figures) {
+    if (!Showable(figures.minutes * 60.0)) {
+        return "切削長 " + OneDecimal(figures.cuttingLength) + " 早送り長 " +
+               OneDecimal(figures.rapidLength) + " ﾌﾟﾗﾝｼﾞ " + std::to_string(figures.plunges) +
+               " 推定時間 " + kNoFigure;
+    }
     const double seconds = std::floor(figures.minutes * 60.0 + 0.5);
     const double minutes = std::floor(seconds / 60.0);
     const double rest = seconds - minutes * 60.0;

@@ -45,7 +45,8 @@ struct JobFigures {
 // a path already read and a program read without keeping its moves.
 class JobFiguresSum {
 public:
-    explicit JobFiguresSum(double rapidRate) : rapidRate_(rapidRate) {}
+    // rapidRate at least 1 (a rate below, or not a number, counts as kDefaultRapidRate).
+    explicit JobFiguresSum(double rapidRate);
     // Moves that run one after another, the first from `from`.
     void Add(const ToolPosition& from, std::span<const ToolMove> moves);
     JobFigures Figures() const;
@@ -56,11 +57,12 @@ private:
     double rapidRate_;
 };
 
-// rapidRate must be greater than 0.
+// rapidRate at least 1, as for JobFiguresSum.
 JobFigures ComputeJobFigures(const ToolPath& path, double rapidRate);
 
 // "切削長 12345.6 早送り長 234.5 ﾌﾟﾗﾝｼﾞ 42 推定時間 13分42秒": lengths with one decimal (a half
-// away from zero), the time in whole minutes and seconds.
+// away from zero), the time in whole minutes and seconds. A figure that is not a finite
+// number of at least 0 (never one of a path the reader read) is shown as "-".
 std::string FormatJobFigures(const JobFigures& figures);
 
 // "切削範囲 X10〜60 Y20〜40" in the general number form, or "" without a feed move.

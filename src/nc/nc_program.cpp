@@ -467,6 +467,13 @@ std::optional<ProgramLines> MakeProgramLines(const NcOptions& options, const NcD
 
 NcResult MakeNcProgramFromText(std::string_view text, const NcOptions& options,
                                const Progress& progress) {
+    // The texts are copied as typed, but a line break (or a NUL, which ends the line for many
+    // controllers) in one would start a line the program never meant.
+    for (const std::string* word :
+         {&options.progNo, &options.zMoveDistance, &options.moveSpeed, &options.roundSpeed}) {
+        if (word->find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
+            return Failure(Message(Msg::ValueBreaksProgramLine));
+    }
     const uint64_t work = uint64_t{2} * text.size();
     const bool centred = options.center.has_value();
 

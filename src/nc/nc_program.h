@@ -25,7 +25,8 @@ struct NcCentring {
 enum class NcOrder : uint8_t { Font, Shortest };
 
 struct NcOptions {
-    // Copied into the program character for character, never checked or converted.
+    // Copied into the program character for character, never converted; a text holding a
+    // line break or a NUL is refused, as it would break the program's lines.
     std::string progNo = "O1321";
     std::string zMoveDistance = "50";
     std::string moveSpeed = "900";

@@ -30,8 +30,10 @@ public:
     WrittenNumber Of(double value) const {
         WrittenNumber n;
         if (native_) {
-            // "-0." and "0." are one position.
-            n.native = value == 0.0 ? 0.0 : value;
+            // A computed path has no digits of its own to keep: thousandths, the engraving
+            // program's finest step, and "-0." and "0." are one position.
+            const double rounded = static_cast<double>(std::llround(value * 1000.0)) / 1000.0;
+            n.native = rounded == 0.0 ? 0.0 : rounded;
         } else {
             n.scaled = ScaledValue(value, form_);
         }

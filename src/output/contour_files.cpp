@@ -1,16 +1,13 @@
 #include "output/contour_files.h"
 
 #include <dl_dxf.h>
-#include <fcntl.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
-#include <cstdlib>
-#include <fstream>
-#include <memory>
-#include <sstream>
+#include <cstring>
 
 #include "output/save_file.h"
+#include "platform/file_write.h"
 #include "platform/text_lines.h"
 
 namespace tracemill {
@@ -49,40 +46,82 @@ std::vector<NcPoint> ClosedOutline(const Contour& contour) {
 
 namespace {
 
-// dxflib writes only to a named file, so the drawing is made in a private temporary file and
-// then put in place by the same writer as every other output.
-class PrivateTemporaryFile {
+constexpr std::size_t kDxfRealRoom = 400;
+
+// dxflib's form: 16 decimals, then the zeros at the end cut away, keeping one decimal.
+// to_chars gives the same correctly rounded digits as printf's "%.16f", sooner.
+std::size_t DxfReal(char (&text)[kDxfRealRoom], double value) {
+    const auto result = std::to_chars(text, text + kDxfRealRoom, value, std::chars_format::fixed, 16);
+    std::size_t length = static_cast<std::size_t>(result.ptr - text);
+    const char* point = static_cast<const char*>(std::memchr(text, '.', length));
+    if (point) {
+        std::size_t end = static_cast<std::size_t>(point - text) + 2;
+        for (std::size_t i = end; i < length; ++i)
+            if (text[i] != '0') end = i + 1;
+        length = std::min(length, end);
+    }
+    return length;
+}
+
+// dxflib writes its groups through the virtual calls of its writer, and its own writer goes to
+// a named file, flushed after every number (some 19 µs a point). This one keeps dxflib's text
+// to the byte and hands it in pieces to the writer of every other output, beside the target.
+class DxfTextWriter : public DL_WriterA {
 public:
-    PrivateTemporaryFile() {
-        std::error_code ec;
-        fs::path folder = fs::temp_directory_path(ec);
-        if (ec) folder = "/tmp";
-        std::string pattern = (folder / "tracemill-XXXXXX").string();
-        const int fd = ::mkstemp(pattern.data());
-        if (fd < 0) return;
-        ::close(fd);
-        path_ = pattern;
+    // The file stream of the base class is never opened: an empty name opens nothing.
+    explicit DxfTextWriter(FileWriter& file) : DL_WriterA("", DL_Codes::AC1015), file_(file) {
+        buffer_.reserve(kPiece + 512);
     }
-    ~PrivateTemporaryFile() {
-        if (!path_.empty()) ::unlink(path_.c_str());
+
+    void dxfReal(int gc, double value) const override {
+        char text[kDxfRealRoom];
+        Group(gc, std::string_view(text, DxfReal(text, value)));
     }
-    PrivateTemporaryFile(const PrivateTemporaryFile&) = delete;
-    PrivateTemporaryFile& operator=(const PrivateTemporaryFile&) = delete;
-    const std::string& path() const { return path_; }
+    void dxfInt(int gc, int value) const override {
+        char text[16];
+        const auto result = std::to_chars(text, text + sizeof text, value);
+        Group(gc, std::string_view(text, static_cast<std::size_t>(result.ptr - text)));
+    }
+    void dxfHex(int gc, int value) const override {
+        char text[16];
+        const auto result = std::to_chars(text, text + sizeof text, static_cast<unsigned>(value), 16);
+        for (char* c = text; c < result.ptr; ++c)
+            if (*c >= 'a' && *c <= 'f') *c = static_cast<char>(*c - 'a' + 'A');
+        Group(gc, std::string_view(text, static_cast<std::size_t>(result.ptr - text)));
+    }
+    void dxfString(int gc, const char* value) const override { Group(gc, value ? value : ""); }
+    void dxfString(int gc, const std::string& value) const override { Group(gc, value); }
+
+    // Hands over what is left; false when any write failed.
+    bool Finish() const { return Pass(); }
 
 private:
-    std::string path_;
-};
+    static constexpr std::size_t kPiece = std::size_t{1} << 20;
 
-bool ReadBack(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return false;
-    bytes = text.str();
-    return true;
-}
+    void Group(int gc, std::string_view value) const {
+        // The group code right-aligned in three places, as dxflib writes it.
+        char code[16];
+        const auto result = std::to_chars(code, code + sizeof code, gc);
+        if (gc >= 0 && gc < 10)
+            buffer_ += "  ";
+        else if (gc >= 0 && gc < 100)
+            buffer_ += ' ';
+        buffer_.append(code, result.ptr);
+        buffer_ += '\n';
+        buffer_.append(value);
+        buffer_ += '\n';
+        if (buffer_.size() >= kPiece) Pass();
+    }
+    bool Pass() const {
+        ok_ = file_.Write(buffer_) && ok_;
+        buffer_.clear();
+        return ok_;
+    }
+
+    FileWriter& file_;
+    mutable std::string buffer_;
+    mutable bool ok_ = true;
+};
 
 void AppendNumber(std::string& out, double value) {
     char buffer[32];
@@ -92,80 +131,78 @@ void AppendNumber(std::string& out, double value) {
 
 }  // namespace
 
-void WriteDxfFile(const fs::path& target, const std::vector<Contour>& contours) {
-    PrivateTemporaryFile temporary;
-    if (temporary.path().empty()) throw FileCreateError(target);
-    {
-        DL_Dxf dxf;
-        std::unique_ptr<DL_WriterA> dw(dxf.out(temporary.path().c_str(), DL_Codes::AC1015));
-        if (!dw) throw FileCreateError(target);
+std::string DxfRealText(double value) {
+    char text[kDxfRealRoom];
+    return std::string(text, DxfReal(text, value));
+}
 
-        dxf.writeHeader(*dw);
-        dw->dxfString(9, "$INSUNITS");
-        dw->dxfInt(70, 4);  // millimetres
-        dw->dxfString(9, "$MEASUREMENT");
-        dw->dxfInt(70, 1);  // metric
-        dw->sectionEnd();
+void WriteDxfFile(const fs::path& target, const std::vector<Contour>& contours) {
+    FileWriter file;
+    if (!file.Open(target)) throw FileCreateError(target, file.error());
+    {
+        DL_Dxf dxf;  // writes the 2000 format unless told otherwise, as the writer below does
+        DxfTextWriter writer(file);
+        DL_WriterA& dw = writer;
+
+        dxf.writeHeader(dw);
+        dw.dxfString(9, "$INSUNITS");
+        dw.dxfInt(70, 4);  // millimetres
+        dw.dxfString(9, "$MEASUREMENT");
+        dw.dxfInt(70, 1);  // metric
+        dw.sectionEnd();
 
         // The tables, blocks and objects a 2000-format drawing is expected to have, as dxflib
         // lays them out, so that CAD programs stricter than a plain reader open it too.
-        dw->sectionTables();
-        dxf.writeVPort(*dw);
-        dw->tableLinetypes(3);
-        dxf.writeLinetype(*dw, DL_LinetypeData("BYBLOCK", "", 0, 0, 0.0));
-        dxf.writeLinetype(*dw, DL_LinetypeData("BYLAYER", "", 0, 0, 0.0));
-        dxf.writeLinetype(*dw, DL_LinetypeData("CONTINUOUS", "Continuous", 0, 0, 0.0));
-        dw->tableEnd();
-        dw->tableLayers(1);
-        dxf.writeLayer(*dw, DL_LayerData("0", 0), DL_Attributes("", 7, 0x00000000, 0, "CONTINUOUS"));
-        dw->tableEnd();
-        dw->tableStyle(1);
+        dw.sectionTables();
+        dxf.writeVPort(dw);
+        dw.tableLinetypes(3);
+        dxf.writeLinetype(dw, DL_LinetypeData("BYBLOCK", "", 0, 0, 0.0));
+        dxf.writeLinetype(dw, DL_LinetypeData("BYLAYER", "", 0, 0, 0.0));
+        dxf.writeLinetype(dw, DL_LinetypeData("CONTINUOUS", "Continuous", 0, 0, 0.0));
+        dw.tableEnd();
+        dw.tableLayers(1);
+        dxf.writeLayer(dw, DL_LayerData("0", 0), DL_Attributes("", 7, 0x00000000, 0, "CONTINUOUS"));
+        dw.tableEnd();
+        dw.tableStyle(1);
         DL_StyleData style("Standard", 0, 0.0, 1.0, 0.0, 0, 2.5, "txt", "");
         style.bold = false;
         style.italic = false;
-        dxf.writeStyle(*dw, style);
-        dw->tableEnd();
-        dxf.writeView(*dw);
-        dxf.writeUcs(*dw);
-        dw->tableAppid(1);
-        dxf.writeAppid(*dw, "ACAD");
-        dw->tableEnd();
-        dxf.writeDimStyle(*dw, 2.5, 0.625, 0.625, 0.625, 2.5);
-        dxf.writeBlockRecord(*dw);
-        dw->tableEnd();
-        dw->sectionEnd();
+        dxf.writeStyle(dw, style);
+        dw.tableEnd();
+        dxf.writeView(dw);
+        dxf.writeUcs(dw);
+        dw.tableAppid(1);
+        dxf.writeAppid(dw, "ACAD");
+        dw.tableEnd();
+        dxf.writeDimStyle(dw, 2.5, 0.625, 0.625, 0.625, 2.5);
+        dxf.writeBlockRecord(dw);
+        dw.tableEnd();
+        dw.sectionEnd();
 
-        dw->sectionBlocks();
+        dw.sectionBlocks();
         for (const char* block : {"*Model_Space", "*Paper_Space", "*Paper_Space0"}) {
-            dxf.writeBlock(*dw, DL_BlockData(block, 0, 0.0, 0.0, 0.0));
-            dxf.writeEndBlock(*dw, block);
+            dxf.writeBlock(dw, DL_BlockData(block, 0, 0.0, 0.0, 0.0));
+            dxf.writeEndBlock(dw, block);
         }
-        dw->sectionEnd();
+        dw.sectionEnd();
 
-        dw->sectionEntities();
+        dw.sectionEntities();
         const DL_Attributes attributes("0", 256, -1, -1, "BYLAYER");
         for (const Contour& contour : contours) {
             const std::vector<NcPoint> outline = ClosedOutline(contour);
-            dxf.writePolyline(*dw, DL_PolylineData(static_cast<int>(outline.size()), 0, 0, 1),
+            dxf.writePolyline(dw, DL_PolylineData(static_cast<int>(outline.size()), 0, 0, 1),
                               attributes);
-            for (const NcPoint& p : outline) dxf.writeVertex(*dw, DL_VertexData(p.x, p.y, 0.0, 0.0));
-            dxf.writePolylineEnd(*dw);
+            for (const NcPoint& p : outline) dxf.writeVertex(dw, DL_VertexData(p.x, p.y, 0.0, 0.0));
+            dxf.writePolylineEnd(dw);
         }
-        dw->sectionEnd();
+        dw.sectionEnd();
 
-        dxf.writeObjects(*dw);
-        dxf.writeObjectsEnd(*dw);
-        dw->dxfEOF();
-        dw->close();
+        dxf.writeObjects(dw);
+        dxf.writeObjectsEnd(dw);
+        dw.dxfEOF();
+        if (!writer.Finish()) throw FileCreateError(target, file.error());
     }
-    // dxflib reports no write errors of its own: a drawing cut short (a full disk) lacks its
-    // end mark.
-    std::string bytes;
-    constexpr std::string_view kEnd = "EOF\n";
-    if (!ReadBack(temporary.path(), bytes) || bytes.size() < kEnd.size() ||
-        bytes.compare(bytes.size() - kEnd.size(), kEnd.size(), kEnd) != 0)
-        throw FileCreateError(target);
-    WriteFileAtomically(target, bytes);
+    if (!file.Commit()) throw FileCreateError(target, file.error());
 }
 
 std::string SvgFileBytes(const std::vector<Contour>& contours, int workX, int workY) {

@@ -29,12 +29,18 @@ ContourReadResult ReadContours(std::string_view coordinateText);
 // one exactly, since the closed figure comes back to its start by itself.
 std::vector<NcPoint> ClosedOutline(const Contour& contour);
 
-// The DXF drawing: AutoCAD 2000 format (the first with LWPOLYLINE) written with dxflib, $INSUNITS
+// The DXF drawing: AutoCAD 2000 format (the first with LWPOLYLINE) laid out by dxflib, $INSUNITS
 // millimetres, one closed LWPOLYLINE per contour, all on layer 0. dxflib writes coordinates
-// with 16 decimals, which holds every value the tracer writes exactly.
+// with 16 decimals, which holds every value the tracer writes exactly. The text goes through
+// the writer of every other output (a temporary file beside the target, renamed over it when
+// complete), never through a file elsewhere.
 // Throws FileCreateError for the target when the drawing cannot be made or written; the target
 // is then as it was.
 void WriteDxfFile(const std::filesystem::path& target, const std::vector<Contour>& contours);
+
+// A real number as the drawing holds it, byte for byte as dxflib's own writer puts it: 16
+// decimals with the zeros at the end cut away, one decimal kept ("10.0", "-0.00001").
+std::string DxfRealText(double value);
 
 // The SVG drawing: viewBox and size are the work area (one unit one millimetre), the y axis
 // turned to run upward as the coordinates do, and one path whose closed subpaths are the

@@ -43,7 +43,9 @@ std::string RunStages(std::string_view text, Color textColor, GlyphSource& glyph
     if (results.trace.status != 0) return results.trace.error;
     DrawPenLines(results.outlineImage.View(), results.trace.pen, colors.line, lineWidth);
 
-    results.nc = MakeNcProgramFromText(results.trace.text, ReadNcOptions(live), part(kTraceShare, 1.0));
+    results.nc =
+        MakeOperationProgram(results.trace.text, ReadNcOptions(live), ReadOperationOptions(live),
+                             results.operation, part(kTraceShare, 1.0));
     if (results.nc.status != 0) return results.nc.error;
     return {};
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "nc/nc_program.h"
+#include "ops/operation_program.h"
 #include "output/raster_image.h"
 #include "settings/live_values.h"
 #include "trace/tracer.h"
@@ -18,6 +19,7 @@ struct RunResults {
     RgbImage outlineImage;
     TraceResult trace;
     NcResult nc;
+    OperationFigures operation;  // of the tool's operation, when one other than the outline is chosen
 };
 
 // One make-data run with the given glyphs and live values, each stage reading what the window's

@@ -27,10 +27,12 @@ std::string AsciiLower(std::string_view text) {
 
 }  // namespace
 
-FileCreateError::FileCreateError(const fs::path& path)
-    : std::runtime_error(FileCreateMessage(path)), path_(path) {}
+FileCreateError::FileCreateError(const fs::path& path, int error)
+    : std::runtime_error(FileCreateMessage(path, error)), path_(path), error_(error) {}
 
-std::string FileCreateMessage(const fs::path& path) { return Message(Msg::FileNotCreated, path); }
+std::string FileCreateMessage(const fs::path& path, int error) {
+    return WithReason(Message(Msg::FileNotCreated, path), FileErrorReason(error));
+}
 
 std::string CompleteExtension(std::string_view chosenPath, std::string_view extension) {
     const std::size_t slash = chosenPath.rfind('/');
@@ -43,7 +45,8 @@ std::string CompleteExtension(std::string_view chosenPath, std::string_view exte
 }
 
 void WriteFileAtomically(const fs::path& target, std::string_view bytes) {
-    if (!WriteFileReplacing(target, bytes)) throw FileCreateError(target);
+    int error = 0;
+    if (!WriteFileReplacing(target, bytes, {}, &error)) throw FileCreateError(target, error);
 }
 
 std::string TextFileBytes(std::string_view pageText) {
@@ -59,20 +62,20 @@ std::string TextFileBytes(std::string_view pageText) {
 void WriteTextFile(const fs::path& target, std::string_view pageText) {
     // Through the writer's buffer in pieces: a second copy of a large text is not needed.
     FileWriter writer;
-    if (!writer.Open(target)) throw FileCreateError(target);
+    if (!writer.Open(target)) throw FileCreateError(target, writer.error());
     if (!ForEachCrLfPiece(pageText, [&](std::string_view piece) { return writer.Write(piece); }) ||
         !writer.Commit())
-        throw FileCreateError(target);
+        throw FileCreateError(target, writer.error());
 }
 
 void WriteTextFile(const fs::path& target, const std::vector<std::string_view>& lines) {
     // Line by line through the writer's buffer: a second copy of a large text is not needed.
     FileWriter writer;
-    if (!writer.Open(target)) throw FileCreateError(target);
+    if (!writer.Open(target)) throw FileCreateError(target, writer.error());
     for (std::string_view line : lines) {
-        if (!writer.Write(line) || !writer.Write("\r\n")) throw FileCreateError(target);
+        if (!writer.Write(line) || !writer.Write("\r\n")) throw FileCreateError(target, writer.error());
     }
-    if (!writer.Commit()) throw FileCreateError(target);
+    if (!writer.Commit()) throw FileCreateError(target, writer.error());
 }
 
 }  // namespace tracemill

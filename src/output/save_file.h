@@ -10,18 +10,21 @@
 
 namespace tracemill {
 
-// Raised when a target cannot be written; what() is "ファイル <path> を作成できません". The
-// target is then as it was before: unchanged if it existed, absent otherwise.
+// Raised when a target cannot be written; what() is "ファイル <path> を作成できません",
+// followed by why (": ﾃﾞｨｽｸに空きがありません") when the errno value is known. The target is
+// then as it was before: unchanged if it existed, absent otherwise.
 class FileCreateError : public std::runtime_error {
 public:
-    explicit FileCreateError(const std::filesystem::path& path);
+    explicit FileCreateError(const std::filesystem::path& path, int error = 0);
     const std::filesystem::path& path() const { return path_; }
+    int error() const { return error_; }
 
 private:
     std::filesystem::path path_;
+    int error_ = 0;
 };
 
-std::string FileCreateMessage(const std::filesystem::path& path);
+std::string FileCreateMessage(const std::filesystem::path& path, int error = 0);
 
 // The target of a save command for the chosen path and the command's extension (".bmp", ".txt",
 // ".nc"): the chosen path as it is when its file name contains the extension anywhere, in any

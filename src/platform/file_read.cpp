@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 #include <cerrno>
@@ -35,7 +36,8 @@ private:
 
 }  // namespace
 
-FileReadResult ReadFileCapped(const std::filesystem::path& path, std::size_t maxBytes) {
+FileReadResult ReadFileCapped(const std::filesystem::path& path, std::size_t maxBytes,
+                              FileContent content) {
     using Status = FileReadResult::Status;
     FileReadResult result;
     // O_NONBLOCK is not used: a FIFO waits for its writer, as the user asked for by naming it.
@@ -82,6 +84,11 @@ FileReadResult ReadFileCapped(const std::filesystem::path& path, std::size_t max
             if (n == 0) {
                 end = true;
                 break;
+            }
+            if (content == FileContent::Text &&
+                std::memchr(block.data() + used, '\0', static_cast<std::size_t>(n)) != nullptr) {
+                result.status = Status::NotText;
+                return result;
             }
             used += static_cast<std::size_t>(n);
         }

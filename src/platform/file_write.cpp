@@ -90,6 +90,19 @@ void InstallCleanupHandlers() {
     }
 }
 
+// The batch the files of this thread's run go into, if one is open.
+thread_local FileWriteBatch* openBatch = nullptr;
+
+void SyncFolderOf(const fs::path& target) {
+    fs::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
+}
+
 // ---- paths ---------------------------------------------------------------------------------
 
 // Unique within the process by the counter, between processes by the pid; O_EXCL settles the
@@ -159,29 +172,63 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
+// errno tells why not: EACCES for the bits, access()'s own reason otherwise (EROFS).
 bool MayWrite(const fs::path& path, const struct stat& info) {
     const int mode = S_ISDIR(info.st_mode) ? W_OK | X_OK : W_OK;
-    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 && ::access(path.c_str(), mode) == 0;
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        errno = EACCES;
+        return false;
+    }
+    return ::access(path.c_str(), mode) == 0;
 }
 
 bool MayRead(const fs::path& path, const struct stat& info) {
-    return (info.st_mode & (S_IRUSR | S_IRGRP | S_IROTH)) != 0 && ::access(path.c_str(), R_OK) == 0;
+    if ((info.st_mode & (S_IRUSR | S_IRGRP | S_IROTH)) == 0) {
+        errno = EACCES;
+        return false;
+    }
+    return ::access(path.c_str(), R_OK) == 0;
 }
 
 FileWriter::~FileWriter() { Discard(); }
 
+bool FileWriter::Fail(int error) {
+    if (error_ == 0) error_ = error != 0 ? error : EIO;
+    failed_ = true;
+    return false;
+}
+
 bool FileWriter::Open(const fs::path& target, FileWriteOptions options) {
+    error_ = 0;
+    errno = 0;
+    if (OpenWay(target, options)) return true;
+    return Fail(errno);
+}
+
+bool FileWriter::OpenWay(const fs::path& target, FileWriteOptions options) {
     Discard();
     failed_ = false;
     written_ = 0;
+    writebackFrom_ = 0;
     buffer_.clear();
-    if (target.empty()) return false;
+    if (target.empty()) {
+        errno = EINVAL;
+        return false;
+    }
 
     if (const std::optional<int> fd = InheritedDescriptor(target)) {
         struct stat info {};
-        if (::fstat(*fd, &info) != 0 || S_ISDIR(info.st_mode)) return false;
+        if (::fstat(*fd, &info) != 0) return false;
+        if (S_ISDIR(info.st_mode)) {
+            errno = EISDIR;
+            return false;
+        }
         const int flags = ::fcntl(*fd, F_GETFL);
-        if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) return false;
+        if (flags < 0) return false;
+        if ((flags & O_ACCMODE) == O_RDONLY) {
+            errno = EBADF;
+            return false;
+        }
         fd_ = *fd;
         ownsFd_ = false;
         way_ = Way::Direct;
@@ -204,20 +251,33 @@ bool FileWriter::Open(const fs::path& target, FileWriteOptions options) {
         target_ = target;
         return true;
     }
-    if (exists && (!S_ISREG(info.st_mode) || !MayWrite(target, info))) return false;
+    if (exists && !S_ISREG(info.st_mode)) {
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    if (exists && !MayWrite(target, info)) return false;
 
     const std::optional<fs::path> real = FollowLinks(target);
     if (!real) return false;
     const std::string fileName = real->filename().string();
-    if (fileName.empty() || fileName == "." || fileName == "..") return false;
+    if (fileName.empty() || fileName == "." || fileName == "..") {
+        errno = EISDIR;
+        return false;
+    }
     fs::path folder = real->parent_path();
     if (folder.empty()) folder = ".";
     struct stat folderInfo {};
-    if (::stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode)) return false;
+    if (::stat(folder.c_str(), &folderInfo) != 0) return false;
+    if (!S_ISDIR(folderInfo.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
 
     if (!MayWrite(folder, folderInfo)) {
         if (!exists || !options.inPlaceInReadOnlyFolder) return false;
-        const int fd = ::open(real->c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        // Read as well, where the bits allow, so that the old bytes can be put back.
+        int fd = ::open(real->c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) fd = ::open(real->c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) return false;
         fd_ = fd;
         ownsFd_ = true;
@@ -243,8 +303,10 @@ bool FileWriter::Open(const fs::path& target, FileWriteOptions options) {
         if (errno != EEXIST) break;
     }
     if (fd_ < 0) {
+        const int why = errno;
         ReleaseSlot(slot_);
         slot_ = -1;
+        errno = why;
         return false;
     }
     ownsFd_ = true;
@@ -263,7 +325,7 @@ bool FileWriter::Open(const fs::path& target, FileWriteOptions options) {
 
 bool FileWriter::Flush() {
     if (failed_ || buffer_.empty()) return !failed_;
-    if (!WriteAll(fd_, buffer_.data(), buffer_.size())) failed_ = true;
+    if (!WriteAll(fd_, buffer_.data(), buffer_.size())) Fail(errno);
     written_ += buffer_.size();
     buffer_.clear();
     StartWriteback();
@@ -287,6 +349,11 @@ void FileWriter::StartWriteback() {
 
 bool FileWriter::Write(std::string_view bytes) {
     if (way_ == Way::None || failed_) return false;
+    // Nothing of an in-place write reaches the file before Commit knows its whole length.
+    if (way_ == Way::InPlace) {
+        buffer_.append(bytes);
+        return true;
+    }
     if (buffer_.size() + bytes.size() <= kBufferSize) {
         if (buffer_.capacity() < kBufferSize) buffer_.reserve(kBufferSize);
         buffer_.append(bytes);
@@ -294,7 +361,7 @@ bool FileWriter::Write(std::string_view bytes) {
     }
     if (!Flush()) return false;
     if (bytes.size() >= kBufferSize) {
-        if (!WriteAll(fd_, bytes.data(), bytes.size())) failed_ = true;
+        if (!WriteAll(fd_, bytes.data(), bytes.size())) Fail(errno);
         written_ += bytes.size();
         StartWriteback();
         return !failed_;
@@ -303,34 +370,83 @@ bool FileWriter::Write(std::string_view bytes) {
     return true;
 }
 
+// The old content is read first, then room for the new one reserved: overwriting the old
+// bytes needs no new room, but the part beyond them does, and a disk that fills half-way
+// through would leave the file cut. posix_fallocate reserves the blocks (or, where the file
+// system cannot, writes zeros into the holes only), so once it has succeeded the writes below
+// cannot run out of room on a file system that overwrites in place.
+bool FileWriter::CommitInPlace() {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) return Fail(errno);
+    const off_t oldSize = info.st_size;
+    std::string old;
+    bool haveOld = false;
+    if ((::fcntl(fd_, F_GETFL) & O_ACCMODE) == O_RDWR) {
+        old.resize(static_cast<std::size_t>(oldSize));
+        std::size_t got = 0;
+        while (got < old.size()) {
+            const ssize_t n = ::pread(fd_, old.data() + got, old.size() - got, static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        haveOld = got == old.size();
+    }
+    const off_t newSize = static_cast<off_t>(buffer_.size());
+    if (newSize > oldSize) {
+        if (const int reserved = ::posix_fallocate(fd_, 0, newSize); reserved != 0) {
+            // Nothing of the old content has been touched; only the length may have grown.
+            [[maybe_unused]] const int ignored = ::ftruncate(fd_, oldSize);
+            return Fail(reserved);
+        }
+    }
+    bool ok = WriteAll(fd_, buffer_.data(), buffer_.size());
+    ok = ok && ::ftruncate(fd_, newSize) == 0;
+    ok = ok && ::fsync(fd_) == 0;
+    if (ok) return true;
+    const int why = errno;
+    if (haveOld) {
+        // The old bytes fit where they were; what the failed write left is put right.
+        if (::lseek(fd_, 0, SEEK_SET) == 0 && WriteAll(fd_, old.data(), old.size()) &&
+            ::ftruncate(fd_, oldSize) == 0)
+            ::fsync(fd_);
+    }
+    return Fail(why);
+}
+
 bool FileWriter::Commit() {
     if (way_ == Way::None) return false;
+    if (way_ == Way::InPlace) {
+        const bool ok = !failed_ && CommitInPlace();
+        const bool closed = ::close(fd_) == 0;
+        if (ok && !closed) Fail(errno);
+        fd_ = -1;
+        Discard();
+        return ok && closed;
+    }
     bool ok = Flush();
     switch (way_) {
     case Way::Replace:
-        ok = ok && ::fsync(fd_) == 0;
-        ok = ::close(fd_) == 0 && ok;
+        ok = ok && (::fsync(fd_) == 0 || Fail(errno));
+        ok = (::close(fd_) == 0 || Fail(errno)) && ok;
         fd_ = -1;
-        ok = ok && ::rename(temporary_.c_str(), target_.c_str()) == 0;
+        if (ok && openBatch != nullptr) {
+            // Complete, but put in place only with the rest of the run's files.
+            openBatch->Adopt({std::move(temporary_), target_, slot_});
+            temporary_.clear();
+            slot_ = -1;
+            break;
+        }
+        ok = ok && (::rename(temporary_.c_str(), target_.c_str()) == 0 || Fail(errno));
         if (ok) {
             temporary_.clear();
             // Make the rename itself durable; the new content is complete either way.
-            fs::path folder = target_.parent_path();
-            if (folder.empty()) folder = ".";
-            const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (folderFd >= 0) {
-                ::fsync(folderFd);
-                ::close(folderFd);
-            }
+            SyncFolderOf(target_);
         }
         break;
-    case Way::InPlace:
-        ok = ok && ::ftruncate(fd_, static_cast<off_t>(written_)) == 0 && ::fsync(fd_) == 0;
-        ok = ::close(fd_) == 0 && ok;
-        fd_ = -1;
-        break;
+    case Way::InPlace: break;
     case Way::Direct:
-        if (ownsFd_) ok = ::close(fd_) == 0 && ok;
+        if (ownsFd_) ok = (::close(fd_) == 0 || Fail(errno)) && ok;
         fd_ = -1;
         break;
     case Way::None: break;
@@ -350,9 +466,47 @@ void FileWriter::Discard() {
     buffer_.clear();
 }
 
-bool WriteFileReplacing(const fs::path& target, std::string_view bytes, FileWriteOptions options) {
+FileWriteBatch::FileWriteBatch() : outer_(openBatch) { openBatch = this; }
+
+FileWriteBatch::~FileWriteBatch() {
+    Discard();
+    if (openBatch == this) openBatch = outer_;
+}
+
+void FileWriteBatch::Discard() {
+    for (Pending& pending : pending_) {
+        ::unlink(pending.temporary.c_str());
+        ReleaseSlot(pending.slot);
+    }
+    pending_.clear();
+}
+
+bool FileWriteBatch::Commit() {
+    if (openBatch == this) openBatch = outer_;
+    bool ok = true;
+    std::size_t done = 0;
+    for (; done < pending_.size(); ++done) {
+        Pending& pending = pending_[done];
+        if (::rename(pending.temporary.c_str(), pending.target.c_str()) != 0) {
+            error_ = errno;
+            failedTarget_ = pending.target;
+            ok = false;
+            break;
+        }
+        ReleaseSlot(pending.slot);
+        SyncFolderOf(pending.target);
+    }
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(done));
+    Discard();
+    return ok;
+}
+
+bool WriteFileReplacing(const fs::path& target, std::string_view bytes, FileWriteOptions options,
+                        int* error) {
     FileWriter writer;
-    return writer.Open(target, options) && writer.Write(bytes) && writer.Commit();
+    const bool ok = writer.Open(target, options) && writer.Write(bytes) && writer.Commit();
+    if (error) *error = ok ? 0 : writer.error();
+    return ok;
 }
 
 }  // namespace tracemill

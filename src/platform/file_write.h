@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tracemill {
 
@@ -23,7 +24,10 @@ bool MayRead(const std::filesystem::path& path, const struct stat& info);
 struct FileWriteOptions {
     // A file that may be written in a folder that may not (a settings file beside a program
     // installed read-only) is overwritten in place and cut to the new length. That is not
-    // atomic, so only a caller who prefers it to failing asks for it.
+    // atomic, so only a caller who prefers it to failing asks for it. The whole content is
+    // held until Commit, the room for it is reserved on the disk before the first byte is
+    // overwritten, and a failure after that puts the old bytes back: a full disk leaves the
+    // old file as it was.
     bool inPlaceInReadOnlyFolder = false;
 };
 
@@ -53,19 +57,27 @@ public:
     // Appends bytes (buffered); false once anything has failed.
     bool Write(std::string_view bytes);
     // Flushes, puts the file in place and closes; false when any step failed, and then the
-    // target is as it was (except for a direct or in-place write, which cannot be undone).
+    // target is as it was (except for a direct write, which cannot be undone; an in-place write
+    // is undone as far as the disk lets the old bytes be written back).
     bool Commit();
     // Gives the write up without touching the target.
     void Discard();
 
     enum class Way { None, Replace, InPlace, Direct };
     Way way() const { return way_; }
+    // Why the last Open, Write or Commit failed, as an errno value (ENOSPC, EACCES, EROFS, ...);
+    // 0 when nothing has failed.
+    int error() const { return error_; }
 
 private:
     bool Flush();
     void StartWriteback();
+    bool OpenWay(const std::filesystem::path& target, FileWriteOptions options);
+    bool CommitInPlace();
+    bool Fail(int error);
 
     Way way_ = Way::None;
+    int error_ = 0;
     int fd_ = -1;
     bool ownsFd_ = true;  // false for a descriptor the process already had (/dev/stdout)
     bool failed_ = false;
@@ -77,8 +89,46 @@ private:
     std::string buffer_;
 };
 
-// The whole of a write in one call; false when the target cannot be written.
+// The files of one run, put in place together. While a batch is open on a thread, a write of
+// that thread that replaces a file (FileWriter::Way::Replace) is completed in its temporary file
+// at Commit but not yet renamed: the batch's Commit renames them all, one after the other, once
+// every one is complete. A batch given up (destroyed without Commit, a failure on the way)
+// removes the temporary files and leaves every target as it was. Devices and pipes are written
+// at once, as they cannot wait. A temporary file stays registered for removal on SIGTERM,
+// SIGINT and SIGHUP until it is renamed.
+class FileWriteBatch {
+public:
+    FileWriteBatch();
+    ~FileWriteBatch();
+    FileWriteBatch(const FileWriteBatch&) = delete;
+    FileWriteBatch& operator=(const FileWriteBatch&) = delete;
+
+    // Renames every file in the order written and closes the batch; false when a rename
+    // failed, and then failedTarget() and error() say which and why (the files before it are
+    // in place, those after it are removed).
+    bool Commit();
+    const std::filesystem::path& failedTarget() const { return failedTarget_; }
+    int error() const { return error_; }
+
+private:
+    friend class FileWriter;
+    struct Pending {
+        std::filesystem::path temporary;
+        std::filesystem::path target;
+        int slot;
+    };
+    void Adopt(Pending pending) { pending_.push_back(std::move(pending)); }
+    void Discard();
+
+    FileWriteBatch* outer_;
+    std::vector<Pending> pending_;
+    std::filesystem::path failedTarget_;
+    int error_ = 0;
+};
+
+// The whole of a write in one call; false when the target cannot be written, and then error,
+// when given, is why (an errno value).
 bool WriteFileReplacing(const std::filesystem::path& target, std::string_view bytes,
-                        FileWriteOptions options = {});
+                        FileWriteOptions options = {}, int* error = nullptr);
 
 }  // namespace tracemill

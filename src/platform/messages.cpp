@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cassert>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace tracemill {
@@ -12,18 +14,35 @@ struct MessageRow {
     const char* text;
 };
 
-// Half-width katakana throughout, except where a text is older than that rule and users know
-// it by its exact wording ("ファイル %s を作成できません").
+// Half-width katakana throughout, except for the word "ファイル": the oldest texts, which users
+// know by their exact wording ("ファイル %s を作成できません"), spell it in full width, and every
+// text naming a file spells it as they do (menus keep their half-width "ﾌｧｲﾙ").
 constexpr MessageRow kMessages[] = {
     {Msg::NotAnInteger, "'%s' は整数ではありません"},
     {Msg::NotANumber, "'%s' は数値ではありません"},
     {Msg::SettingsNotWritable, "%s に書き込めません"},
     {Msg::FileNotCreated, "ファイル %s を作成できません"},
-    {Msg::FileNotReadable, "ﾌｧｲﾙ %s を読めません"},
-    {Msg::FileTooLarge, "ﾌｧｲﾙ %s が大きすぎます (%s MB を超えます)"},
+    {Msg::FileNotReadable, "ファイル %s を読めません"},
+    {Msg::FileTooLarge, "ファイル %s が大きすぎます (%s MB を超えます)"},
+    {Msg::FileNotText, "ファイル %s はﾃｷｽﾄではありません (NUL ﾊﾞｲﾄがあります)"},
     {Msg::StdoutNotWritable, "標準出力に書き込めません"},
     {Msg::OutOfMemory, "ﾒﾓﾘが不足しています"},
     {Msg::WindowNotStarted, "ｳｨﾝﾄﾞｳのﾌﾟﾛｸﾞﾗﾑ %s を起動できません"},
+
+    {Msg::ReasonDiskFull, "ﾃﾞｨｽｸに空きがありません"},
+    {Msg::ReasonQuotaExceeded, "ﾃﾞｨｽｸの使用量の上限を超えます"},
+    {Msg::ReasonNoPermission, "書き込む権限がありません"},
+    {Msg::ReasonReadOnlyFileSystem, "読み取り専用のファイルｼｽﾃﾑです"},
+    {Msg::ReasonNoFolder, "ﾌｫﾙﾀﾞがありません"},
+    {Msg::ReasonNotAFolder, "途中の名前がﾌｫﾙﾀﾞではありません"},
+    {Msg::ReasonIsAFolder, "ﾌｫﾙﾀﾞです"},
+    {Msg::ReasonFileTooLarge, "ファイルが大きすぎます"},
+    {Msg::ReasonInputOutput, "入出力ｴﾗｰです"},
+    {Msg::ReasonLinkLoop, "ｼﾝﾎﾞﾘｯｸﾘﾝｸが循環しています"},
+    {Msg::ReasonNameTooLong, "名前が長すぎます"},
+    {Msg::ReasonBusy, "使用中です"},
+    {Msg::ReasonNotWritableName, "この名前には書き込めません"},
+    {Msg::ReasonOther, "ｼｽﾃﾑのｴﾗｰ %s"},
 
     {Msg::NoString, "加工文字列が指定されていません"},
     {Msg::NoData, "ﾃﾞｰﾀが存在しません"},
@@ -32,7 +51,7 @@ constexpr MessageRow kMessages[] = {
 
     {Msg::FontNotFound, "ﾌｫﾝﾄ \"%s\" が見つかりません"},
     {Msg::NoUsableFont, "使用できるﾌｫﾝﾄがありません"},
-    {Msg::FontFileNotOpened, "ﾌｫﾝﾄﾌｧｲﾙ %s を開けません"},
+    {Msg::FontFileNotOpened, "ﾌｫﾝﾄファイル %s を開けません"},
     {Msg::FontHasNoOutlines, "ｱｳﾄﾗｲﾝを持たないﾌｫﾝﾄです: %s"},
     {Msg::FontSizeNotSet, "ﾌｫﾝﾄｻｲｽﾞを設定できません"},
     {Msg::FontSizeOutOfRange, "ﾌｫﾝﾄｻｲｽﾞが範囲外です (%s ﾋﾟｸｾﾙ)"},
@@ -65,7 +84,8 @@ constexpr MessageRow kMessages[] = {
     {Msg::CoordinateTextTooLargeForTolerance,
      "座標ﾃｷｽﾄが大きすぎます (%s MB を超えます)。許容誤差を大きくしてください"},
     {Msg::InvalidUtf8, "文字列が正しいUTF-8ではありません (%s ﾊﾞｲﾄ目)"},
-    {Msg::VerticalNeedsFontFile, "縦書きにはﾌｫﾝﾄﾌｧｲﾙが必要です"},
+    {Msg::LetteringTooLong, "文字列が長すぎます (%s 文字まで)"},
+    {Msg::VerticalNeedsFontFile, "縦書きにはﾌｫﾝﾄファイルが必要です"},
 
     {Msg::CoordinateTextEmpty, "座標ﾃｷｽﾄが空です"},
     {Msg::CoordinateLineUnreadable, "座標ﾃｷｽﾄの %s 行目を読めません: \"%s\""},
@@ -84,11 +104,24 @@ constexpr MessageRow kMessages[] = {
     {Msg::ProgramNoMotion, "G00 か G01 がありません"},
     {Msg::ProgramNoFeed, "送り速度 F がありません"},
     {Msg::ProgramFeedNotPositive, "送り速度 F が 0 以下です"},
+    {Msg::ProgramFeedTooSmall, "送り速度 F が 0.001 より小さい値です"},
+    {Msg::ProgramNumberOutOfReach, "数値が加工できる範囲を超えています (±1000000000 未満)"},
     {Msg::ProgramAfterEnd, "M30 の後の指令です"},
     {Msg::ProgramStartWithoutAxes, "G92 に座標がありません"},
     {Msg::ProgramSecondStart, "2つ目の G92 です"},
     {Msg::WorkAreaExceeded, "ﾜｰｸ領域を %s はみ出しています"},
     {Msg::RapidRateNotPositive, "早送り速度は1以上の整数を指定してください"},
+
+    {Msg::OpNeedsFlatTool, "この加工には平ｴﾝﾄﾞﾐﾙ (--tool flat:径) を指定してください"},
+    {Msg::OpValueNotPositive, "%sは正の数を指定してください"},
+    {Msg::StepOverOutOfRange, "ｽﾃｯﾌﾟｵｰﾊﾞｰは工具径の 1〜100 %% で指定してください"},
+    {Msg::TabHeightNotBelowDepth, "ﾀﾌﾞの高さは切込み深さより小さい正の数を指定してください"},
+    {Msg::TooManyPasses, "切込み深さに対して1回の切込みが小さすぎます"},
+    {Msg::NothingToCut, "削る輪郭がありません"},
+    {Msg::ToolTooLarge, "工具 (径 %s) が大きすぎて、どの文字にも入りません"},
+    {Msg::NoteCountersUncut, "工具が入らない穴が %s 個あります (削りません)"},
+    {Msg::NoteNarrowLeft, "工具より細い部分が削り残ります (面積 %s)"},
+    {Msg::OpFigures, "ﾊﾟｽ %s 輪郭 %s ﾀﾌﾞ %s"},
 
     {Msg::Cancelled, "中止しました"},
     {Msg::ProgressPercent, "ﾃﾞｰﾀ作成中... %s%%"},
@@ -96,7 +129,7 @@ constexpr MessageRow kMessages[] = {
     {Msg::SeriesLineFailed, "%s 行目: %s"},
     {Msg::SeriesLinesFailed, "%s 行のうち %s 行を作成できませんでした"},
     {Msg::SeriesNameTaken, "出力先 %s は %s 行目の出力先と同じです"},
-    {Msg::SeriesListEmpty, "ﾌｧｲﾙ %s に文字列がありません"},
+    {Msg::SeriesListEmpty, "ファイル %s に文字列がありません"},
 
     {Msg::OptionNeedsValue, "値がありません"},
     {Msg::UnknownArgument, "'%s' は不明な引数です"},
@@ -106,9 +139,15 @@ constexpr MessageRow kMessages[] = {
     {Msg::ValueNotPositive, "'%s' は正の数ではありません"},
     {Msg::ValueNotANumber, "'%s' は数ではありません"},
     {Msg::ValueNotALength, "'%s' は長さではありません (例: 7.5mm, 0.3in)"},
+    {Msg::ValueNegative, "'%s' は 0 以上の数ではありません"},
     {Msg::ValueBelow, "'%s' は %s 以上ではありません"},
+    {Msg::ValueAbove, "'%s' は %s 以下ではありません"},
+    {Msg::ValueNotAProgramNumber,
+     "'%s' は NCﾌﾟﾛｸﾞﾗﾑの数値にできません (指数表記のない ±1000000000 未満の数)"},
+    {Msg::ValueBreaksProgramLine, "改行や NUL を含む値は NCﾌﾟﾛｸﾞﾗﾑに書けません"},
     {Msg::GiveOneOf, "%s か %s のどちらかを指定してください"},
     {Msg::GiveNotBoth, "%s と %s は同時に指定できません"},
+    {Msg::SameFileTwice, "%s と %s は同じファイル %s です"},
     {Msg::NcFromMakesOnlyNc,
      "--nc-from で作れるのは NCﾌﾟﾛｸﾞﾗﾑ (--nc)、図面 (--dxf, --svg) と --stats だけです"},
     {Msg::NoOutputNamed,
@@ -116,7 +155,7 @@ constexpr MessageRow kMessages[] = {
     {Msg::ImageToStdout, "画像は標準出力に書き出せません"},
     {Msg::DrawingToStdout, "図面 (--dxf, --svg) は標準出力に書き出せません"},
     {Msg::TwoTextsToStdout, "標準出力に書き出せるﾃｷｽﾄは1つだけです"},
-    {Msg::SeriesNameNeedsField, "'%s' に {n} か {text} を含めてください (行ごとのﾌｧｲﾙ名)"},
+    {Msg::SeriesNameNeedsField, "'%s' に {n} か {text} を含めてください (行ごとのファイル名)"},
     {Msg::SeriesToStdout, "--text-file の結果は標準出力に書き出せません"},
     {Msg::NeedsTextFile, "--text-file と共に指定してください"},
 
@@ -172,6 +211,31 @@ std::string WithReason(std::string message, std::string_view reason) {
     message += ": ";
     message += reason;
     return message;
+}
+
+std::string FileErrorReason(int error) {
+    switch (error) {
+    case 0: return {};
+    case ENOSPC: return Message(Msg::ReasonDiskFull);
+    case EDQUOT: return Message(Msg::ReasonQuotaExceeded);
+    case EACCES:
+    case EPERM: return Message(Msg::ReasonNoPermission);
+    case EROFS: return Message(Msg::ReasonReadOnlyFileSystem);
+    case ENOENT: return Message(Msg::ReasonNoFolder);
+    case ENOTDIR: return Message(Msg::ReasonNotAFolder);
+    case EISDIR: return Message(Msg::ReasonIsAFolder);
+    case EFBIG: return Message(Msg::ReasonFileTooLarge);
+    case EIO: return Message(Msg::ReasonInputOutput);
+    case ELOOP: return Message(Msg::ReasonLinkLoop);
+    case ENAMETOOLONG: return Message(Msg::ReasonNameTooLong);
+    case EBUSY:
+    case ETXTBSY: return Message(Msg::ReasonBusy);
+    case EINVAL: return Message(Msg::ReasonNotWritableName);
+    default: {
+        const char* name = ::strerrorname_np(error);
+        return Message(Msg::ReasonOther, name ? std::string(name) : std::to_string(error));
+    }
+    }
 }
 
 }  // namespace tracemill

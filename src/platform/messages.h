@@ -4,7 +4,8 @@
 // window that builds them.
 //
 // Texts are UTF-8 with "%s" for each argument, in order ("%%" for a percent sign). The
-// program's own texts write katakana in half-width forms, as the older texts do.
+// program's own texts write katakana in half-width forms, as the older texts do, except the
+// word "ファイル", which they spell in full width as the oldest do.
 #pragma once
 
 #include <concepts>
@@ -27,9 +28,26 @@ enum class Msg {
     FileNotCreated,       // path
     FileNotReadable,      // path
     FileTooLarge,         // path, limit in MB
+    FileNotText,          // path
     StdoutNotWritable,
     OutOfMemory,
     WindowNotStarted,  // path
+
+    // Why a file could not be written, after the message that names it (from errno).
+    ReasonDiskFull,
+    ReasonQuotaExceeded,
+    ReasonNoPermission,
+    ReasonReadOnlyFileSystem,
+    ReasonNoFolder,
+    ReasonNotAFolder,
+    ReasonIsAFolder,
+    ReasonFileTooLarge,
+    ReasonInputOutput,
+    ReasonLinkLoop,
+    ReasonNameTooLong,
+    ReasonBusy,
+    ReasonNotWritableName,
+    ReasonOther,  // the error's name ("EXDEV")
 
     // The make-data command, saving and the options dialog.
     NoString,
@@ -70,6 +88,7 @@ enum class Msg {
     CoordinateTextTooLarge,              // limit in MB
     CoordinateTextTooLargeForTolerance,  // limit in MB
     InvalidUtf8,                         // byte position, from 1
+    LetteringTooLong,                    // the most characters
     VerticalNeedsFontFile,
 
     // The NC program generator.
@@ -88,11 +107,25 @@ enum class Msg {
     ProgramNoMotion,
     ProgramNoFeed,
     ProgramFeedNotPositive,
+    ProgramFeedTooSmall,
+    ProgramNumberOutOfReach,
     ProgramAfterEnd,
     ProgramStartWithoutAxes,
     ProgramSecondStart,
     WorkAreaExceeded,  // the sides and amounts ("X+12.5 / Y-3")
     RapidRateNotPositive,
+
+    // The operations of a tool with its own width.
+    OpNeedsFlatTool,
+    OpValueNotPositive,  // what it is
+    StepOverOutOfRange,
+    TabHeightNotBelowDepth,
+    TooManyPasses,
+    NothingToCut,
+    ToolTooLarge,       // tool diameter
+    NoteCountersUncut,  // count
+    NoteNarrowLeft,     // area
+    OpFigures,          // passes, profiles, tabs
 
     // Long runs.
     Cancelled,
@@ -106,16 +139,21 @@ enum class Msg {
 
     // Usage errors of the command line (the option is shown before the text).
     OptionNeedsValue,
-    UnknownArgument,   // the argument
-    ValueNotAChoice,   // 'value', the choices
-    ValueNotAColor,    // 'value'
-    ValueNotAPair,     // 'value', an example
-    ValueNotPositive,  // 'value'
-    ValueNotANumber,   // 'value'
-    ValueNotALength,   // 'value'
-    ValueBelow,        // 'value', the least value
-    GiveOneOf,         // option, option
-    GiveNotBoth,       // option, option
+    UnknownArgument,         // the argument
+    ValueNotAChoice,         // 'value', the choices
+    ValueNotAColor,          // 'value'
+    ValueNotAPair,           // 'value', an example
+    ValueNotPositive,        // 'value'
+    ValueNotANumber,         // 'value'
+    ValueNotALength,         // 'value'
+    ValueNegative,           // 'value'
+    ValueBelow,              // 'value', the least value
+    ValueAbove,              // 'value', the largest value
+    ValueNotAProgramNumber,  // 'value'
+    ValueBreaksProgramLine,
+    GiveOneOf,      // option, option
+    GiveNotBoth,    // option, option
+    SameFileTwice,  // option, option, the name
     NcFromMakesOnlyNc,
     NoOutputNamed,
     ImageToStdout,
@@ -161,5 +199,9 @@ std::string Message(Msg id, const Args&... args) {
 // A message followed by the reason a library or a lower layer gave: "<message>: <reason>";
 // the message alone when there is no reason.
 std::string WithReason(std::string message, std::string_view reason);
+
+// Why a file could not be written or read, from an errno value: "ﾃﾞｨｽｸに空きがありません",
+// ...; "" for 0.
+std::string FileErrorReason(int error);
 
 }  // namespace tracemill

@@ -23,8 +23,7 @@ std::optional<std::size_t> FirstRowNotShown(const Settings& settings, SettingPag
 Settings ShownSettings(const Settings& loaded) {
     static const Settings defaults;
     Settings shown = loaded;
-    for (SettingPage page :
-         {SettingPage::Font, SettingPage::Outline, SettingPage::Txt, SettingPage::Nc}) {
+    for (SettingPage page : kSettingPages) {
         const std::optional<std::size_t> stop = FirstRowNotShown(loaded, page);
         if (!stop) continue;
         for (std::size_t i = *stop; i < kSettingDefs.size(); ++i) {

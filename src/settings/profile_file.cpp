@@ -85,17 +85,20 @@ ProfileFile ProfileFile::FromText(std::string_view text) {
     bool style_known = false;
     std::size_t start = 0;
     while (start < text.size()) {
-        std::size_t lf = text.find('\n', start);
+        // Lines end as in the coordinate text: LF, CR LF, or a CR alone (an editor of old
+        // systems); each line keeps its own ending.
+        const std::size_t stop = text.find_first_of("\r\n", start);
         Line line;
-        if (lf == std::string_view::npos) {
+        if (stop == std::string_view::npos) {
             line.text = std::string(text.substr(start));
             start = text.size();
         } else {
-            std::size_t stop = lf;
-            if (stop > start && text[stop - 1] == '\r') --stop;
+            const std::size_t next =
+                text[stop] == '\r' && stop + 1 < text.size() && text[stop + 1] == '\n' ? stop + 2
+                                                                                       : stop + 1;
             line.text = std::string(text.substr(start, stop - start));
-            line.eol = std::string(text.substr(stop, lf + 1 - stop));
-            start = lf + 1;
+            line.eol = std::string(text.substr(stop, next - stop));
+            start = next;
             if (!style_known) {
                 file.eol_ = line.eol;
                 style_known = true;
@@ -112,7 +115,8 @@ std::optional<ProfileFile> ProfileFile::TryLoad(const fs::path& path) {
     case FileReadResult::Status::Ok: return FromText(read.bytes);
     case FileReadResult::Status::Missing: return ProfileFile();
     case FileReadResult::Status::Unreadable:
-    case FileReadResult::Status::TooLarge: break;
+    case FileReadResult::Status::TooLarge:
+    case FileReadResult::Status::NotText: break;
     }
     return std::nullopt;
 }
@@ -202,12 +206,12 @@ std::string ProfileFile::Text() const {
     return out;
 }
 
-bool ProfileFile::Save(const fs::path& path) const {
+bool ProfileFile::Save(const fs::path& path, int* error) const {
     // A writable file in a folder that is not (the program installed read-only, the file made
     // writable for its users) is still saved, in place.
     FileWriteOptions options;
     options.inPlaceInReadOnlyFolder = true;
-    return WriteFileReplacing(path, Text(), options);
+    return WriteFileReplacing(path, Text(), options, error);
 }
 
 }  // namespace tracemill

@@ -44,9 +44,11 @@ public:
 
     // The whole file as it would be saved (lines kept with their original line ends).
     std::string Text() const;
-    // Writes the file without ever leaving it half-written (a writable file in a read-only
-    // folder is the exception: it is overwritten in place); false on failure.
-    bool Save(const std::filesystem::path& path) const;
+    // Writes the file without ever leaving it half-written or cut (a writable file in a
+    // read-only folder is overwritten in place, with its room reserved first and the old bytes
+    // put back on failure); false on failure, and error, when given, is then why (an errno
+    // value).
+    bool Save(const std::filesystem::path& path, int* error = nullptr) const;
 
 private:
     struct Line {

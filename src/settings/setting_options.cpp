@@ -1,7 +1,10 @@
 #include "settings/setting_options.h"
 
 #include <algorithm>
+#include <cmath>
+#include <type_traits>
 
+#include "nc/nc_program.h"
 #include "platform/messages.h"
 #include "platform/numtext.h"
 #include "settings/colors.h"
@@ -47,11 +50,34 @@ std::string JoinedNames(const std::vector<std::string>& names) {
     return joined;
 }
 
-int32_t ReadInteger(const std::string& option, const std::string& value, int32_t least) {
+int32_t ReadInteger(const std::string& option, const std::string& value, int32_t least, int32_t most) {
     const std::optional<int32_t> v = TryStrToInt(value);
     if (!v) throw SettingOptionError{option, Message(Msg::NotAnInteger, value)};
     if (*v < least) throw SettingOptionError{option, Message(Msg::ValueBelow, value, least)};
+    if (*v > most) throw SettingOptionError{option, Message(Msg::ValueAbove, value, most)};
     return *v;
+}
+
+// A number as a controller reads it in a word: an optional sign, digits, and an optional point
+// with more digits; at least one digit, no exponent, no blanks.
+std::optional<double> PlainDecimal(std::string_view text) {
+    std::size_t p = 0;
+    if (p < text.size() && (text[p] == '-' || text[p] == '+')) ++p;
+    std::size_t digits = 0;
+    bool point = false;
+    for (; p < text.size(); ++p) {
+        if (text[p] >= '0' && text[p] <= '9') {
+            ++digits;
+        } else if (text[p] == '.' && !point) {
+            point = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0) return std::nullopt;
+    const std::optional<double> value = TryStrToFloat(text);
+    if (!value || !std::isfinite(*value)) return std::nullopt;
+    return value;
 }
 
 // An example of a value shared by rows: their defaults joined as the option wants them.
@@ -63,6 +89,60 @@ std::string PairExample(const std::vector<const SettingDef*>& rows) {
         example += std::to_string(defaults.*std::get<int32_t Settings::*>(def->member));
     }
     return example;
+}
+
+// An example of a value that names a choice and then its parts: each choice with its rows'
+// defaults ("flat:1, vee:90:0").
+std::string ChoicePartsExample(const std::vector<const SettingDef*>& rows) {
+    static const Settings defaults;
+    const SettingDef& choice = *rows.front();
+    std::string example;
+    for (const std::string& name : ChoiceNames(choice)) {
+        if (!example.empty()) example += ", ";
+        example += name;
+        for (const SettingDef* def : rows) {
+            if (!def->option.when || name != def->option.when) continue;
+            example += choice.option.separator;
+            std::visit(
+                [&](auto member) {
+                    using T = std::remove_cvref_t<decltype(defaults.*member)>;
+                    if constexpr (std::is_same_v<T, double>)
+                        example += RealText(defaults.*member);
+                    else if constexpr (std::is_same_v<T, int32_t>)
+                        example += std::to_string(defaults.*member);
+                },
+                def->member);
+        }
+    }
+    return example;
+}
+
+// The parts of a value split at every separator.
+std::vector<std::string> SplitAll(const std::string& value, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t at = value.find(separator, start);
+        parts.push_back(value.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) return parts;
+        start = at + 1;
+    }
+}
+
+// A default's text as the dialog's edit holds it.
+std::string DefaultText(const SettingDef& def) {
+    static const Settings defaults;
+    return std::visit(
+        [&](auto member) -> std::string {
+            using T = std::remove_cvref_t<decltype(defaults.*member)>;
+            if constexpr (std::is_same_v<T, double>)
+                return RealText(defaults.*member);
+            else if constexpr (std::is_same_v<T, int32_t>)
+                return std::to_string(defaults.*member);
+            else
+                return {};
+        },
+        def.member);
 }
 
 }  // namespace
@@ -82,23 +162,47 @@ SettingChange ReadSettingOption(std::string_view name, const std::string& value)
 
     // A value split among the rows: "450x150" gives the first row 450 and the second 150.
     std::vector<std::string> parts(rows.size(), value);
+    std::vector<const SettingDef*> taking = rows;
     const char separator = rows.front()->option.name == option ? rows.front()->option.separator : 0;
-    if (separator != 0 && rows.size() == 2) {
+    if (separator != 0 && rows.front()->option.read == OptionRead::Choice) {
+        // "vee:60:0.2": the choice, then the parts of the rows that belong to it.
+        const std::vector<std::string> given = SplitAll(value, separator);
+        taking = {rows.front()};
+        parts = {given.front()};
+        std::size_t next = 1;
+        for (const SettingDef* def : rows) {
+            if (!def->option.when || given.front() != def->option.when) continue;
+            if (next < given.size()) {
+                parts.push_back(given[next++]);
+            } else if (def->option.optional) {
+                parts.push_back(DefaultText(*def));
+            } else {
+                throw SettingOptionError{option,
+                                         Message(Msg::ValueNotAPair, value, ChoicePartsExample(rows))};
+            }
+            taking.push_back(def);
+        }
+        const std::vector<std::string> names = ChoiceNames(*rows.front());
+        const bool known = std::find(names.begin(), names.end(), given.front()) != names.end();
+        if (known && next != given.size())
+            throw SettingOptionError{option,
+                                     Message(Msg::ValueNotAPair, value, ChoicePartsExample(rows))};
+    } else if (separator != 0 && rows.size() == 2) {
         const std::size_t at = value.find(separator);
         if (at == std::string::npos)
             throw SettingOptionError{option, Message(Msg::ValueNotAPair, value, PairExample(rows))};
         parts = {value.substr(0, at), value.substr(at + 1)};
     }
 
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const SettingDef& def = *rows[i];
+    for (std::size_t i = 0; i < taking.size(); ++i) {
+        const SettingDef& def = *taking[i];
         const std::string& part = parts[i];
         SettingChange::Value v;
         v.def = &def;
         switch (def.option.read) {
         case OptionRead::None: continue;
         case OptionRead::Integer:
-            v.text = std::to_string(ReadInteger(option, part, def.option.least));
+            v.text = std::to_string(ReadInteger(option, part, def.option.least, def.option.most));
             break;
         case OptionRead::Real: {
             const std::optional<double> real = ReadRealText(part);
@@ -107,7 +211,7 @@ SettingChange ReadSettingOption(std::string_view name, const std::string& value)
             v.text = part;
             break;
         }
-        case OptionRead::Number: {
+        case OptionRead::AnyNumber: {
             if (!ReadRealText(part))
                 throw SettingOptionError{option, Message(Msg::ValueNotANumber, part)};
             v.text = part;
@@ -118,7 +222,28 @@ SettingChange ReadSettingOption(std::string_view name, const std::string& value)
                 throw SettingOptionError{option, Message(Msg::ValueNotALength, part)};
             v.text = part;
             break;
-        case OptionRead::Text: v.text = part; break;
+        case OptionRead::RealOrZero: {
+            const std::optional<double> real = ReadRealText(part);
+            if (!real || *real < 0) throw SettingOptionError{option, Message(Msg::ValueNegative, part)};
+            v.text = part;
+            break;
+        }
+        case OptionRead::Text:
+            // A line break would end the program's line and start one the program never meant.
+            if (part.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
+                throw SettingOptionError{option, Message(Msg::ValueBreaksProgramLine)};
+            v.text = part;
+            break;
+        case OptionRead::Number: {
+            const std::optional<double> number = PlainDecimal(part);
+            if (!number || !(std::fabs(*number) < kNcCoordinateLimit))
+                throw SettingOptionError{option, Message(Msg::ValueNotAProgramNumber, part)};
+            if (*number < def.option.leastReal)
+                throw SettingOptionError{
+                    option, Message(Msg::ValueBelow, part, FormatGeneral(def.option.leastReal))};
+            v.text = part;
+            break;
+        }
         case OptionRead::Color: {
             const auto named =
                 std::find_if(kPickerColors.begin(), kPickerColors.end(),

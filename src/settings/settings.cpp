@@ -20,7 +20,13 @@ namespace tracemill {
 
 namespace fs = std::filesystem;
 
-const std::array<SettingDef, 33> kSettingDefs{{
+namespace {
+// No machine travels as far as the coordinates' limit; a work area beyond it holds nothing a
+// program could cut, nor could any image show it.
+constexpr int32_t kMostWorkSide = 999999999;
+}  // namespace
+
+const std::array<SettingDef, 48> kSettingDefs{{
     {SettingPage::Font,
      "font",
      "WorkX",
@@ -28,7 +34,7 @@ const std::array<SettingDef, 33> kSettingDefs{{
      SettingKind::Integer,
      &Settings::FontWorkX,
      0,
-     {.name = "--work", .read = OptionRead::Integer, .separator = 'x'}},
+     {.name = "--work", .read = OptionRead::Integer, .separator = 'x', .most = kMostWorkSide}},
     {SettingPage::Font,
      "font",
      "WorkY",
@@ -36,7 +42,7 @@ const std::array<SettingDef, 33> kSettingDefs{{
      SettingKind::Integer,
      &Settings::FontWorkY,
      0,
-     {.name = "--work", .read = OptionRead::Integer, .separator = 'x'}},
+     {.name = "--work", .read = OptionRead::Integer, .separator = 'x', .most = kMostWorkSide}},
     {SettingPage::Font,
      "font",
      "BmpBgColor",
@@ -133,7 +139,7 @@ const std::array<SettingDef, 33> kSettingDefs{{
      SettingKind::Real,
      &Settings::TxtTracking,
      0,
-     {.name = "--tracking", .read = OptionRead::Number}},
+     {.name = "--tracking", .read = OptionRead::AnyNumber}},
     {SettingPage::Txt,
      "txt",
      "Kerning",
@@ -189,7 +195,7 @@ const std::array<SettingDef, 33> kSettingDefs{{
      SettingKind::Real,
      &Settings::TxtRotate,
      0,
-     {.name = "--rotate", .read = OptionRead::Number}},
+     {.name = "--rotate", .read = OptionRead::AnyNumber}},
     {SettingPage::Nc,
      "nc",
      "OutputPosKind",
@@ -222,7 +228,8 @@ const std::array<SettingDef, 33> kSettingDefs{{
      &Settings::NcOriginToY,
      0,
      {.name = "--origin-to", .read = OptionRead::Integer, .separator = ','}},
-    // The NC words go into the program as typed, so their options take any text.
+    // The NC words go into the program as typed; what their options take is what a controller
+    // reads (no line break, no exponent, nothing beyond any machine's reach).
     {SettingPage::Nc,
      "nc",
      "ProgNo",
@@ -238,7 +245,7 @@ const std::array<SettingDef, 33> kSettingDefs{{
      SettingKind::Integer,
      &Settings::NcZMoveDistance,
      0,
-     {.name = "--z", .read = OptionRead::Text}},
+     {.name = "--z", .read = OptionRead::Number}},
     {SettingPage::Nc,
      "nc",
      "MoveSpeed",
@@ -246,7 +253,7 @@ const std::array<SettingDef, 33> kSettingDefs{{
      SettingKind::Integer,
      &Settings::NcMoveSpeed,
      0,
-     {.name = "--feed", .read = OptionRead::Text}},
+     {.name = "--feed", .read = OptionRead::Number, .leastReal = 0.001}},
     {SettingPage::Nc,
      "nc",
      "RoundSpeed",
@@ -254,7 +261,7 @@ const std::array<SettingDef, 33> kSettingDefs{{
      SettingKind::Integer,
      &Settings::NcRoundSpeed,
      0,
-     {.name = "--spindle", .read = OptionRead::Text}},
+     {.name = "--spindle", .read = OptionRead::Number}},
     {SettingPage::Nc,
      "nc",
      "RapidSpeed",
@@ -289,6 +296,132 @@ const std::array<SettingDef, 33> kSettingDefs{{
      &Settings::NcOrderKind,
      2,
      {.name = "--order", .read = OptionRead::Choice, .values = "font|shortest"}},
+    // The tool: "--tool flat:D" or "--tool vee:ANGLE[:TIP]" names the kind and its sizes.
+    {SettingPage::Tool,
+     "tool",
+     "Kind",
+     "ToolKind",
+     SettingKind::Choice,
+     &Settings::ToolKind,
+     2,
+     {.name = "--tool", .read = OptionRead::Choice, .values = "flat|vee", .separator = ':'}},
+    {SettingPage::Tool,
+     "tool",
+     "Diameter",
+     "ToolDiameter",
+     SettingKind::Real,
+     &Settings::ToolDiameter,
+     0,
+     {.name = "--tool", .read = OptionRead::Real, .separator = ':', .when = "flat"}},
+    {SettingPage::Tool,
+     "tool",
+     "Angle",
+     "ToolAngle",
+     SettingKind::Real,
+     &Settings::ToolAngle,
+     0,
+     {.name = "--tool", .read = OptionRead::Real, .separator = ':', .when = "vee"}},
+    {SettingPage::Tool,
+     "tool",
+     "Tip",
+     "ToolTip",
+     SettingKind::Real,
+     &Settings::ToolTip,
+     0,
+     {.name = "--tool",
+      .read = OptionRead::RealOrZero,
+      .separator = ':',
+      .when = "vee",
+      .optional = true}},
+    {SettingPage::Tool,
+     "tool",
+     "PlungeFeed",
+     "ToolPlungeFeed",
+     SettingKind::Integer,
+     &Settings::ToolPlungeFeed,
+     0,
+     {.name = "--plunge-feed", .read = OptionRead::Integer, .least = 1}},
+    // The operation; more operations are further choices at the end.
+    {SettingPage::Tool,
+     "tool",
+     "Operation",
+     "ToolOperation",
+     SettingKind::Choice,
+     &Settings::ToolOperation,
+     5,
+     {.name = "--op", .read = OptionRead::Choice, .values = "outline|cut-out|cut-in|pocket|clear"}},
+    {SettingPage::Tool,
+     "tool",
+     "Depth",
+     "ToolDepth",
+     SettingKind::Real,
+     &Settings::ToolDepth,
+     0,
+     {.name = "--depth", .read = OptionRead::Real}},
+    {SettingPage::Tool,
+     "tool",
+     "StepDown",
+     "ToolStepDown",
+     SettingKind::Real,
+     &Settings::ToolStepDown,
+     0,
+     {.name = "--step-down", .read = OptionRead::Real}},
+    {SettingPage::Tool,
+     "tool",
+     "StepOver",
+     "ToolStepOver",
+     SettingKind::Integer,
+     &Settings::ToolStepOver,
+     0,
+     {.name = "--step-over", .read = OptionRead::Integer, .least = 1}},
+    {SettingPage::Tool,
+     "tool",
+     "TabCount",
+     "ToolTabCount",
+     SettingKind::Integer,
+     &Settings::ToolTabCount,
+     0,
+     {.name = "--tabs", .read = OptionRead::Integer, .least = 0}},
+    {SettingPage::Tool,
+     "tool",
+     "TabWidth",
+     "ToolTabWidth",
+     SettingKind::Real,
+     &Settings::ToolTabWidth,
+     0,
+     {.name = "--tab-width", .read = OptionRead::Real}},
+    {SettingPage::Tool,
+     "tool",
+     "TabHeight",
+     "ToolTabHeight",
+     SettingKind::Real,
+     &Settings::ToolTabHeight,
+     0,
+     {.name = "--tab-height", .read = OptionRead::Real}},
+    {SettingPage::Tool,
+     "tool",
+     "Finish",
+     "ToolFinish",
+     SettingKind::Real,
+     &Settings::ToolFinish,
+     0,
+     {.name = "--finish", .read = OptionRead::RealOrZero}},
+    {SettingPage::Tool,
+     "tool",
+     "Entry",
+     "ToolEntry",
+     SettingKind::Choice,
+     &Settings::ToolEntry,
+     2,
+     {.name = "--entry", .read = OptionRead::Choice, .values = "plunge|ramp"}},
+    {SettingPage::Tool,
+     "tool",
+     "ClearMargin",
+     "ToolClearMargin",
+     SettingKind::Real,
+     &Settings::ToolClearMargin,
+     0,
+     {.name = "--clear-margin", .read = OptionRead::RealOrZero}},
 }};
 
 namespace {
@@ -319,6 +452,7 @@ const char* PageName(SettingPage page) {
     case SettingPage::Outline: return "outline";
     case SettingPage::Txt: return "txt";
     case SettingPage::Nc: return "nc";
+    case SettingPage::Tool: return "tool";
     }
     return "";
 }
@@ -361,8 +495,8 @@ void SetPageDefaultValues(Settings& settings, SettingPage page) {
     }
 }
 
-SettingsWriteError::SettingsWriteError(const fs::path& path)
-    : std::runtime_error(Message(Msg::SettingsNotWritable, path)) {}
+SettingsWriteError::SettingsWriteError(const fs::path& path, int error)
+    : std::runtime_error(WithReason(Message(Msg::SettingsNotWritable, path), FileErrorReason(error))) {}
 
 void ReadPage(const ProfileFile& file, SettingPage page, Settings& settings) {
     for (const SettingDef& def : kSettingDefs) {
@@ -410,7 +544,8 @@ void WriteSettings(const fs::path& path, const Settings& settings) {
             def.member);
         file->WriteString(def.section, def.key, value);
     }
-    if (!file->Save(path)) throw SettingsWriteError(path);
+    int error = 0;
+    if (!file->Save(path, &error)) throw SettingsWriteError(path, error);
 }
 
 namespace {

@@ -51,10 +51,31 @@ struct Settings {
     int32_t NcMachineKind = 1;    // the controller: the rows of the dialect table, 1 the original's
     int32_t NcUnitKind = 1;       // 1 the controller's own, 2 millimetres, 3 inches
     int32_t NcOrderKind = 1;      // 1 the font's order, 2 the shortest travel, inner contours first
+    // The tool and what it does with the lettering. Lengths are in the program's unit; the
+    // cutting feed and spindle speed are the program's (NcMoveSpeed, NcRoundSpeed).
+    int32_t ToolKind = 1;          // 1 flat end mill, 2 V bit
+    double ToolDiameter = 1.0;     // flat end mill
+    double ToolAngle = 90.0;       // V bit: included angle in degrees
+    double ToolTip = 0.0;          // V bit: diameter of its flat tip
+    int32_t ToolPlungeFeed = 300;  // units per minute, entering the material
+    // 1 outline (the engraving along the outline), 2 cut out, 3 cut in, 4 pocket, 5 clear around
+    int32_t ToolOperation = 1;
+    double ToolDepth = 1.0;     // total depth below the surface
+    double ToolStepDown = 1.0;  // depth of one pass at most
+    int32_t ToolStepOver = 40;  // percent of the tool's diameter between pocket rings
+    int32_t ToolTabCount = 0;   // holding tabs on each cut-out profile
+    double ToolTabWidth = 2.0;
+    double ToolTabHeight = 0.5;
+    // Rough passes stay this far off the finished wall; one last pass at full depth takes it.
+    double ToolFinish = 0.0;
+    int32_t ToolEntry = 1;         // 1 plunge straight down, 2 ramp down along the path
+    double ToolClearMargin = 0.0;  // clear around: margin around the lettering; 0 the work area
 };
 
-// The four pages of the options dialog, which are also the four sections of the file.
-enum class SettingPage { Font, Outline, Txt, Nc };
+// The pages of the options dialog, which are also the sections of the file.
+enum class SettingPage { Font, Outline, Txt, Nc, Tool };
+inline constexpr std::array<SettingPage, 5> kSettingPages{
+    SettingPage::Font, SettingPage::Outline, SettingPage::Txt, SettingPage::Nc, SettingPage::Tool};
 
 enum class SettingKind {
     Integer,  // numeric edit holding decimal text
@@ -67,16 +88,20 @@ enum class SettingKind {
 
 // How the command line reads the value of a setting's option.
 enum class OptionRead {
-    None,     // the row has no option
-    Integer,  // a whole number (the dialog's integer rule), put into the edit as decimal text
-    Real,     // a number above 0
-    Number,   // any finite number
-    Length,   // a number above 0 with its unit, "7.5mm" or "0.3in"
-    Text,     // copied as typed, as the NC words are
-    Color,    // a colour name of the pickers (any letter case) or an integer 0xBBGGRR
-    Choice,   // one of the names in `values`, which stand for the choices 1, 2, ...
-    Switch,   // "on" or "off"
-    Flag,     // no value: the option checks the box
+    None,        // the row has no option
+    Integer,     // a whole number (the dialog's integer rule), put into the edit as decimal text
+    Real,        // a number above 0
+    RealOrZero,  // a number of at least 0
+    AnyNumber,   // any finite number
+    Length,      // a number above 0 with its unit, "7.5mm" or "0.3in"
+    Text,        // copied as typed, as the program number is; a line break or NUL is refused
+    // An NC word's number, copied as typed: a plain decimal (sign, digits, point, no exponent),
+    // below the coordinates' limit in magnitude and at least `leastReal`.
+    Number,
+    Color,   // a colour name of the pickers (any letter case) or an integer 0xBBGGRR
+    Choice,  // one of the names in `values`, which stand for the choices 1, 2, ...
+    Switch,  // "on" or "off"
+    Flag,    // no value: the option checks the box
 };
 
 struct SettingOption {
@@ -87,8 +112,16 @@ struct SettingOption {
     // order: "--work 450x150" is the work area's width and height.
     char separator = 0;
     int32_t least = std::numeric_limits<int32_t>::min();  // Integer rows: the least value taken
+    int32_t most = std::numeric_limits<int32_t>::max();   // Integer rows: the largest value taken
+    double leastReal = -std::numeric_limits<double>::infinity();  // Number rows: the least value
     // A further option that sets this row and the others naming it to one value ("--bg-color").
     const char* shared = nullptr;
+    // Rows sharing an option whose first row is a Choice with a separator: the value names the
+    // choice first, then gives the rows whose `when` is that choice their parts in table order
+    // ("--tool vee:60:0.2"). A row marked `optional` may be left out at the end: it then takes
+    // its default.
+    const char* when = nullptr;
+    bool optional = false;
 };
 
 // The options dialog's words for a row that it lays out by itself, on a page of added rows; the
@@ -102,7 +135,7 @@ struct SettingLabel {
 
 struct SettingDef {
     SettingPage page;
-    const char* section;  // "font", "outline", "txt", "nc"
+    const char* section;  // "font", "outline", "txt", "nc", "tool"
     const char* key;      // "WorkX", ...
     const char* field;    // "FontWorkX", ...
     SettingKind kind;
@@ -114,7 +147,7 @@ struct SettingDef {
 };
 
 // In the order of writing and reading the file.
-extern const std::array<SettingDef, 33> kSettingDefs;
+extern const std::array<SettingDef, 48> kSettingDefs;
 
 // The row of a field, and a row's place in the table.
 const SettingDef& SettingOf(int32_t Settings::*member);
@@ -142,10 +175,11 @@ std::optional<Length> ReadLengthText(std::string_view text);
 // Puts the defaults of one page into the record; the other pages' fields stay.
 void SetPageDefaultValues(Settings& settings, SettingPage page);
 
-// Raised when the settings file cannot be written; what() is "<path> に書き込めません".
+// Raised when the settings file cannot be written; what() is "<path> に書き込めません",
+// followed by why (": ﾃﾞｨｽｸに空きがありません") when the errno value is known.
 class SettingsWriteError : public std::runtime_error {
 public:
-    explicit SettingsWriteError(const std::filesystem::path& path);
+    explicit SettingsWriteError(const std::filesystem::path& path, int error = 0);
 };
 
 class ProfileFile;

@@ -127,6 +127,49 @@ NcOptions ReadNcOptions(const LiveValues& live) {
     return options;
 }
 
+Operation ReadOperation(const LiveValues& live) {
+    const SettingDef& def = SettingOf(&Settings::ToolOperation);
+    for (int32_t value = 2; value <= def.choices; ++value)
+        if (live.Selected(def, value)) return static_cast<Operation>(value);
+    return Operation::Outline;
+}
+
+OperationOptions ReadOperationOptions(const LiveValues& live) {
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    const auto real = [&](double Settings::*member) {
+        return live.Real(SettingOf(member)).value_or(kNaN);
+    };
+    const auto number = [&](const SettingDef& def) {
+        const std::optional<double> value = TryStrToFloat(live.Text(def));
+        return value ? *value : kNaN;
+    };
+    OperationOptions o;
+    o.operation = ReadOperation(live);
+    // The engraving reads nothing of the tool page, as it never did.
+    if (o.operation == Operation::Outline) return o;
+    o.tool.kind = live.Selected(SettingOf(&Settings::ToolKind), 2) ? ToolKind::Vee : ToolKind::Flat;
+    o.tool.diameter = real(&Settings::ToolDiameter);
+    o.tool.angle = real(&Settings::ToolAngle);
+    o.tool.tip = real(&Settings::ToolTip);
+    o.depth = real(&Settings::ToolDepth);
+    o.stepDown = real(&Settings::ToolStepDown);
+    o.stepOverPercent = live.Integer(SettingOf(&Settings::ToolStepOver));
+    o.tabCount = live.Integer(SettingOf(&Settings::ToolTabCount));
+    o.tabWidth = real(&Settings::ToolTabWidth);
+    o.tabHeight = real(&Settings::ToolTabHeight);
+    o.finish = real(&Settings::ToolFinish);
+    o.entry = live.Selected(SettingOf(&Settings::ToolEntry), 2) ? Entry::Ramp : Entry::Plunge;
+    o.clearMargin = real(&Settings::ToolClearMargin);
+    o.workX = live.Integer(SettingOf(&Settings::FontWorkX));
+    o.workY = live.Integer(SettingOf(&Settings::FontWorkY));
+    o.arcTolerance = real(&Settings::TxtCurveTolerance);
+    o.feed = number(SettingOf(&Settings::NcMoveSpeed));
+    o.plungeFeed = number(SettingOf(&Settings::ToolPlungeFeed));
+    o.spindle = number(SettingOf(&Settings::NcRoundSpeed));
+    o.safeZ = number(SettingOf(&Settings::NcZMoveDistance));
+    return o;
+}
+
 std::optional<int32_t> ReadRapidRate(const LiveValues& live) {
     const std::optional<int32_t> rate = TryStrToInt(live.Text(SettingOf(&Settings::NcRapidSpeed)));
     if (!rate || *rate < 1) return std::nullopt;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "nc/nc_program.h"
+#include "ops/operations.h"
 #include "settings/live_values.h"
 #include "trace/glyph_layout.h"
 #include "trace/tracer.h"
@@ -54,6 +55,13 @@ int32_t ReadOutlineLineWidth(const LiveValues& live);
 // the controller, unit and order, the centring check and, with centring on only, the work area
 // and the origin adjustment.
 NcOptions ReadNcOptions(const LiveValues& live);
+
+// The operation chosen: the engraving along the outline unless another is selected.
+Operation ReadOperation(const LiveValues& live);
+// The tool, the operation and its figures, the program's feed, spindle speed and Z distance,
+// the work area and the curve tolerance (for the offsets' round corners). A text that is not a
+// number gives NaN, which CheckOperationOptions refuses with its message.
+OperationOptions ReadOperationOptions(const LiveValues& live);
 
 // The rapid rate of the job figures' time, in units per minute; nullopt when its text is not a
 // whole number of at least 1 (Msg::RapidRateNotPositive tells the user).

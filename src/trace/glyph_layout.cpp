@@ -224,6 +224,14 @@ GlyphLayout LayOutText(std::string_view utf8, GlyphSource& source, const LayoutO
         layout.error = std::move(error);
         return layout;
     }
+    // Counted before anything is looked up or drawn: the bound is on what the run may take.
+    std::size_t characters = 0;
+    for (const char c : *text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    if (characters > kMostLetteringCharacters) {
+        layout.status = 1;
+        layout.error = Message(Msg::LetteringTooLong, kMostLetteringCharacters);
+        return layout;
+    }
     try {
         const bool lines = options.plate.lines;
         std::vector<std::vector<Character>> chars(1);

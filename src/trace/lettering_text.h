@@ -8,6 +8,11 @@
 
 namespace tracemill {
 
+// The most characters one run lays out: far beyond any plate, and a bound on what a run may
+// take (memory grows with the characters: some 2 GB for a million). A longer string, typed,
+// pasted, given on the command line or as a line of a series, is refused with its message.
+inline constexpr std::size_t kMostLetteringCharacters = 20000;
+
 // One code point of UTF-8 at text[pos], moving pos past it; false for anything that is not
 // well-formed (overlong forms, surrogates, beyond U+10FFFF, cut short), pos then unchanged.
 bool DecodeUtf8(std::string_view text, std::size_t& pos, char32_t& code);

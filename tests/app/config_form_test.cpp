@@ -124,6 +124,22 @@ const QStringList kDefaultFileLines = {
     "MachineKind=1",
     "UnitKind=1",
     "OrderKind=1",
+    "[tool]",
+    "Kind=1",
+    "Diameter=1",
+    "Angle=90",
+    "Tip=0",
+    "PlungeFeed=300",
+    "Operation=1",
+    "Depth=1",
+    "StepDown=1",
+    "StepOver=40",
+    "TabCount=0",
+    "TabWidth=2",
+    "TabHeight=0.5",
+    "Finish=0",
+    "Entry=1",
+    "ClearMargin=0",
 };
 
 }  // namespace

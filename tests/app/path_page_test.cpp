@@ -262,7 +262,8 @@ void PathPageTest::drawingsFollowTheSaveRules() {
     prompts_->saveAnswers.push_back(readOnly);
     form_->SaveSvgMenuItem->trigger();
     QCOMPARE(prompts_->shown.size(), std::size_t{1});
-    QCOMPARE(prompts_->shown[0].text, QStringLiteral("ファイル %1 を作成できません").arg(readOnly));
+    QCOMPARE(prompts_->shown[0].text,
+             QStringLiteral("ファイル %1 を作成できません: 書き込む権限がありません").arg(readOnly));
     QCOMPARE(ReadAll(readOnly), QByteArray("old"));
 
     // An unreadable coordinate line: named, and nothing written.

@@ -237,7 +237,8 @@ void SaveTest::unwritableTargetIsReportedAndLeftAlone() {
     form_->SaveNcMenuItem->trigger();
     QCOMPARE(prompts_->shown.size(), std::size_t{1});
     QCOMPARE(prompts_->shown[0].kind, QStringLiteral("exception"));
-    QCOMPARE(prompts_->shown[0].text, QStringLiteral("ファイル %1 を作成できません").arg(readOnly));
+    QCOMPARE(prompts_->shown[0].text,
+             QStringLiteral("ファイル %1 を作成できません: 書き込む権限がありません").arg(readOnly));
     QCOMPARE(ReadAll(readOnly), QByteArray("old"));
 
     // A folder that does not exist: the message names the completed target.
@@ -245,8 +246,8 @@ void SaveTest::unwritableTargetIsReportedAndLeftAlone() {
     prompts_->saveAnswers.push_back(missing);
     form_->SaveFontBmpMenuItem->trigger();
     QCOMPARE(prompts_->shown.size(), std::size_t{2});
-    QCOMPARE(prompts_->shown[1].text,
-             QStringLiteral("ファイル %1 を作成できません").arg(missing + QStringLiteral(".bmp")));
+    QCOMPARE(prompts_->shown[1].text, QStringLiteral("ファイル %1 を作成できません: ﾌｫﾙﾀﾞがありません")
+                                          .arg(missing + QStringLiteral(".bmp")));
     QVERIFY(!QFile::exists(missing + QStringLiteral(".bmp")));
     // Still remembered: the user gets the same name back to correct.
     QCOMPARE(form_->SavePath(), missing);

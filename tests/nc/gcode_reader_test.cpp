@@ -97,10 +97,6 @@ TEST(GcodeReaderTest, GeneratedProgramsOfEveryNumberFormReadBack) {
             EXPECT_EQ(path.moves.size(), 13u);
         }
     }
-    const ToolPath exponent = ReadToolPath("G92X0Y0Z0.\nG00X1E20.Y-1.5E-5\n");
-    ASSERT_EQ(exponent.errorLine, 0u) << exponent.error;
-    EXPECT_EQ(exponent.moves.at(0).to.x, 1e20);
-    EXPECT_EQ(exponent.moves.at(0).to.y, -1.5e-5);
 }
 
 // The value of a number word is the double nearest to its decimal text, whatever its length.
@@ -112,7 +108,6 @@ TEST(GcodeReaderTest, NumbersReadAsTheNearestDouble) {
     };
     auto nearest = [](std::string text) {
         if (text[0] == '+') text.erase(0, 1);
-        if (text.back() == '.' && text.find_first_of("Ee") != std::string::npos) text.pop_back();
         double value = 0;
         std::from_chars(text.data(), text.data() + text.size(), value);
         return value;
@@ -124,17 +119,13 @@ TEST(GcodeReaderTest, NumbersReadAsTheNearestDouble) {
                                    "-28430.172",
                                    "123456.789",
                                    "0.0000152587890625",
-                                   "9007199254740992",
-                                   "9007199254740993",
-                                   "-9007199254740993.",
-                                   "1234567890123456789",
-                                   "12345678901234567890.5",
+                                   "999999999.999999",
+                                   "-999999999.9999990000000000001",
+                                   "123456789.0123456789012345",
+                                   "00000000000000000000000000012.5",
                                    "0.0000000000000000000001",
                                    "0.00000000000000000000001",
-                                   "1.7976931348623157E308",
-                                   "1.5E-5",
-                                   "1E20.",
-                                   "4.9406564584124654E-324"};
+                                   "0.000000000000000000000000000000000000000000000000000001"};
     for (const char* number : numbers) {
         SCOPED_TRACE(number);
         const double x = readX(number);
@@ -143,9 +134,13 @@ TEST(GcodeReaderTest, NumbersReadAsTheNearestDouble) {
     }
     // Coordinates as the generator writes them: up to six decimals, either sign.
     std::mt19937_64 random(12);
+    constexpr int64_t kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
     for (int i = 0; i < 2000; ++i) {
-        const int64_t units = static_cast<int64_t>(random() % 2000000000000) - 1000000000000;
         const int decimals = static_cast<int>(random() % 7);
+        // Below the coordinates' limit, 1e9, in magnitude.
+        const int64_t reach = 1000000000 * kScale[decimals];
+        const int64_t units =
+            static_cast<int64_t>(random() % static_cast<uint64_t>(2 * reach - 1)) - (reach - 1);
         std::string number = std::to_string(units);
         if (decimals > 0) {
             const bool minus = number[0] == '-';
@@ -204,6 +199,19 @@ INSTANTIATE_TEST_SUITE_P(
         // What the generator writes for a Z move distance typed as 50.5.
         BadLineCase{"PointAppendedToFraction", "G00Z50.5.", ""},
         BadLineCase{"FeedZero", "G01X2.F0", "送り速度 F が 0 以下です"},
+        // Numbers no machine takes: an exponent is a word of its own to a controller, and a
+        // value beyond the coordinates' limit would make the figures infinite.
+        BadLineCase{"ExponentForm", "G00X1E20.", ""}, BadLineCase{"SmallExponentForm", "X-1.5E-5", ""},
+        BadLineCase{"HugeZ", "G00Z1e300.", ""},
+        BadLineCase{"AxisAtTheLimit", "G00X1000000000.",
+                    "数値が加工できる範囲を超えています (±1000000000 未満)"},
+        BadLineCase{"AxisFarBeyond", "X-179769313486231570000000000000000000.",
+                    "数値が加工できる範囲を超えています (±1000000000 未満)"},
+        BadLineCase{"FeedBeyond", "G01X2.F1000000000",
+                    "数値が加工できる範囲を超えています (±1000000000 未満)"},
+        BadLineCase{"SpindleBeyond", "S2147483647M03",
+                    "数値が加工できる範囲を超えています (±1000000000 未満)"},
+        BadLineCase{"FeedTiny", "G01X2.F0.0009", "送り速度 F が 0.001 より小さい値です"},
         BadLineCase{"FeedMoveWithoutFeed", "G01X2.", "送り速度 F がありません"},
         BadLineCase{"G92WithoutAxes", "G92", "G92 に座標がありません"},
         // It shifts the coordinates without a move: the next move's length would be measured

@@ -168,8 +168,31 @@ INSTANTIATE_TEST_SUITE_P(
                    "切削長 10000000.0 早送り長 0.0 ﾌﾟﾗﾝｼﾞ 3 推定時間 121分31秒"},
         FormatCase{
             "Huge", 1e20, 0, 0, 6e20,
-            "切削長 100000000000000000000.0 早送り長 0.0 ﾌﾟﾗﾝｼﾞ 0 推定時間 10000000000000000000分0秒"}),
+            "切削長 100000000000000000000.0 早送り長 0.0 ﾌﾟﾗﾝｼﾞ 0 推定時間 10000000000000000000分0秒"},
+        // Figures no path the reader reads can have are shown as "-", never cast.
+        FormatCase{"Infinite", INFINITY, 1, 0, INFINITY, "切削長 - 早送り長 1.0 ﾌﾟﾗﾝｼﾞ 0 推定時間 -"},
+        FormatCase{"NotANumber", NAN, NAN, 1, NAN, "切削長 - 早送り長 - ﾌﾟﾗﾝｼﾞ 1 推定時間 -"},
+        FormatCase{"Negative", -1, 2, 0, -5, "切削長 - 早送り長 2.0 ﾌﾟﾗﾝｼﾞ 0 推定時間 -"},
+        FormatCase{"LargestDouble", 1.7976931348623157e308, 0, 0, 1,
+                   "切削長 - 早送り長 0.0 ﾌﾟﾗﾝｼﾞ 0 推定時間 0分1秒"}),
     [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+
+// The reader keeps every figure finite: the longest moves it lets through, at the least feed
+// and the least rapid rate, still give figures of digits; a rate below 1 is not divided by.
+TEST(JobFiguresTest, FiguresAtTheReadersLimitsStayNumbers) {
+    const std::string program =
+        "G92X0Y0Z0.\nG01X999999999.999Y-999999999.999Z999999999.999F0.001\n"
+        "X-999999999.999Y999999999.999Z-999999999.999\nG00X999999999.999\n";
+    for (double rate : {1.0, 0.0, -5.0, std::nan("")}) {
+        const std::string text = FormatJobFigures(FiguresOf(program, rate));
+        SCOPED_TRACE(text);
+        EXPECT_EQ(text.find('-', text.find("切削長")), std::string::npos);
+        EXPECT_EQ(text.find("inf"), std::string::npos);
+        EXPECT_EQ(text.find("nan"), std::string::npos);
+        EXPECT_NE(text.find("推定時間 "), std::string::npos);
+    }
+    EXPECT_LT(FormatJobFigures(FiguresOf(program, 1)).size(), 120u);
+}
 
 JobFigures FiguresOfCoordinates(const std::string& coordinates, std::optional<NcCentring> center) {
     NcOptions options;

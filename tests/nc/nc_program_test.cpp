@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -376,6 +377,26 @@ TEST(NcProgramTest, SettingTextsAreCopiedVerbatim) {
     EXPECT_EQ(lines[4], "SabcM03");
     EXPECT_EQ(CountLinesStartingWith(lines, "G01Z-0.1F1200"), 2u);
     EXPECT_EQ(lines[lines.size() - 6], "G00Z50.5.");
+}
+
+// A line break in a copied text would make a line of its own in the program: "O1\nM30" would
+// end it before the first cut.
+TEST(NcProgramTest, SettingTextsThatBreakTheLineAreRefused) {
+    const std::string cut("O1\nM30"), carriage("O1\rG00X0"), nul("50\0", 3);
+    for (auto set : std::initializer_list<void (*)(NcOptions&, const std::string&)>{
+             [](NcOptions&o, const std::string&t) { o.progNo = t; },
+             [](NcOptions&o, const std::string&t) { o.zMoveDistance = t; },
+             [](NcOptions&o, const std::string&t) { o.moveSpeed = t; },
+             [](NcOptions&o, const std::string&t) { o.roundSpeed = t; }}) {
+        for (const std::string& text : {cut, carriage, nul}) {
+            NcOptions options;
+            set(options, text);
+            const NcResult result = MakeNcProgramFromText("1 2 \n3 4 \n1 2 \n\n", options);
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.error, "改行や NUL を含む値は NCﾌﾟﾛｸﾞﾗﾑに書けません");
+            EXPECT_EQ(result.text, "");
+        }
+    }
 }
 
 struct MaximaCase {

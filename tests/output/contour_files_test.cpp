@@ -2,13 +2,16 @@
 
 #include <dl_creationadapter.h>
 #include <dl_dxf.h>
+#include <dl_writer_ascii.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -217,6 +220,70 @@ TEST(ContourFilesTest, SvgCoversTheWorkAreaWithYUp) {
     EXPECT_NE(svg.find("d=\"M10 20 L30 20 L30 40 Z\""), std::string::npos);
     // Nothing to draw: the work area alone, no empty path.
     EXPECT_EQ(SvgFileBytes({}, 450, 150).find("<path"), std::string::npos);
+}
+
+// The drawing's numbers are dxflib's own to the byte: its writer, asked for the same values,
+// writes the same text (it goes through printf, the drawing through to_chars).
+TEST(ContourFilesTest, DxfNumbersAreDxflibsOwn) {
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  1.0,
+                                  -3.0,
+                                  10.0,
+                                  32.5,
+                                  1e-5,
+                                  -1e-5,
+                                  1.0 / 3.0,
+                                  0.1,
+                                  12345.6789012339,
+                                  1e-17,
+                                  5e-17,
+                                  1e-16,
+                                  999999999.999,
+                                  -999999999.999,
+                                  1e20,
+                                  0.0000152587890625,
+                                  4.9406564584124654e-324};
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 2000; ++i) {
+        const double magnitude = std::ldexp(1.0, static_cast<int>(random() % 60) - 30);
+        values.push_back((static_cast<double>(random() % 2000000) - 1e6) / 1e6 * magnitude);
+    }
+    TempFolder folder;
+    const fs::path file = folder / "numbers.dxf";
+    {
+        DL_WriterA writer(file.c_str(), DL_Codes::AC1015);
+        for (double v : values) writer.dxfReal(10, v);
+        writer.close();
+    }
+    std::istringstream written(ReadBytes(file));
+    std::string code, text;
+    for (double v : values) {
+        ASSERT_TRUE(std::getline(written, code) && std::getline(written, text));
+        EXPECT_EQ(DxfRealText(v), text) << v;
+    }
+}
+
+// The drawing is made beside its target, as every other output: a $TMPDIR that is missing or
+// full is no reason to fail, and nothing is left there.
+TEST(ContourFilesTest, DxfNeedsNoTemporaryFolder) {
+    TempFolder folder;
+    const std::vector<Contour> contours = {{{0, 0}, {1, 0}, {1, 1}, {0, 0}}};
+    fs::create_directory(folder / "tmp");
+    for (const fs::path& tmp : {folder / "missing", folder / "tmp"}) {
+        SCOPED_TRACE(tmp.string());
+        testing_support::ScopedEnv env("TMPDIR", tmp.c_str());
+        const fs::path target = folder / "out" / "a.dxf";
+        fs::create_directories(target.parent_path());
+        WriteDxfFile(target, contours);
+        EXPECT_NE(ReadBytes(target).find("LWPOLYLINE"), std::string::npos);
+        EXPECT_FALSE(fs::exists(folder / "missing"));
+        EXPECT_TRUE(fs::is_empty(folder / "tmp"));
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(target.parent_path()))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"a.dxf"});
+    }
 }
 
 TEST(ContourFilesTest, ReadOnlyTargetStaysAsItWas) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/messages.h"
 #include "support/temp_folder.h"
 
 namespace tracemill {
@@ -95,14 +97,16 @@ protected:
         return info.st_mode & 07777;
     }
 
-    // Runs the write, expecting it to fail with the message naming the target.
-    static void ExpectRefused(const fs::path& target, std::string_view bytes) {
+    // Runs the write, expecting it to fail with the message naming the target and saying why.
+    static void ExpectRefused(const fs::path& target, std::string_view bytes, int why) {
         try {
             WriteFileAtomically(target, bytes);
             ADD_FAILURE() << "written: " << target;
         } catch (const FileCreateError& error) {
-            EXPECT_EQ(std::string(error.what()), "ファイル " + target.string() + " を作成できません");
+            EXPECT_EQ(std::string(error.what()),
+                      "ファイル " + target.string() + " を作成できません: " + FileErrorReason(why));
             EXPECT_EQ(error.path(), target);
+            EXPECT_EQ(error.error(), why) << target;
         }
     }
 
@@ -141,20 +145,20 @@ TEST_F(SaveFileTest, ReadOnlyTargetIsLeftAsItWas) {
     const fs::path target = folder_ / "prog.nc";
     WriteBytes(target, "old\r\n");
     ::chmod(target.c_str(), 0444);
-    ExpectRefused(target, "new\r\n");
+    ExpectRefused(target, "new\r\n", EACCES);
     EXPECT_EQ(ReadBytes(target), "old\r\n");
     EXPECT_EQ(Mode(target), 0444u);
     EXPECT_EQ(Entries(), std::vector<std::string>{"prog.nc"});
 }
 
 TEST_F(SaveFileTest, UnwritableTargetsAreRefused) {
-    ExpectRefused(folder_ / "missing" / "prog.nc", "x");
+    ExpectRefused(folder_ / "missing" / "prog.nc", "x", ENOENT);
     fs::create_directory(folder_ / "sub.nc");
-    ExpectRefused(folder_ / "sub.nc", "x");
-    ExpectRefused(folder_ / "sub.nc" / "", "x");
-    ExpectRefused(fs::path(), "x");
+    ExpectRefused(folder_ / "sub.nc", "x", EISDIR);
+    ExpectRefused(folder_ / "sub.nc" / "", "x", EISDIR);
+    ExpectRefused(fs::path(), "x", EINVAL);
     WriteBytes(folder_ / "plain", "p");
-    ExpectRefused(folder_ / "plain" / "prog.nc", "x");  // a file where a folder should be
+    ExpectRefused(folder_ / "plain" / "prog.nc", "x", ENOTDIR);  // a file where a folder should be
     EXPECT_EQ(Entries(), (std::vector<std::string>{"plain", "sub.nc"}));
     EXPECT_TRUE(fs::is_empty(folder_ / "sub.nc"));
 }
@@ -182,7 +186,7 @@ TEST_F(SaveFileTest, FailureWhileWritingLeavesTargetAndFolderAsTheyWere) {
     ::setrlimit(RLIMIT_FSIZE, &saved);
     ::signal(SIGXFSZ, savedSignal);
 
-    EXPECT_EQ(message, "ファイル " + target.string() + " を作成できません");
+    EXPECT_EQ(message, "ファイル " + target.string() + " を作成できません: ファイルが大きすぎます");
     EXPECT_EQ(ReadBytes(target), "old\r\n");
     EXPECT_EQ(Entries(), std::vector<std::string>{"prog.nc"});
 }
@@ -205,8 +209,8 @@ TEST_F(SaveFileTest, ReadOnlyFolderIsRefused) {
     fs::create_directory(locked);
     WriteBytes(locked / "prog.nc", "old\r\n");
     ::chmod(locked.c_str(), 0555);
-    ExpectRefused(locked / "prog.nc", "new\r\n");
-    ExpectRefused(locked / "new.nc", "new\r\n");
+    ExpectRefused(locked / "prog.nc", "new\r\n", EACCES);
+    ExpectRefused(locked / "new.nc", "new\r\n", EACCES);
     ::chmod(locked.c_str(), 0755);
     EXPECT_EQ(ReadBytes(locked / "prog.nc"), "old\r\n");
     EXPECT_EQ(fs::directory_iterator(locked)->path().filename(), "prog.nc");

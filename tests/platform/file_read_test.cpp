@@ -133,5 +133,38 @@ TEST(ReadFileCappedStreamTest, EndlessFifoStopsAtTheCap) {
     ::signal(SIGPIPE, previous);
 }
 
+// A text holds no NUL: /dev/zero, or a stream that turns out to be no text, is refused at the
+// first block that shows it, whatever the cap, instead of being read up to it.
+TEST(ReadFileCappedStreamTest, TextStopsAtTheFirstNul) {
+    const FileReadResult zero = ReadFileCapped("/dev/zero", std::size_t{1} << 40, FileContent::Text);
+    EXPECT_EQ(zero.status, Status::NotText);
+    EXPECT_TRUE(zero.bytes.empty());
+
+    TempFolder dir;
+    const fs::path fifo = dir / "in.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::size_t sent = 0;
+    std::thread writer([&] {
+        std::ofstream out(fifo, std::ios::binary);
+        out << "1 2 \n" << std::string(100, '\0') << std::flush;
+        const std::string block(4096, '\0');
+        while (sent < (std::size_t{64} << 20) && out << block << std::flush) sent += block.size();
+    });
+    const auto previous = ::signal(SIGPIPE, SIG_IGN);
+    const FileReadResult result = ReadFileCapped(fifo, std::size_t{1} << 30, FileContent::Text);
+    EXPECT_EQ(result.status, Status::NotText);
+    writer.join();
+    ::signal(SIGPIPE, previous);
+    EXPECT_LT(sent, std::size_t{1} << 20) << "read on after the first NUL";
+
+    // Any bytes, when bytes are asked for; a text without NUL is read as before.
+    TempFolder files;
+    WriteBytes(files / "bin", std::string("a\0b", 3));
+    EXPECT_EQ(ReadFileCapped(files / "bin", 10).bytes, std::string("a\0b", 3));
+    EXPECT_EQ(ReadFileCapped(files / "bin", 10, FileContent::Text).status, Status::NotText);
+    WriteBytes(files / "text", "1 2 \n");
+    EXPECT_EQ(ReadFileCapped(files / "text", 10, FileContent::Text).bytes, "1 2 \n");
+}
+
 }  // namespace
 }  // namespace tracemill

@@ -2,12 +2,17 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -347,6 +352,205 @@ TEST(FileWriterTest, DiscardLeavesTheTargetAsItWas) {
     EXPECT_EQ(ReadBytes(dir / "a.nc"), "old");
     EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"a.nc"});
 }
+
+// ---- the files of one run, put in place together ------------------------------------------
+
+// Writes "new <name>" to each name through one batch; a name in a missing folder fails.
+bool WriteRun(const fs::path& dir, const std::vector<std::string>& names, bool commit) {
+    FileWriteBatch batch;
+    for (const std::string& name : names) {
+        FileWriter writer;
+        if (!writer.Open(dir / name) || !writer.Write("new " + name) || !writer.Commit()) return false;
+        // Complete but not yet in place: the target is as it was.
+        EXPECT_NE(ReadBytes(dir / name), "new " + name) << name;
+    }
+    return commit && batch.Commit();
+}
+
+TEST(FileWriteBatchTest, EveryFileOrNone) {
+    TempFolder dir;
+    auto setUp = [&] {
+        WriteBytes(dir / "a.txt", "old a.txt");
+        WriteBytes(dir / "b.nc", "old b.nc");
+    };
+    auto expectOld = [&] {
+        EXPECT_EQ(ReadBytes(dir / "a.txt"), "old a.txt");
+        EXPECT_EQ(ReadBytes(dir / "b.nc"), "old b.nc");
+        EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"a.txt", "b.nc"}));
+    };
+    setUp();
+    // The last output cannot be written: the ones before it stay as they were, and no
+    // temporary file is left.
+    EXPECT_FALSE(WriteRun(dir.path(), {"a.txt", "b.nc", "missing/c.svg"}, true));
+    expectOld();
+    // Given up before its commit.
+    EXPECT_FALSE(WriteRun(dir.path(), {"a.txt", "b.nc"}, false));
+    expectOld();
+    // Committed: all of them, the new one too.
+    EXPECT_TRUE(WriteRun(dir.path(), {"a.txt", "b.nc", "c.svg"}, true));
+    EXPECT_EQ(ReadBytes(dir / "a.txt"), "new a.txt");
+    EXPECT_EQ(ReadBytes(dir / "b.nc"), "new b.nc");
+    EXPECT_EQ(ReadBytes(dir / "c.svg"), "new c.svg");
+    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"a.txt", "b.nc", "c.svg"}));
+}
+
+// Each thread's run has its own batch (a series runs lines side by side); without one, a
+// write is put in place at its own commit as before.
+TEST(FileWriteBatchTest, BelongsToItsThread) {
+    TempFolder dir;
+    FileWriteBatch batch;
+    std::thread other([&] { EXPECT_TRUE(WriteFileReplacing(dir / "other.txt", "x")); });
+    other.join();
+    EXPECT_EQ(ReadBytes(dir / "other.txt"), "x");
+    EXPECT_TRUE(WriteFileReplacing(dir / "mine.txt", "y"));
+    EXPECT_FALSE(fs::exists(dir / "mine.txt"));
+    EXPECT_TRUE(batch.Commit());
+    EXPECT_EQ(ReadBytes(dir / "mine.txt"), "y");
+}
+
+// ---- a full disk under an in-place write ---------------------------------------------------
+
+// What a write in a child process left: whether it was committed, why not, and the file after.
+struct InPlaceOutcome {
+    std::string skipped;  // why the situation could not be set up here
+    bool committed = false;
+    int error = 0;
+    std::string after;
+};
+
+// The settings file of a program installed read-only: a writable file in a folder that is not.
+// The child makes the disk run out (a tiny file system of its own, filled to the last block, or
+// a file-size limit), writes the new content in place, and reports through a pipe, since the
+// small file system exists only in the child's own view of the mounts.
+InPlaceOutcome Skipped(std::string why) {
+    InPlaceOutcome outcome;
+    outcome.skipped = std::move(why);
+    return outcome;
+}
+
+InPlaceOutcome WriteInPlaceOnFullDisk(const std::string& oldContent, const std::string& newContent,
+                                      bool smallFileSystem) {
+    TempFolder dir;
+    int report[2];
+    if (::pipe(report) != 0) return Skipped("no pipe");
+    const pid_t child = ::fork();
+    if (child < 0) return Skipped("no fork");
+    if (child == 0) {
+        ::close(report[0]);
+        auto send = [&](const std::string& text) {
+            const char* p = text.data();
+            std::size_t left = text.size();
+            while (left > 0) {
+                const ssize_t n = ::write(report[1], p, left);
+                if (n <= 0) break;
+                p += n;
+                left -= static_cast<std::size_t>(n);
+            }
+            ::_exit(0);
+        };
+        const fs::path disk = dir / "disk";
+        fs::create_directory(disk);
+        if (smallFileSystem) {
+            if (::unshare(CLONE_NEWNS) != 0 ||
+                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("tracemill-test", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+                send("S" + std::string(strerror(errno)));
+        }
+        const fs::path folder = disk / "ro";
+        fs::create_directory(folder);
+        const fs::path file = folder / "tracemill.ini";
+        WriteBytes(file, oldContent);
+        if (smallFileSystem) {
+            // Every block the old file does not hold is taken.
+            const int filler = ::open((disk / "filler").c_str(), O_WRONLY | O_CREAT, 0600);
+            const std::string block(4096, 'f');
+            while (::write(filler, block.data(), block.size()) > 0) {
+            }
+            while (::write(filler, "f", 1) > 0) {
+            }
+            ::close(filler);
+        } else {
+            ::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit {};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = oldContent.size();
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        ::chmod(folder.c_str(), 0555);
+        FileWriter writer;
+        FileWriteOptions options;
+        options.inPlaceInReadOnlyFolder = true;
+        const bool opened = writer.Open(file, options);
+        const bool inPlace = writer.way() == FileWriter::Way::InPlace;
+        const bool committed = opened && writer.Write(newContent) && writer.Commit();
+        if (!inPlace) send("Snot in place");
+        send(std::string(committed ? "1" : "0") + std::to_string(writer.error()) + "\n" +
+             ReadBytes(file));
+    }
+    ::close(report[1]);
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(report[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::chmod((dir / "disk" / "ro").c_str(), 0755);  // so that the folder can go
+    InPlaceOutcome outcome;
+    if (text.empty()) return Skipped("the child said nothing");
+    if (text[0] == 'S') return Skipped(text.substr(1));
+    outcome.committed = text[0] == '1';
+    const std::size_t newline = text.find('\n');
+    outcome.error = std::stoi(text.substr(1, newline - 1));
+    outcome.after = text.substr(newline + 1);
+    return outcome;
+}
+
+// A settings text of about the size given, ending in a section of its own, as a real one does.
+std::string SettingsText(std::size_t size, char fill) {
+    std::string text = "[font]\r\nWorkX=450\r\n";
+    while (text.size() + 40 < size)
+        text += "Key" + std::to_string(text.size()) + "=" + std::string(20, fill) + "\r\n";
+    text += "[txt]\r\nCurveKind=3\r\n";
+    text.resize(size, ';');
+    return text;
+}
+
+struct FullDiskCase {
+    const char* name;
+    bool smallFileSystem;
+    std::size_t oldSize;
+    std::size_t newSize;
+    bool committed;
+    int error;
+};
+
+void PrintTo(const FullDiskCase& c, std::ostream* out) { *out << c.name; }
+
+class InPlaceFullDiskTest : public ::testing::TestWithParam<FullDiskCase> {};
+
+// The old text fills exactly the room there is: a longer new text cannot be written, and the
+// old one must come through whole; a shorter one needs no new room and is written.
+TEST_P(InPlaceFullDiskTest, OldContentSurvivesOrNewIsWhole) {
+    const FullDiskCase& c = GetParam();
+    const std::string oldText = SettingsText(c.oldSize, 'o');
+    const std::string newText = SettingsText(c.newSize, 'n');
+    const InPlaceOutcome outcome = WriteInPlaceOnFullDisk(oldText, newText, c.smallFileSystem);
+    if (!outcome.skipped.empty()) GTEST_SKIP() << "no small file system here: " << outcome.skipped;
+    EXPECT_EQ(outcome.committed, c.committed);
+    EXPECT_EQ(outcome.error, c.error) << strerror(outcome.error);
+    EXPECT_EQ(outcome.after.size(), c.committed ? newText.size() : oldText.size());
+    EXPECT_TRUE(outcome.after == (c.committed ? newText : oldText)) << "the file was damaged";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Disks, InPlaceFullDiskTest,
+    ::testing::Values(FullDiskCase{"FullFileSystemLongerText", true, 4096, 6000, false, ENOSPC},
+                      FullDiskCase{"FullFileSystemShorterText", true, 4096, 3000, true, 0},
+                      FullDiskCase{"SizeLimitLongerText", false, 4096, 9000, false, EFBIG},
+                      FullDiskCase{"SizeLimitSameLength", false, 4096, 4096, true, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- signals -----------------------------------------------------------------------------
 

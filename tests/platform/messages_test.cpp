@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -65,19 +66,39 @@ bool DecodeAll(std::string_view text, std::u32string& out) {
 }
 
 // Every id has a text, in valid UTF-8, and the program's own texts write katakana in the
-// half-width forms; only texts kept word for word from the past may differ.
+// half-width forms, except the word "ファイル", which every message spells as the oldest one
+// ("ファイル %s を作成できません") does, never "ﾌｧｲﾙ".
 TEST(MessageTableTest, EveryTextPresentAndInHalfWidthKatakana) {
+    const std::u32string fullWidthFile = U"ファイル";
     for (int i = 0; i < static_cast<int>(Msg::kCount); ++i) {
         const auto id = static_cast<Msg>(i);
         const std::string_view text = MessageText(id);
         EXPECT_FALSE(text.empty()) << "message " << i;
         std::u32string codes;
         ASSERT_TRUE(DecodeAll(text, codes)) << "message " << i;
-        if (id == Msg::FileNotCreated) continue;
+        if (id != Msg::Usage) {
+            EXPECT_EQ(text.find("ﾌｧｲﾙ"), std::string_view::npos)
+                << "message " << i << " spells ﾌｧｲﾙ in half width: " << text;
+        }
+        for (std::size_t at; (at = codes.find(fullWidthFile)) != std::u32string::npos;)
+            codes.erase(at, fullWidthFile.size());
         for (char32_t c : codes)
             EXPECT_FALSE(c >= 0x30A1 && c <= 0x30FC)
                 << "message " << i << " has a full-width katakana: " << text;
     }
+}
+
+// A failed write says why after the message naming the file; the reasons come from errno.
+TEST(FileErrorReasonTest, NamesTheCommonCausesAndAnyOtherByItsName) {
+    EXPECT_EQ(FileErrorReason(0), "");
+    EXPECT_EQ(FileErrorReason(ENOSPC), "ﾃﾞｨｽｸに空きがありません");
+    EXPECT_EQ(FileErrorReason(EACCES), "書き込む権限がありません");
+    EXPECT_EQ(FileErrorReason(EPERM), "書き込む権限がありません");
+    EXPECT_EQ(FileErrorReason(EROFS), "読み取り専用のファイルｼｽﾃﾑです");
+    EXPECT_EQ(FileErrorReason(EXDEV), "ｼｽﾃﾑのｴﾗｰ EXDEV");
+    EXPECT_EQ(WithReason(Message(Msg::FileNotCreated, std::filesystem::path("/x/a.nc")),
+                         FileErrorReason(ENOSPC)),
+              "ファイル /x/a.nc を作成できません: ﾃﾞｨｽｸに空きがありません");
 }
 
 TEST(MessageTableTest, UsageEndsWithItsLastLine) {

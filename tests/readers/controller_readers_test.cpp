@@ -15,6 +15,7 @@
 #include "nc/dialect.h"
 #include "nc/nc_program.h"
 #include "nc/toolpath_program.h"
+#include "ops/operation_program.h"
 #include "platform/font_files.h"
 #include "readers/grbl_rules.h"
 #include "support/temp_folder.h"
@@ -131,6 +132,29 @@ Toolpath ArcPath() {
     return path;
 }
 
+// The operations' programs for one controller, each in its own unit and in inches: a tool of
+// its own width in passes, with tabs and a ramp, a pocket and the clearing around.
+std::vector<NcResult> OperationProgramsFor(NcMachine machine) {
+    std::vector<NcResult> programs;
+    for (Operation operation : {Operation::CutOut, Operation::Pocket, Operation::Clear}) {
+        for (NcUnitChoice units : {NcUnitChoice::Machine, NcUnitChoice::Inch}) {
+            NcOptions nc;
+            nc.machine = machine;
+            nc.units = units;
+            OperationOptions options;
+            options.operation = operation;
+            options.depth = 1.5;
+            options.stepDown = 0.5;
+            options.tabCount = operation == Operation::CutOut ? 2 : 0;
+            options.entry = operation == Operation::CutOut ? Entry::Ramp : Entry::Plunge;
+            options.clearMargin = 3;
+            OperationFigures figures;
+            programs.push_back(MakeOperationProgram(kTwoContours, nc, options, figures));
+        }
+    }
+    return programs;
+}
+
 class LinuxCncReads : public ::testing::TestWithParam<NcMachine> {};
 
 TEST_P(LinuxCncReads, EveryProgramLineByLine) {
@@ -146,6 +170,11 @@ TEST_P(LinuxCncReads, EveryProgramLineByLine) {
     const NcDialect& dialect = DialectOf(GetParam());
     for (ProgramUnit unit : {ResolveUnit(dialect, NcUnitChoice::Machine), ProgramUnit::Inch}) {
         const NcResult program = WriteToolpathProgram(ArcPath(), dialect, NcProgramWords{}, unit);
+        ASSERT_EQ(program.status, 0) << program.error;
+        const Verdict verdict = Rs274(program.text);
+        EXPECT_EQ(verdict.status, 0) << verdict.output << program.text;
+    }
+    for (const NcResult& program : OperationProgramsFor(GetParam())) {
         ASSERT_EQ(program.status, 0) << program.error;
         const Verdict verdict = Rs274(program.text);
         EXPECT_EQ(verdict.status, 0) << verdict.output << program.text;
@@ -181,6 +210,11 @@ TEST(GrblReads, EveryProgramLineByLine) {
             WriteToolpathProgram(ArcPath(), DialectOf(NcMachine::Grbl), NcProgramWords{}, unit);
         ASSERT_EQ(program.status, 0) << program.error;
         EXPECT_EQ(GrblRefusal(program.text), "") << program.text;
+    }
+    for (const NcResult& program : OperationProgramsFor(NcMachine::Grbl)) {
+        ASSERT_EQ(program.status, 0) << program.error;
+        EXPECT_EQ(GrblRefusal(program.text), "") << program.text;
+        EXPECT_EQ(program.text.find('%'), std::string::npos);
     }
 }
 

@@ -83,6 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         LayoutCase{"CrLfCompact", "[font]\r\nWorkX=600\r\n[txt]\r\nCurveKind=2\r\n"},
         LayoutCase{"LfCompact", "[font]\nWorkX=600\n[txt]\nCurveKind=2\n"},
+        // Line ends as the coordinate text takes them: a CR alone ends a line too.
+        LayoutCase{"CrOnly", "[font]\rWorkX=600\r[txt]\rCurveKind=2\r"},
+        LayoutCase{"MixedLineEnds", "[font]\r\nWorkX=600\r[txt]\nCurveKind=2\r\n"},
         LayoutCase{"BlankLinesBetween",
                    "\r\n[font]\r\n\r\nWorkX=600\r\n\r\n\r\n[txt]\r\nCurveKind=2\r\n\r\n"},
         LayoutCase{"NoFinalLineBreak", "[font]\nWorkX=600\n[txt]\nCurveKind=2"},
@@ -156,6 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "[font]\nWorkX=600\nWorkY=150\n\n; end\n\n[nc]\nProgNo=O1\n"},
         AppendCase{"CrLfFileStaysCrLf", "[font]\r\nWorkX=600\r\n",
                    "[font]\r\nWorkX=600\r\nWorkY=150\r\n\r\n[nc]\r\nProgNo=O1\r\n"},
+        AppendCase{"CrFileStaysCr", "[font]\rWorkX=600\r",
+                   "[font]\rWorkX=600\rWorkY=150\r\r[nc]\rProgNo=O1\r"},
         AppendCase{"BeforeTheNextSection", "[font]\nWorkX=600\n[nc]\n",
                    "[font]\nWorkX=600\nWorkY=150\n[nc]\nProgNo=O1\n"},
         AppendCase{"AfterTheLastKeyNotTheComment", "[font]\nWorkX=600\n; the nc part\n[nc]\n",

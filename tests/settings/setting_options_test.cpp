@@ -122,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
                        c.SetText(Row(&Settings::NcOriginToX), "-5");
                        c.SetText(Row(&Settings::NcOriginToY), "7");
                    }},
-        // The NC words are copied into the program as typed, unconverted.
+        // The NC words are copied into the program as typed, unconverted, once they are what a
+        // controller reads.
         OptionCase{"ProgramNumber",
                    {"--prog-no", " O 12"},
                    [](ControlValues& c) { c.SetText(SettingOf(&Settings::NcProgNo), " O 12"); }},
@@ -133,8 +134,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--feed", "1200"},
                    [](ControlValues& c) { c.SetText(Row(&Settings::NcMoveSpeed), "1200"); }},
         OptionCase{"SpindleTyped",
-                   {"--spindle", "$FF"},
-                   [](ControlValues& c) { c.SetText(Row(&Settings::NcRoundSpeed), "$FF"); }},
+                   {"--spindle", "+012000."},
+                   [](ControlValues& c) { c.SetText(Row(&Settings::NcRoundSpeed), "+012000."); }},
+        OptionCase{
+            "ZNegativeNearTheLimit",
+            {"--z", "-999999999.999"},
+            [](ControlValues& c) { c.SetText(Row(&Settings::NcZMoveDistance), "-999999999.999"); }},
         OptionCase{"RapidRate",
                    {"--rapid", "2500"},
                    [](ControlValues& c) { c.SetText(Row(&Settings::NcRapidSpeed), "2500"); }},
@@ -164,6 +169,39 @@ INSTANTIATE_TEST_SUITE_P(
                        c.Select(Row(&Settings::TxtArcSide), 2);
                        c.SetChecked(SettingOf(&Settings::TxtMirror), true);
                        c.SetText(SettingOf(&Settings::TxtRotate), "-90");
+                   }},
+        // The tool names its kind, then the sizes of that kind; the other kind's stay.
+        OptionCase{"ToolFlat",
+                   {"--tool", "flat:3.175"},
+                   [](ControlValues& c) {
+                       c.Select(Row(&Settings::ToolKind), 1);
+                       c.SetText(SettingOf(&Settings::ToolDiameter), "3.175");
+                   }},
+        OptionCase{"ToolVeeWithTip",
+                   {"--tool", "vee:60:0.2"},
+                   [](ControlValues& c) {
+                       c.Select(Row(&Settings::ToolKind), 2);
+                       c.SetText(SettingOf(&Settings::ToolAngle), "60");
+                       c.SetText(SettingOf(&Settings::ToolTip), "0.2");
+                   }},
+        OptionCase{"ToolVeeSharp",
+                   {"--tool", "vee:30:0.5", "--tool", "vee:60"},
+                   [](ControlValues& c) {
+                       c.Select(Row(&Settings::ToolKind), 2);
+                       c.SetText(SettingOf(&Settings::ToolAngle), "60");
+                       c.SetText(SettingOf(&Settings::ToolTip), "0");
+                   }},
+        OptionCase{"Operation",
+                   {"--op", "cut-out", "--depth", "3", "--step-down", "0.75", "--step-over", "50",
+                    "--tabs", "4", "--entry", "ramp", "--finish", "0"},
+                   [](ControlValues& c) {
+                       c.Select(Row(&Settings::ToolOperation), 2);
+                       c.SetText(SettingOf(&Settings::ToolDepth), "3");
+                       c.SetText(SettingOf(&Settings::ToolStepDown), "0.75");
+                       c.SetText(Row(&Settings::ToolStepOver), "50");
+                       c.SetText(Row(&Settings::ToolTabCount), "4");
+                       c.Select(Row(&Settings::ToolEntry), 2);
+                       c.SetText(SettingOf(&Settings::ToolFinish), "0");
                    }},
         // Later options win, row by row.
         OptionCase{
@@ -215,6 +253,40 @@ TEST(SettingOptionTest, RefusedValues) {
         {"ArcRadiusNegative", "--arc-radius", "-5", "'-5' は正の数ではありません"},
         {"AlignJustify", "--align", "justify",
          "'justify' は指定できません (left, center, right のいずれか)"},
+        {"ToolKindUnknown", "--tool", "ball:2", "'ball' は指定できません (flat, vee のいずれか)"},
+        {"ToolFlatWithoutSize", "--tool", "flat", "'flat' の形が違います (例: flat:1, vee:90:0)"},
+        {"ToolFlatTwoSizes", "--tool", "flat:1:2", "'flat:1:2' の形が違います (例: flat:1, vee:90:0)"},
+        {"ToolVeeWithoutAngle", "--tool", "vee", "'vee' の形が違います (例: flat:1, vee:90:0)"},
+        {"ToolDiameterZero", "--tool", "flat:0", "'0' は正の数ではありません"},
+        {"ToolTipNegative", "--tool", "vee:60:-1", "'-1' は 0 以上の数ではありません"},
+        {"OperationUnknown", "--op", "engrave",
+         "'engrave' は指定できません (outline, cut-out, cut-in, pocket, clear のいずれか)"},
+        {"TabsNegative", "--tabs", "-1", "'-1' は 0 以上ではありません"},
+        // A work area no image or machine could hold.
+        {"WorkBeyondAnyMachine", "--work", "2147483647x2147483647",
+         "'2147483647' は 999999999 以下ではありません"},
+        {"WorkHeightBeyond", "--work", "450x1000000000", "'1000000000' は 999999999 以下ではありません"},
+        // What would reach the program as no controller reads it.
+        {"ZExponent", "--z", "1e300",
+         "'1e300' は NCﾌﾟﾛｸﾞﾗﾑの数値にできません (指数表記のない ±1000000000 未満の数)"},
+        {"ZAtTheLimit", "--z", "1000000000",
+         "'1000000000' は NCﾌﾟﾛｸﾞﾗﾑの数値にできません (指数表記のない ±1000000000 未満の数)"},
+        {"ZBlank", "--z", " 50",
+         "' 50' は NCﾌﾟﾛｸﾞﾗﾑの数値にできません (指数表記のない ±1000000000 未満の数)"},
+        {"ZEmpty", "--z", "", "'' は NCﾌﾟﾛｸﾞﾗﾑの数値にできません (指数表記のない ±1000000000 未満の数)"},
+        {"ZTwoPoints", "--z", "5.5.",
+         "'5.5.' は NCﾌﾟﾛｸﾞﾗﾑの数値にできません (指数表記のない ±1000000000 未満の数)"},
+        {"SpindleHex", "--spindle", "$FF",
+         "'$FF' は NCﾌﾟﾛｸﾞﾗﾑの数値にできません (指数表記のない ±1000000000 未満の数)"},
+        {"SpindleInfinity", "--spindle", "inf",
+         "'inf' は NCﾌﾟﾛｸﾞﾗﾑの数値にできません (指数表記のない ±1000000000 未満の数)"},
+        {"FeedExponent", "--feed", "1e-300",
+         "'1e-300' は NCﾌﾟﾛｸﾞﾗﾑの数値にできません (指数表記のない ±1000000000 未満の数)"},
+        {"FeedTiny", "--feed", "0.0000000001", "'0.0000000001' は 0.001 以上ではありません"},
+        {"FeedZero", "--feed", "0", "'0' は 0.001 以上ではありません"},
+        {"ProgramNumberLineFeed", "--prog-no", "O1\nM30", "改行や NUL を含む値は NCﾌﾟﾛｸﾞﾗﾑに書けません"},
+        {"ProgramNumberCarriageReturn", "--prog-no", "O1\r",
+         "改行や NUL を含む値は NCﾌﾟﾛｸﾞﾗﾑに書けません"},
     };
     for (const RefusedCase& c : cases) {
         try {
@@ -225,6 +297,7 @@ TEST(SettingOptionTest, RefusedValues) {
             EXPECT_EQ(e.message, c.message) << c.name;
         }
     }
+    EXPECT_THROW(ReadSettingOption("--prog-no", std::string("O1\0", 3)), SettingOptionError);
 }
 
 }  // namespace

@@ -23,9 +23,6 @@ using testing_support::WriteBytes;
 
 const fs::path kData = fs::path(TRACEMILL_TEST_DATA) / "settings";
 
-constexpr SettingPage kPages[] = {SettingPage::Font, SettingPage::Outline, SettingPage::Txt,
-                                  SettingPage::Nc};
-
 bool SameField(const Settings& a, const Settings& b, const SettingDef& def) {
     return std::visit([&](auto member) { return a.*member == b.*member; }, def.member);
 }
@@ -66,6 +63,21 @@ Settings AllChanged() {
     s.NcMachineKind = 3;
     s.NcUnitKind = 3;
     s.NcOrderKind = 2;
+    s.ToolKind = 2;
+    s.ToolDiameter = 3.175;
+    s.ToolAngle = 60;
+    s.ToolTip = 0.2;
+    s.ToolPlungeFeed = 120;
+    s.ToolOperation = 4;
+    s.ToolDepth = 3;
+    s.ToolStepDown = 0.75;
+    s.ToolStepOver = 50;
+    s.ToolTabCount = 4;
+    s.ToolTabWidth = 3;
+    s.ToolTabHeight = 1;
+    s.ToolFinish = 0.1;
+    s.ToolEntry = 2;
+    s.ToolClearMargin = 5;
     return s;
 }
 
@@ -99,7 +111,7 @@ TEST(SettingDefsTest, RowsAreConsistent) {
         EXPECT_EQ(is_real, def.kind == SettingKind::Real);
     }
     EXPECT_EQ(fields.size(), kSettingDefs.size());
-    EXPECT_EQ(last_page, static_cast<int>(SettingPage::Nc));
+    EXPECT_EQ(last_page, static_cast<int>(kSettingPages.back()));
 }
 
 class PageDefaultsTest : public testing::TestWithParam<SettingPage> {};
@@ -118,7 +130,7 @@ TEST_P(PageDefaultsTest, ResetsOnlyThatPage) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, PageDefaultsTest, testing::ValuesIn(kPages),
+INSTANTIATE_TEST_SUITE_P(Pages, PageDefaultsTest, testing::ValuesIn(kSettingPages),
                          [](const testing::TestParamInfo<SettingPage>& info) {
                              return std::string(PageName(info.param));
                          });
@@ -146,7 +158,7 @@ TEST(PickerColorsTest, TwentyDistinctColoursFromBlackToMediumGray) {
 // ---- reading the file ------------------------------------------------------------------
 
 Settings ReadAll(const ProfileFile& file, Settings s = Settings()) {
-    for (SettingPage page : kPages) ReadPage(file, page, s);
+    for (SettingPage page : kSettingPages) ReadPage(file, page, s);
     return s;
 }
 
@@ -296,7 +308,25 @@ TEST(WriteSettingsTest, DefaultFileText) {
               "RapidSpeed=5000\r\n"
               "MachineKind=1\r\n"
               "UnitKind=1\r\n"
-              "OrderKind=1\r\n");
+              "OrderKind=1\r\n"
+
+              "\r\n"
+              "[tool]\r\n"
+              "Kind=1\r\n"
+              "Diameter=1\r\n"
+              "Angle=90\r\n"
+              "Tip=0\r\n"
+              "PlungeFeed=300\r\n"
+              "Operation=1\r\n"
+              "Depth=1\r\n"
+              "StepDown=1\r\n"
+              "StepOver=40\r\n"
+              "TabCount=0\r\n"
+              "TabWidth=2\r\n"
+              "TabHeight=0.5\r\n"
+              "Finish=0\r\n"
+              "Entry=1\r\n"
+              "ClearMargin=0\r\n");
     // Writing the same values again changes nothing.
     const std::string first = ReadBytes(path);
     WriteSettings(path, Settings());
@@ -354,7 +384,7 @@ TEST(WriteSettingsTest, UnwritablePathRaisesWithThePath) {
         WriteSettings(path, Settings());
         FAIL() << "no exception";
     } catch (const SettingsWriteError& e) {
-        EXPECT_EQ(std::string(e.what()), path.string() + " に書き込めません");
+        EXPECT_EQ(std::string(e.what()), path.string() + " に書き込めません: ﾌｫﾙﾀﾞがありません");
     }
     EXPECT_FALSE(fs::exists(path));
 }
@@ -364,7 +394,12 @@ TEST(WriteSettingsTest, ReadOnlyFileRaisesAndStaysAsItWas) {
     const fs::path path = dir / "tracemill.ini";
     WriteBytes(path, "[font]\r\nWorkX=600\r\n");
     ::chmod(path.c_str(), 0444);
-    EXPECT_THROW(WriteSettings(path, Settings()), SettingsWriteError);
+    try {
+        WriteSettings(path, Settings());
+        ADD_FAILURE() << "no exception";
+    } catch (const SettingsWriteError& e) {
+        EXPECT_EQ(std::string(e.what()), path.string() + " に書き込めません: 書き込む権限がありません");
+    }
     EXPECT_EQ(ReadBytes(path), "[font]\r\nWorkX=600\r\n");
 }
 

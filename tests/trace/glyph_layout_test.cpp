@@ -376,6 +376,32 @@ TEST(LayOutText, VerticalNeedsFontFiles) {
     EXPECT_TRUE(layout.glyphs.empty());
 }
 
+// The bound on a run's work: characters are counted (not bytes), and a string beyond the
+// bound is refused before a single glyph is looked up.
+TEST(LayOutText, StringBeyondTheBoundIsRefusedBeforeAnyLookUp) {
+    FakeGlyphSource source;
+    source.Add(U'a', Metrics(0, 0, 1), UnitSquare());
+    source.Add(U'あ', Metrics(0, 0, 1), UnitSquare());
+    std::string most(kMostLetteringCharacters - 1, 'a');
+    most += "あ";  // three bytes, one character
+    const GlyphLayout laid = LayOutText(most, source);
+    EXPECT_EQ(laid.status, 0) << laid.error;
+    EXPECT_EQ(laid.glyphs.size(), kMostLetteringCharacters);
+
+    struct CountingSource : FakeGlyphSource {
+        std::optional<GlyphId> FindGlyph(char32_t code) override {
+            ++lookUps;
+            return FakeGlyphSource::FindGlyph(code);
+        }
+        int lookUps = 0;
+    } counting;
+    const GlyphLayout refused = LayOutText(most + "a", counting);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.error, "文字列が長すぎます (20000 文字まで)");
+    EXPECT_TRUE(refused.glyphs.empty());
+    EXPECT_EQ(counting.lookUps, 0);
+}
+
 // --- the outline as a path ----------------------------------------------------------------------
 
 class Recorder final : public OutlineVisitor {

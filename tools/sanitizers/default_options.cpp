@@ -5,9 +5,7 @@
 
 #define TRACEMILL_SANITIZER_HOOK extern "C" __attribute__((used, visibility("default"))) const char*
 
-// Full unwinding of every allocation's stack: a library built without frame pointers (fontconfig)
-// otherwise cuts the stack short, and the suppression could only name the library as a whole.
-TRACEMILL_SANITIZER_HOOK __asan_default_options() { return "detect_leaks=1:fast_unwind_on_malloc=0"; }
+TRACEMILL_SANITIZER_HOOK __asan_default_options() { return "detect_leaks=1"; }
 
 TRACEMILL_SANITIZER_HOOK __lsan_default_options() {
     return "suppressions=" TRACEMILL_LSAN_SUPPRESSIONS ":print_suppressions=0";

@@ -1,0 +1,522 @@
+#include "ops/operations.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <clipper.hpp>
+
+#include "platform/messages.h"
+#include "platform/numtext.h"
+
+namespace tracemill {
+
+namespace {
+
+using ClipperLib::cInt;
+using ClipperLib::IntPoint;
+using ClipperLib::Path;
+using ClipperLib::Paths;
+
+// Integer units per unit of the program: 0.001, the resolution of the program's numbers.
+constexpr double kScale = 1000.0;
+// Ramps descend at this angle at most, gentle enough for a tool that cannot plunge.
+constexpr double kRampDegrees = 5.0;
+// A part of the letters the tool leaves is told of when it is at least as large as the tool's
+// square, once the slivers a round tool always leaves in a corner are taken away: those
+// narrower than this share of the radius (a right angle leaves one 0.34 r wide, 60 degrees
+// 0.67 r).
+constexpr double kCornerSliver = 0.35;
+
+cInt ToInt(double v) { return static_cast<cInt>(std::llround(v * kScale)); }
+double ToReal(cInt v) { return static_cast<double>(v) / kScale; }
+
+std::string Number(double value) { return FormatGeneral(std::round(value * 1000.0) / 1000.0); }
+
+// Offsets closed areas by delta (program units; negative shrinks), round joins.
+Paths Offset(const Paths& area, double delta, double arcTolerance) {
+    if (area.empty()) return {};
+    ClipperLib::ClipperOffset offset(2.0, arcTolerance * kScale);
+    offset.AddPaths(area, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+    Paths out;
+    offset.Execute(out, delta * kScale);
+    return out;
+}
+
+Paths Combine(const Paths& a, const Paths& b, ClipperLib::ClipType type) {
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(a, ClipperLib::ptSubject, true);
+    clipper.AddPaths(b, ClipperLib::ptClip, true);
+    Paths out;
+    clipper.Execute(type, out, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    return out;
+}
+
+std::size_t Holes(const Paths& area) {
+    return static_cast<std::size_t>(std::count_if(
+        area.begin(), area.end(), [](const Path& p) { return !ClipperLib::Orientation(p); }));
+}
+
+// The letters: every contour, united by the nonzero rule.
+Paths Letters(const std::vector<Contour>& contours) {
+    Paths paths;
+    paths.reserve(contours.size());
+    for (const Contour& contour : contours) {
+        Path path;
+        path.reserve(contour.size());
+        for (const NcPoint& p : contour) {
+            const IntPoint q{ToInt(p.x), ToInt(p.y)};
+            if (path.empty() || !(path.back() == q)) path.push_back(q);
+        }
+        while (path.size() > 1 && path.back() == path.front()) path.pop_back();
+        if (path.size() >= 3) paths.push_back(std::move(path));
+    }
+    Paths united;
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(paths, ClipperLib::ptSubject, true);
+    clipper.Execute(ClipperLib::ctUnion, united, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    return united;
+}
+
+struct Box {
+    cInt minX = std::numeric_limits<cInt>::max();
+    cInt minY = std::numeric_limits<cInt>::max();
+    cInt maxX = std::numeric_limits<cInt>::min();
+    cInt maxY = std::numeric_limits<cInt>::min();
+};
+
+Box BoxOf(const Paths& area) {
+    Box box;
+    for (const Path& p : area) {
+        for (const IntPoint& q : p) {
+            box.minX = std::min(box.minX, q.X);
+            box.minY = std::min(box.minY, q.Y);
+            box.maxX = std::max(box.maxX, q.X);
+            box.maxY = std::max(box.maxY, q.Y);
+        }
+    }
+    return box;
+}
+
+Path Rectangle(cInt x0, cInt y0, cInt x1, cInt y1) {
+    return Path{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
+
+// Paths in the order they are cut: along X by their leftmost point, so the tool travels across
+// the lettering once; with holesFirst, every hole before every outer boundary (a counter is cut
+// while its letter is still held by the plate).
+void OrderPaths(Paths& paths, bool holesFirst) {
+    std::vector<std::pair<std::pair<int, cInt>, std::size_t>> keys;
+    keys.reserve(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        cInt left = std::numeric_limits<cInt>::max();
+        for (const IntPoint& q : paths[i]) left = std::min(left, q.X);
+        const int rank = holesFirst && ClipperLib::Orientation(paths[i]) ? 1 : 0;
+        keys.push_back({{rank, left}, i});
+    }
+    std::stable_sort(keys.begin(), keys.end());
+    Paths ordered;
+    ordered.reserve(paths.size());
+    for (const auto& key : keys) ordered.push_back(std::move(paths[key.second]));
+    paths = std::move(ordered);
+}
+
+// Writes the moves of one operation.
+class PathBuilder {
+public:
+    PathBuilder(const OperationOptions& options, Toolpath& path) : options_(options), path_(path) {
+        path_.safeZ = options.safeZ;
+        path_.feed = options.feed;
+        path_.plungeFeed = options.plungeFeed;
+        path_.spindle = options.spindle;
+        x_ = 0.0;
+        y_ = 0.0;
+        z_ = options.safeZ;
+    }
+
+    // Goes up to the travel height and over to (x, y).
+    void TravelTo(double x, double y) {
+        if (z_ < options_.retractZ) Add(PathMoveKind::Rapid, x_, y_, options_.retractZ);
+        if (x != x_ || y != y_) Add(PathMoveKind::Rapid, x, y, z_);
+        // From the start height down to the travel height at the rapid rate, as the engraving
+        // program comes down before it plunges.
+        if (z_ > options_.retractZ) Add(PathMoveKind::Rapid, x, y, options_.retractZ);
+    }
+    // A move of the cut: entering the material when it goes down, cutting otherwise.
+    void CutTo(double x, double y, double z) {
+        if (x == x_ && y == y_ && z == z_) return;
+        Add(z < z_ ? PathMoveKind::Plunge : PathMoveKind::Feed, x, y, z);
+    }
+    double X() const { return x_; }
+    double Y() const { return y_; }
+    double Z() const { return z_; }
+
+private:
+    void Add(PathMoveKind kind, double x, double y, double z) {
+        PathMove move;
+        move.kind = kind;
+        move.x = x;
+        move.y = y;
+        move.z = z;
+        path_.moves.push_back(move);
+        x_ = x;
+        y_ = y;
+        z_ = z;
+    }
+
+    const OperationOptions& options_;
+    Toolpath& path_;
+    double x_, y_, z_;
+};
+
+// One closed path of the tool's centre, walked by arc length.
+class Loop {
+public:
+    explicit Loop(const Path& path) {
+        points_.reserve(path.size() + 1);
+        for (const IntPoint& q : path) points_.push_back({ToReal(q.X), ToReal(q.Y)});
+        points_.push_back(points_.front());
+        at_.reserve(points_.size());
+        double s = 0.0;
+        at_.push_back(0.0);
+        for (std::size_t i = 1; i < points_.size(); ++i) {
+            s += std::hypot(points_[i].x - points_[i - 1].x, points_[i].y - points_[i - 1].y);
+            at_.push_back(s);
+        }
+    }
+    double Length() const { return at_.back(); }
+    std::size_t Vertices() const { return points_.size() - 1; }
+    // The arc position of vertex i (0 .. Vertices()).
+    double VertexAt(std::size_t i) const { return at_[i]; }
+    NcPoint PointAt(double s) const {
+        s = std::fmod(s, Length());
+        if (s < 0) s += Length();
+        const auto it = std::upper_bound(at_.begin(), at_.end(), s);
+        const std::size_t i =
+            std::min<std::size_t>(static_cast<std::size_t>(it - at_.begin()), at_.size() - 1);
+        const std::size_t a = i - 1;
+        const double span = at_[i] - at_[a];
+        const double t = span > 0 ? (s - at_[a]) / span : 0.0;
+        return {points_[a].x + (points_[i].x - points_[a].x) * t,
+                points_[a].y + (points_[i].y - points_[a].y) * t};
+    }
+
+private:
+    std::vector<NcPoint> points_;
+    std::vector<double> at_;
+};
+
+// Arc intervals [from, to) of a loop where the tool rises over a tab, tabs evenly spaced.
+struct Interval {
+    double from, to;
+};
+
+std::vector<Interval> TabsOf(const Loop& loop, const OperationOptions& options) {
+    std::vector<Interval> tabs;
+    if (options.tabCount <= 0) return tabs;
+    // The tool's centre stays up over the tab's width plus the tool's, so the material left
+    // standing is the tab's width.
+    const double span = options.tabWidth + options.tool.diameter;
+    const double length = loop.Length();
+    // A tab takes at most a third of a profile, so a short one gets fewer of them.
+    const int fits = static_cast<int>(std::floor(length / (3.0 * span)));
+    const int count = std::min(options.tabCount, fits);
+    for (int i = 0; i < count; ++i) {
+        const double centre = (i + 0.5) * length / count;
+        tabs.push_back({centre - span / 2, centre + span / 2});
+    }
+    return tabs;
+}
+
+// Cuts one lap of a loop at depth z (and a ramp down to it from zFrom when ramping), starting
+// at arc position start; returns the arc position where it ends. Over tabs the tool stays at
+// tabTop.
+double CutLap(PathBuilder& out, const Loop& loop, double start, double zFrom, double z, bool ramp,
+              const std::vector<Interval>& tabs, double tabTop) {
+    const double length = loop.Length();
+    const double rampLength =
+        ramp && zFrom > z ? std::min(length, (zFrom - z) / std::tan(kRampDegrees * M_PI / 180.0)) : 0.0;
+    const double total = rampLength + length;
+    const auto nominal = [&](double u) {
+        return u >= rampLength ? z : zFrom + (z - zFrom) * (u / rampLength);
+    };
+    const auto inTab = [&](double u) {
+        const double s = std::fmod(start + u, length);
+        for (const Interval& tab : tabs)
+            if (s >= tab.from && s < tab.to) return true;
+        return false;
+    };
+    const auto zAt = [&](double u, bool after) {
+        // The level just before or just after u, where a tab's edge makes a step.
+        const double e = after ? 1e-9 : -1e-9;
+        const double level = nominal(u);
+        return inTab(u + e) ? std::max(level, tabTop) : level;
+    };
+
+    // Where anything changes: the vertices on the way, the tabs' edges, the ramp's end.
+    std::vector<double> stops;
+    stops.reserve(2 * loop.Vertices() + 4 * tabs.size() + 2);
+    for (int lap = 0; lap <= 2; ++lap) {
+        for (std::size_t i = 0; i < loop.Vertices(); ++i) {
+            const double u = loop.VertexAt(i) + lap * length - start;
+            if (u > 0 && u < total) stops.push_back(u);
+        }
+        for (const Interval& tab : tabs) {
+            for (double edge : {tab.from, tab.to}) {
+                const double u = edge + lap * length - start;
+                if (u > 0 && u < total) stops.push_back(u);
+            }
+        }
+    }
+    if (rampLength > 0) stops.push_back(rampLength);
+    stops.push_back(total);
+    std::sort(stops.begin(), stops.end());
+    stops.erase(std::unique(stops.begin(), stops.end()), stops.end());
+
+    const NcPoint first = loop.PointAt(start);
+    out.CutTo(first.x, first.y, zAt(0.0, true));
+    for (double u : stops) {
+        const NcPoint p = loop.PointAt(start + u);
+        out.CutTo(p.x, p.y, zAt(u, false));
+        if (u < total) out.CutTo(p.x, p.y, zAt(u, true));
+    }
+    return std::fmod(start + rampLength, length);
+}
+
+// Cuts closed paths at each depth: every path through all its passes before the next
+// (profiles), or every path at one depth before the next depth (pocket rings, which clear
+// the area level by level).
+enum class PassOrder { PathByPath, LevelByLevel };
+
+struct LoopJob {
+    Loop loop;
+    std::vector<Interval> tabs;
+};
+
+void CutLoops(PathBuilder& out, const Paths& paths, const std::vector<double>& depths,
+              const OperationOptions& options, PassOrder order, bool withTabs, std::size_t& tabCount) {
+    std::vector<LoopJob> jobs;
+    jobs.reserve(paths.size());
+    for (const Path& path : paths) {
+        if (path.size() < 2) continue;
+        LoopJob job{Loop(path), {}};
+        if (job.loop.Length() <= 0) continue;
+        // Tabs hold a letter in the plate; what falls out of a counter needs none.
+        if (withTabs && ClipperLib::Orientation(path)) {
+            job.tabs = TabsOf(job.loop, options);
+            tabCount += job.tabs.size();
+        }
+        jobs.push_back(std::move(job));
+    }
+    const bool ramp = options.entry == Entry::Ramp;
+    const double tabTop = -options.depth + options.tabHeight;
+    const auto cut = [&](const LoopJob& job, double& start, double zFrom, double z) {
+        start = CutLap(out, job.loop, start, zFrom, z, ramp, job.tabs, tabTop);
+    };
+    const auto enter = [&](const LoopJob& job, double start, double zFrom) {
+        const NcPoint p = job.loop.PointAt(start);
+        out.TravelTo(p.x, p.y);
+        // Ramping starts where the last pass left the material; plunging goes straight down.
+        if (ramp) out.CutTo(p.x, p.y, zFrom);
+    };
+    if (order == PassOrder::PathByPath) {
+        for (const LoopJob& job : jobs) {
+            double start = 0.0;
+            double zFrom = 0.0;
+            enter(job, start, zFrom);
+            for (double z : depths) {
+                cut(job, start, zFrom, z);
+                zFrom = z;
+            }
+        }
+    } else {
+        double zFrom = 0.0;
+        for (double z : depths) {
+            for (const LoopJob& job : jobs) {
+                double start = 0.0;
+                enter(job, start, zFrom);
+                cut(job, start, zFrom, z);
+            }
+            zFrom = z;
+        }
+    }
+}
+
+// The rings that clear an area the tool's centre may run anywhere in: its boundary, then
+// inward by the step-over until nothing is left; innermost first, so every ring after the
+// first cuts beside material already gone.
+Paths PocketRings(const Paths& centreArea, double step, double arcTolerance) {
+    std::vector<Paths> levels;
+    levels.push_back(centreArea);
+    for (int k = 1;; ++k) {
+        Paths ring = Offset(centreArea, -step * k, arcTolerance);
+        if (ring.empty()) break;
+        levels.push_back(std::move(ring));
+    }
+    Paths rings;
+    for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+        OrderPaths(*level, false);
+        for (Path& p : *level) rings.push_back(std::move(p));
+    }
+    return rings;
+}
+
+// The area of the parts of the letters the tool cannot reach from the centre area that are
+// worth telling.
+double AreaLeft(const Paths& letters, const Paths& centreArea, double r, double tol) {
+    const Paths left = Combine(letters, Offset(centreArea, r, tol), ClipperLib::ctDifference);
+    const double half = kCornerSliver * r / 2;
+    double area = 0.0;
+    for (const Path& part : Offset(Offset(left, -half, tol), half, tol)) {
+        const double a = ClipperLib::Area(part) / (kScale * kScale);
+        if (a >= 4 * r * r) area += a;
+    }
+    return area;
+}
+
+}  // namespace
+
+std::vector<double> PassDepths(double depth, double stepDown) {
+    std::vector<double> depths;
+    const auto passes = static_cast<std::size_t>(std::max(1.0, std::ceil(depth / stepDown - 1e-9)));
+    for (std::size_t i = 1; i <= passes; ++i)
+        depths.push_back(-std::min(depth, stepDown * static_cast<double>(i)));
+    return depths;
+}
+
+void PlaceAsProgram(std::vector<Contour>& contours, const std::optional<NcCentring>& center) {
+    if (!center || contours.empty()) return;
+    // The engraving program's shift: half of what the work area has beyond the largest X and Y.
+    double maxX = contours.front().front().x;
+    double maxY = contours.front().front().y;
+    for (const Contour& c : contours) {
+        for (const NcPoint& p : c) {
+            maxX = std::max(maxX, p.x);
+            maxY = std::max(maxY, p.y);
+        }
+    }
+    const double dx = (static_cast<double>(center->workX) - maxX) * 0.5;
+    const double dy = (static_cast<double>(center->workY) - maxY) * 0.5;
+    for (Contour& c : contours) {
+        for (NcPoint& p : c) {
+            p.x = (dx + p.x) + center->originToX;
+            p.y = (dy + p.y) + center->originToY;
+        }
+    }
+}
+
+std::string CheckOperationOptions(const OperationOptions& o) {
+    if (o.operation == Operation::Outline) return {};
+    if (o.tool.kind != ToolKind::Flat) return Message(Msg::OpNeedsFlatTool);
+    const auto positive = [](double v) { return std::isfinite(v) && v > 0; };
+    if (!positive(o.tool.diameter)) return Message(Msg::OpValueNotPositive, "工具径");
+    if (!positive(o.depth)) return Message(Msg::OpValueNotPositive, "切込み深さ");
+    if (!positive(o.stepDown)) return Message(Msg::OpValueNotPositive, "1回の切込み");
+    if (!positive(o.feed)) return Message(Msg::OpValueNotPositive, "加工送り速度");
+    if (!positive(o.plungeFeed)) return Message(Msg::OpValueNotPositive, "突込み送り速度");
+    if (o.stepOverPercent < 1 || o.stepOverPercent > 100) return Message(Msg::StepOverOutOfRange);
+    if (!(std::isfinite(o.finish) && o.finish >= 0)) return Message(Msg::OpValueNotPositive, "仕上げ代");
+    if (!(std::isfinite(o.clearMargin) && o.clearMargin >= 0))
+        return Message(Msg::OpValueNotPositive, "周囲の幅");
+    if (o.depth / o.stepDown > 10000) return Message(Msg::TooManyPasses);
+    if (o.operation == Operation::CutOut && o.tabCount > 0) {
+        if (!positive(o.tabWidth)) return Message(Msg::OpValueNotPositive, "ﾀﾌﾞの幅");
+        if (!positive(o.tabHeight) || o.tabHeight >= o.depth)
+            return Message(Msg::TabHeightNotBelowDepth);
+    }
+    return {};
+}
+
+OperationResult MakeOperation(const std::vector<Contour>& contours, const OperationOptions& options) {
+    OperationResult result;
+    const auto refuse = [&](std::string message) {
+        result.status = 1;
+        result.error = std::move(message);
+        result.path.moves.clear();
+        return result;
+    };
+    if (std::string problem = CheckOperationOptions(options); !problem.empty())
+        return refuse(std::move(problem));
+
+    const double r = options.tool.diameter / 2;
+    const double tol = std::max(options.arcTolerance, 0.001);
+    const Paths letters = Letters(contours);
+    if (letters.empty()) return refuse(Message(Msg::NothingToCut));
+
+    std::vector<double> depths = PassDepths(options.depth, options.stepDown);
+    result.passes = depths.size() + (options.finish > 0 ? 1 : 0);
+    PathBuilder out(options, result.path);
+
+    switch (options.operation) {
+    case Operation::Outline: return refuse(Message(Msg::NothingToCut));
+    case Operation::CutOut:
+    case Operation::CutIn: {
+        const double side = options.operation == Operation::CutOut ? 1.0 : -1.0;
+        Paths finished = Offset(letters, side * r, tol);
+        if (finished.empty()) return refuse(Message(Msg::ToolTooLarge, Number(options.tool.diameter)));
+        if (options.operation == Operation::CutOut) {
+            const std::size_t lost =
+                Holes(letters) > Holes(finished) ? Holes(letters) - Holes(finished) : 0;
+            if (lost > 0) result.notes.push_back(Message(Msg::NoteCountersUncut, lost));
+        } else {
+            const double left = AreaLeft(letters, finished, r, tol);
+            if (left > 0) result.notes.push_back(Message(Msg::NoteNarrowLeft, Number(left)));
+        }
+        const bool tabs = options.operation == Operation::CutOut;
+        if (options.finish > 0) {
+            Paths rough = Offset(letters, side * (r + options.finish), tol);
+            OrderPaths(rough, true);
+            CutLoops(out, rough, depths, options, PassOrder::PathByPath, tabs, result.tabs);
+        }
+        OrderPaths(finished, true);
+        result.profiles = finished.size();
+        std::size_t finishTabs = 0;
+        const std::vector<double> last =
+            options.finish > 0 ? std::vector<double>{-options.depth} : depths;
+        CutLoops(out, finished, last, options, PassOrder::PathByPath, tabs, finishTabs);
+        if (options.finish <= 0) result.tabs = finishTabs;
+        break;
+    }
+    case Operation::Pocket:
+    case Operation::Clear: {
+        Paths centreArea;
+        if (options.operation == Operation::Pocket) {
+            centreArea = Offset(letters, -r, tol);
+        } else {
+            const cInt margin = ToInt(options.clearMargin);
+            Path area;
+            if (margin > 0) {
+                const Box box = BoxOf(letters);
+                area = Rectangle(box.minX - margin, box.minY - margin, box.maxX + margin,
+                                 box.maxY + margin);
+            } else {
+                area = Rectangle(0, 0, ToInt(options.workX), ToInt(options.workY));
+            }
+            centreArea =
+                Combine(Offset(Paths{area}, -r, tol), Offset(letters, r, tol), ClipperLib::ctDifference);
+        }
+        if (centreArea.empty()) return refuse(Message(Msg::ToolTooLarge, Number(options.tool.diameter)));
+        if (options.operation == Operation::Pocket) {
+            const double left = AreaLeft(letters, centreArea, r, tol);
+            if (left > 0) result.notes.push_back(Message(Msg::NoteNarrowLeft, Number(left)));
+        }
+        const double step = options.tool.diameter * options.stepOverPercent / 100.0;
+        const Paths roughArea =
+            options.finish > 0 ? Offset(centreArea, -options.finish, tol) : centreArea;
+        const Paths rings = PocketRings(roughArea, step, tol);
+        result.profiles = rings.size();
+        CutLoops(out, rings, depths, options, PassOrder::LevelByLevel, false, result.tabs);
+        if (options.finish > 0) {
+            Paths walls = centreArea;
+            OrderPaths(walls, false);
+            result.profiles += walls.size();
+            CutLoops(out, walls, {-options.depth}, options, PassOrder::PathByPath, false, result.tabs);
+        }
+        break;
+    }
+    }
+    // The way up and home is the program's ending, in the controller's own words.
+    return result;
+}
+
+}  // namespace tracemill

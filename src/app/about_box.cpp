@@ -46,10 +46,12 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     Version =
         NewLabel(Panel1, QStringLiteral("ver %1").arg(QLatin1String(kProgramVersion)), 88, 40, false);
     Copyright = NewLabel(Panel1, QStringLiteral("Copyright (C) Tracemill developers"), 8, 80, false);
-    Contact = NewLabel(Panel1, QStringLiteral("ご連絡は配布元の窓口までお寄せください"), 8, 104, true);
-    WebPage =
-        NewLabel(Panel1, QStringLiteral("配布元: Tracemill プロジェクトのウェブページ"), 8, 128, true);
-    Thanks = NewLabel(Panel1, QStringLiteral("ご利用いただいている皆様に感謝します"), 8, 152, true);
+    // Only what holds: where the manual is, where a fault goes, and that no licence is given yet
+    // (the tree has no licence file; the line changes with the first one).
+    Contact = NewLabel(Panel1, QStringLiteral("不具合の報告: README.md の｢不具合の報告｣"), 8, 104, true);
+    WebPage = NewLabel(Panel1, QStringLiteral("説明書: ﾌﾟﾛｸﾞﾗﾑのｿｰｽに同梱の README.md"), 8, 128, true);
+    Thanks =
+        NewLabel(Panel1, QStringLiteral("ﾗｲｾﾝｽ: 未定 (LICENSE ﾌｧｲﾙはまだありません)"), 8, 152, true);
 
     OKButton = new QPushButton(QStringLiteral("OK"), this);
     OKButton->setGeometry(111, 196, 75, 25);

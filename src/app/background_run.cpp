@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
 #include <QProgressBar>
@@ -60,6 +61,13 @@ public:
         bar_->setValue(value);
     }
 
+    // The work has ended: its results stand, there is nothing left to stop.
+    void Finish() {
+        bar_->setRange(0, 1000);
+        bar_->setValue(1000);
+        buttons_->setEnabled(false);
+    }
+
     void reject() override {
         // The box stays until the work has noticed; the button cannot be pressed twice.
         control_.AskToStop();
@@ -98,8 +106,21 @@ bool RunInBackground(QWidget* parent, const BackgroundRunOptions& options,
     QTimer showBox;
     showBox.setSingleShot(true);
     QObject::connect(&showBox, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QElapsedTimer clock;
+    clock.start();
     showBox.start(std::max(0, options.showAfterMs));
     if (!finished.load()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // The box is put off while the progress so far says the run ends within the box's minimum
+    // time; looked at again every 50 ms.
+    auto endsSoon = [&] {
+        const double done = control.Fraction();
+        if (done <= 0.0) return false;
+        return static_cast<double>(clock.elapsed()) * (1.0 - done) / done < options.minShownMs;
+    };
+    while (!finished.load() && endsSoon()) {
+        showBox.start(50);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
     showBox.stop();
     if (!finished.load()) {
         ProgressBox box(parent, options.label, control);
@@ -108,9 +129,20 @@ bool RunInBackground(QWidget* parent, const BackgroundRunOptions& options,
         poll.start(50);
         box.Update();
         box.show();
+        QElapsedTimer shown;
+        shown.start();
         // The worker's quit may already be queued; one more loop turn takes it.
         while (!finished.load()) loop.exec();
         poll.stop();
+        // Shown, it stays its minimum time, full, unless the user stopped the run.
+        if (!control.StopAsked() && shown.elapsed() < options.minShownMs) {
+            box.Finish();
+            QTimer linger;
+            linger.setSingleShot(true);
+            QObject::connect(&linger, &QTimer::timeout, &loop, &QEventLoop::quit);
+            linger.start(static_cast<int>(options.minShownMs - shown.elapsed()));
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        }
         box.hide();
     }
     worker.join();

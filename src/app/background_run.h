@@ -37,6 +37,9 @@ private:
 struct BackgroundRunOptions {
     QString label;          // the progress box's text
     int showAfterMs = 500;  // a shorter run shows no box
+    // A box once shown stays at least this long, so that it never flashes; a run that its
+    // progress so far says will end sooner than that shows no box yet.
+    int minShownMs = 400;
 };
 
 // Runs work on a worker thread and returns when it has ended. False when the user asked to

@@ -351,6 +351,16 @@ void TMainForm::OutputToolButtonClick() {
     const std::optional<QImage> outlineImageBefore = outlineImage_;
     TraceJob trace;
     if (MakeFontImage(trace.layout) != 0) return;
+    // A character the font lacks would be cut as the missing-glyph shape: only if the user
+    // says so.
+    if (trace.layout && !trace.layout->missing.empty() &&
+        !CurrentPrompts().Confirm(
+            this, QStringLiteral("確認"),
+            ShownMessage(Msg::ConfirmGlyphsMissing, NameCharacters(trace.layout->missing)))) {
+        fontImage_ = fontImageBefore;
+        FontPaintBox->update();
+        return;
+    }
     if (PrepareTrace(trace) != 0) return;
     // Every input is read before the work starts, the program's settings too. One that cannot
     // be read ends the command where the program's stage reads it: after the trace is shown.

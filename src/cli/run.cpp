@@ -20,6 +20,7 @@
 #include "settings/job_file.h"
 #include "settings/profile_file.h"
 #include "settings/stage_inputs.h"
+#include "trace/glyph_layout.h"
 
 namespace tracemill::cli {
 namespace fs = std::filesystem;
@@ -284,6 +285,12 @@ void MakeAndWrite(const Options& o, const std::string& text, Color textColor, Gl
     RunResults results;
     const std::string error = RunStages(text, textColor, glyphs, controls, results, progress);
     if (!error.empty()) throw RunError{error};
+    // Before anything is written: under --strict a lacking character ends the run.
+    if (!results.missing.empty()) {
+        const std::string missing = Message(Msg::GlyphsMissing, NameCharacters(results.missing));
+        if (o.strict) throw RunError{missing};
+        std::cerr << "tracemill: " << missing << "\n";
+    }
     clock.Lap("stages", std::to_string(results.trace.lineCount) + " coordinate lines, " +
                             std::to_string(results.nc.lineCount) + " program lines");
     // Everything is made before anything is written, so a failing stage leaves no files.

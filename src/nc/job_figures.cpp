@@ -103,9 +103,14 @@ std::string FormatJobFigures(const JobFigures& figures) {
     const double seconds = std::floor(figures.minutes * 60.0 + 0.5);
     const double minutes = std::floor(seconds / 60.0);
     const double rest = seconds - minutes * 60.0;
+    // From an hour on, hours: "451分22秒" has to be worked out before it means anything.
+    const double hours = std::floor(minutes / 60.0);
+    const std::string time = hours > 0
+                                 ? WholeText(hours) + "時間" + WholeText(minutes - hours * 60.0) + "分"
+                                 : WholeText(minutes) + "分";
     return "切削長 " + OneDecimal(figures.cuttingLength) + " 早送り長 " +
            OneDecimal(figures.rapidLength) + " ﾌﾟﾗﾝｼﾞ " + std::to_string(figures.plunges) +
-           " 推定時間 " + WholeText(minutes) + "分" + WholeText(rest) + "秒";
+           " 推定時間 " + time + WholeText(rest) + "秒";
 }
 
 std::string FormatLetteringBox(const JobFigures& figures) {

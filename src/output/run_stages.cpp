@@ -19,6 +19,7 @@ std::string RunStages(std::string_view text, Color textColor, GlyphSource& glyph
     if (std::string refused = CheckTraceOptions(options); !refused.empty()) return refused;
     // Drawn from the glyph positions the trace follows, so that the picture shows what is cut.
     const GlyphLayout layout = LayOutText(text, glyphs, layoutOptions);
+    results.missing = layout.missing;
     results.fontImage = RgbImage(width, height);
     DrawLayout(results.fontImage.View(), layout, textColor, background);
 

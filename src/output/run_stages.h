@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "nc/nc_program.h"
 #include "ops/operation_program.h"
@@ -20,6 +21,8 @@ struct RunResults {
     TraceResult trace;
     NcResult nc;
     OperationFigures operation;  // of the tool's operation, when one other than the outline is chosen
+    // The characters the font lacks, traced as its missing-glyph shape (see GlyphLayout).
+    std::vector<char32_t> missing;
 };
 
 // One make-data run with the given glyphs and live values, each stage reading what the window's

@@ -74,6 +74,10 @@ constexpr MessageRow kMessages[] = {
     {Msg::StrokeFontLineInvalid, "一筆書きﾌｫﾝﾄ %s の %s 行目を読めません"},
     {Msg::StrokeFontEmpty, "一筆書きﾌｫﾝﾄ %s に字形がありません"},
     {Msg::NotInStrokeFont, "一筆書きﾌｫﾝﾄにない文字です"},
+    {Msg::GlyphsMissing, "ﾌｫﾝﾄにない文字があります: %s"},
+    {Msg::ConfirmGlyphsMissing,
+     "ﾌｫﾝﾄにない文字があります: %s\nこれらの文字は代わりの記号の形で加工されます。このまま作成しますか "
+     "?"},
 
     {Msg::DivisionCountBelowOne, "多点線(ｽﾌﾟﾗｲﾝ)の分割数は1以上を指定してください"},
     {Msg::ToleranceNotPositive, "許容誤差は0より大きい数値を指定してください"},

@@ -79,6 +79,8 @@ enum class Msg {
     StrokeFontLineInvalid,  // path, line number
     StrokeFontEmpty,        // path
     NotInStrokeFont,
+    GlyphsMissing,         // the characters ("U+20BB7 𠮷, ...")
+    ConfirmGlyphsMissing,  // the characters
 
     // The outline tracer.
     DivisionCountBelowOne,

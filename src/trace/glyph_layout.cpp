@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <new>
 
 #include "platform/messages.h"
@@ -235,6 +236,7 @@ GlyphLayout LayOutText(std::string_view utf8, GlyphSource& source, const LayoutO
     try {
         const bool lines = options.plate.lines;
         std::vector<std::vector<Character>> chars(1);
+        std::vector<char32_t> missing;
         for (std::size_t pos = 0; pos < text->size();) {
             const std::size_t at = pos;
             char32_t code;
@@ -247,6 +249,8 @@ GlyphLayout LayOutText(std::string_view utf8, GlyphSource& source, const LayoutO
             const std::optional<GlyphId> glyph = source.FindGlyph(code);
             if (!glyph && IsFormat(code)) continue;
             // A character no face has shows as the missing-glyph shape of the face asked for.
+            if (!glyph && std::find(missing.begin(), missing.end(), code) == missing.end())
+                missing.push_back(code);
             chars.back().push_back({at, code, glyph.value_or(GlyphId{})});
         }
         const auto layOut = [&](const std::vector<Character>& line, GlyphLayout& into) {
@@ -269,12 +273,40 @@ GlyphLayout LayOutText(std::string_view utf8, GlyphSource& source, const LayoutO
             }
             layout = SetPlate(plate, source, options);
         }
+        layout.missing = std::move(missing);
     } catch (const std::bad_alloc&) {
         layout.status = 1;
         layout.error = Message(Msg::OutOfMemory);
         layout.sourceError = true;
     }
     return layout;
+}
+
+std::string NameCharacters(const std::vector<char32_t>& codes) {
+    std::string names;
+    for (char32_t code : codes) {
+        if (!names.empty()) names += ", ";
+        char number[16];
+        std::snprintf(number, sizeof number, "U+%04X ", static_cast<unsigned>(code));
+        names += number;
+        // The character itself, as UTF-8.
+        if (code < 0x80) {
+            names += static_cast<char>(code);
+        } else if (code < 0x800) {
+            names += static_cast<char>(0xC0 | (code >> 6));
+            names += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            names += static_cast<char>(0xE0 | (code >> 12));
+            names += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            names += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            names += static_cast<char>(0xF0 | (code >> 18));
+            names += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            names += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            names += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return names;
 }
 
 bool VisitNativeOutline(const std::vector<uint8_t>& outline, OutlineVisitor& visitor) {

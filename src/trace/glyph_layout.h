@@ -78,6 +78,9 @@ struct GlyphLayout {
     // The Y that is the font image's top row (image row = imageTop - Y): horizontally the top
     // of the line, its ascender above the first glyph's baseline; vertically the column's top.
     int32_t imageTop = 0;
+    // The characters no face has a glyph for, each once, in string order: they are laid out,
+    // drawn and traced as the missing-glyph shape of the face asked for.
+    std::vector<char32_t> missing;
     int status = 0;     // 0 laid out; 1 failed, glyphs holding what was laid before the failure
     std::string error;  // message for the user when status != 0
     // The failure came from the font (a glyph source or font file), to be shown as a system
@@ -97,6 +100,9 @@ struct GlyphLayout {
 // Text that is not UTF-8 is refused with nothing laid out; a failing glyph source ends the
 // layout with what was laid before.
 GlyphLayout LayOutText(std::string_view utf8, GlyphSource& source, const LayoutOptions& options = {});
+
+// Characters for a message: "U+20BB7 𠮷, U+1F600 😀".
+std::string NameCharacters(const std::vector<char32_t>& codes);
 
 // A walk over native records as a drawing path: each contour starts with MoveTo and ends with
 // Close; a spline record becomes its quadratic pieces with the implied midpoints. Pixels, y up.

@@ -3,9 +3,12 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -46,6 +49,7 @@ private slots:
     void stopAskedByTheButtonOrEsc();
     void failureComesBackToTheCaller();
     void partsScaleIntoTheWhole();
+    void aBoxOnceShownStaysItsMinimumTime();
 };
 
 void BackgroundRunTest::shortWorkShowsNoBox() {
@@ -129,3 +133,43 @@ void BackgroundRunTest::partsScaleIntoTheWhole() {
 
 TRACEMILL_WINDOW_TEST_MAIN(BackgroundRunTest)
 #include "background_run_test.moc"
+
+// A run that ends just after its box appeared keeps the box up for the minimum time rather than
+// flashing it; a run whose progress says it is about to end shows no box at all.
+void BackgroundRunTest::aBoxOnceShownStaysItsMinimumTime() {
+    QWidget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QElapsedTimer firstSeen;
+    qint64 lastSeen = -1;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, [&] {
+        if (!ShownBox(&window)) return;
+        if (!firstSeen.isValid()) firstSeen.start();
+        lastSeen = firstSeen.elapsed();
+    });
+    probe.start(5);
+    std::atomic<bool> boxUp{false};
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&] { boxUp = boxUp || ShownBox(&window); });
+    watch.start(1);
+    // No progress reported: nothing to estimate from, so the box comes; the work ends at once.
+    QVERIFY(RunInBackground(&window, {QStringLiteral("..."), 20, 300}, [&](RunControl&) {
+        while (!boxUp) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }));
+    QVERIFY(firstSeen.isValid());
+    QVERIFY2(lastSeen >= 250, qPrintable(QString::number(lastSeen)));
+    QVERIFY(!ShownBox(&window));
+
+    // Nearly done when the box would come: it is put off, and the run ends without one.
+    bool seen = false;
+    QTimer probe2;
+    connect(&probe2, &QTimer::timeout, [&] { seen = seen || ShownBox(&window); });
+    probe2.start(1);
+    QVERIFY(RunInBackground(&window, {QStringLiteral("..."), 100, 400}, [&](RunControl& control) {
+        control.Report(0.95);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        control.Report(1.0);
+    }));
+    QVERIFY(!seen);
+}

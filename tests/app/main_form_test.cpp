@@ -64,6 +64,7 @@ private slots:
     void cancelledFontSelectionCreatesNothing();
     void makeDataFillsTheThreePages();
     void makeDataWithoutFontSelectionUsesTheWindowFont();
+    void charactersTheFontLacksAreCutOnlyWhenTheUserSaysSo();
     void stagesReadUncommittedOptions();
     void fontImageStandsWhereTheOutlineIs_data();
     void fontImageStandsWhereTheOutlineIs();
@@ -725,6 +726,37 @@ void MainFormTest::memoAppendAndClear() {
     list.Clear();
     QCOMPARE(list.Count(), std::size_t{0});
     QCOMPARE(list.Text(), std::string());
+}
+
+void MainFormTest::charactersTheFontLacksAreCutOnlyWhenTheUserSaysSo() {
+    prompts_->fontAnswers.push_back(Choice("IPAGothic", 24));
+    form_->FontToolButton->click();
+    form_->StringEdit->setText(QStringLiteral("AB"));
+    form_->OutputToolButton->click();
+    QVERIFY(prompts_->shown.empty());
+    const QString txt = form_->TxtMemo->toPlainText();
+    const QString nc = form_->NcMemo->toPlainText();
+    const QImage font = *form_->FontImage();
+
+    // Cancelled: every page stays as it was.
+    form_->StringEdit->setText(QString::fromUtf8("A\U00020BB7B"));
+    prompts_->confirmAnswer = false;
+    form_->OutputToolButton->click();
+    QCOMPARE(prompts_->shown.size(), std::size_t{1});
+    QCOMPARE(prompts_->shown[0].kind, QStringLiteral("confirm"));
+    QVERIFY2(prompts_->shown[0].text.contains(QString::fromUtf8("U+20BB7 \U00020BB7")),
+             qPrintable(prompts_->shown[0].text));
+    QCOMPARE(form_->TxtMemo->toPlainText(), txt);
+    QCOMPARE(form_->NcMemo->toPlainText(), nc);
+    QCOMPARE(*form_->FontImage(), font);
+
+    // Continued: the run goes on as before, the lacking character cut as the font's box.
+    prompts_->shown.clear();
+    prompts_->confirmAnswer = true;
+    form_->OutputToolButton->click();
+    QCOMPARE(prompts_->shown.size(), std::size_t{1});
+    QVERIFY(form_->TxtMemo->toPlainText() != txt);
+    QVERIFY(!form_->NcMemo->toPlainText().isEmpty());
 }
 
 TRACEMILL_WINDOW_TEST_MAIN(MainFormTest)

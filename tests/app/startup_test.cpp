@@ -1,6 +1,7 @@
 // Start-up: the three windows, the main window's fixed size from the work area, and
 // exceptions at start-up and in handlers.
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -48,6 +49,19 @@ QStringList Captions(const QMenu* menu) {
         captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
     return captions;
 }
+
+// Counts the window state changes of the object it watches.
+class StateChangeCounter : public QObject {
+public:
+    explicit StateChangeCounter(int* count) : count_(count) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowStateChange) ++*count_;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    int* count_;
+};
 
 }  // namespace
 
@@ -210,9 +224,17 @@ void StartupTest::windowKeepsItsSizeAgainstResizeAndMaximise() {
 
     form.resize(size + QSize(100, 80));
     QCOMPARE(form.size(), size);
+    // The maximise request comes back as a state change, which the window turns down; the
+    // size is looked at once that change has been handled, with nothing of it left queued.
+    int stateChanges = 0;
+    StateChangeCounter counter(&stateChanges);
+    form.installEventFilter(&counter);
     form.showMaximized();
+    QTRY_VERIFY(stateChanges > 0);
     QTRY_VERIFY(!form.isMaximized());
-    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    form.removeEventFilter(&counter);
     QCOMPARE(form.size(), size);
     QCOMPARE(form.FontPaintBox->size(), QSize(450, 150));
 
@@ -258,8 +280,19 @@ void StartupTest::aboutBoxContents() {
     QCOMPARE(box.OKButton->geometry(), QRect(111, 196, 75, 25));
     QCOMPARE(box.Panel1->geometry(), QRect(8, 8, 281, 177));
     QVERIFY(box.ProgramIcon->pixmap().size().isValid());
-    for (QLabel* line : {box.Copyright, box.Contact, box.WebPage, box.Thanks})
+    // Each line says something true and fits the panel on one line; none is a stand-in.
+    for (QLabel* line : {box.Copyright, box.Contact, box.WebPage, box.Thanks}) {
         QVERIFY(!line->text().isEmpty());
+        QVERIFY2(!line->text().contains(QStringLiteral("配布元")), qPrintable(line->text()));
+        QVERIFY2(line->fontMetrics().horizontalAdvance(line->text()) <= box.Panel1->width() - 16,
+                 qPrintable(line->text()));
+    }
+    QVERIFY(box.Contact->text().contains(QStringLiteral("README.md")));
+    QVERIFY(box.Thanks->text().startsWith(QStringLiteral("ﾗｲｾﾝｽ")));
+    // The README names the section the box sends a fault report to.
+    QFile readme(QStringLiteral(TRACEMILL_TEST_DATA "/../../README.md"));
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(readme.readAll()).contains(QStringLiteral("## 不具合の報告")));
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
     QTest::keyClick(&box, Qt::Key_Return);  // the default button

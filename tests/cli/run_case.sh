@@ -34,7 +34,8 @@ done < "$dir/args"
 limit=unlimited
 if [ -f "$dir/memory" ]; then
   # AddressSanitizer reserves terabytes of address space, so no limit can be set under it.
-  if grep -q __asan_init "$exe"; then echo "not run: a memory limit does not work under AddressSanitizer"; exit 0; fi
+  # 77 is CTest's skip code here (tests/cli/CMakeLists.txt): the case is counted as not run.
+  if grep -q __asan_init "$exe"; then echo "not run: a memory limit does not work under AddressSanitizer"; exit 77; fi
   limit=$(cat "$dir/memory")
 fi
 input=/dev/null

@@ -59,6 +59,27 @@ TEST_P(WorkedExampleTest, FiguresAsComputedByHand) {
     EXPECT_EQ(WorkAreaWarning(CheckWorkArea(f, 450, 150)), "");
 }
 
+// The time from an hour on is given in hours, minutes and seconds, rounded to the second first.
+TEST(FormatJobFigures, TimeInHoursFromAnHourOn) {
+    const struct {
+        const char* name;
+        double minutes;
+        const char* time;
+    } rows[] = {
+        {"under a minute", 10.13 / 60, "0分10秒"},
+        {"just under an hour", 59 + 59.4 / 60, "59分59秒"},
+        {"rounds up to the hour", 59 + 59.6 / 60, "1時間0分0秒"},
+        {"a long job", 451 + 22.0 / 60, "7時間31分22秒"},
+        {"a day and more", 25 * 60 + 1 + 1.0 / 60, "25時間1分1秒"},
+    };
+    for (const auto& row : rows) {
+        JobFigures f;
+        f.minutes = row.minutes;
+        const std::string text = FormatJobFigures(f);
+        EXPECT_EQ(text.substr(text.rfind(' ') + 1), row.time) << row.name;
+    }
+}
+
 // Rapids: start to the first point, down to Z3 (47), lift to Z3 (3.1), over to the second
 // contour (40), up to Z50 (50.1), back to X0 Y0.
 INSTANTIATE_TEST_SUITE_P(TwoContours, WorkedExampleTest,
@@ -164,11 +185,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "切削長 0.3 早送り長 12345.6 ﾌﾟﾗﾝｼﾞ 0 推定時間 0分59秒"},
         FormatCase{"CarryIntoWhole", 9.96, 99.95, 1, 59.6,
                    "切削長 10.0 早送り長 100.0 ﾌﾟﾗﾝｼﾞ 1 推定時間 1分0秒"},
-        FormatCase{"HoursStayMinutes", 1e7, 0, 3, 7290.6,
-                   "切削長 10000000.0 早送り長 0.0 ﾌﾟﾗﾝｼﾞ 3 推定時間 121分31秒"},
-        FormatCase{
-            "Huge", 1e20, 0, 0, 6e20,
-            "切削長 100000000000000000000.0 早送り長 0.0 ﾌﾟﾗﾝｼﾞ 0 推定時間 10000000000000000000分0秒"},
+        FormatCase{"TwoHours", 1e7, 0, 3, 7290.6,
+                   "切削長 10000000.0 早送り長 0.0 ﾌﾟﾗﾝｼﾞ 3 推定時間 2時間1分31秒"},
+        FormatCase{"Huge", 1e20, 0, 0, 6e20,
+                   "切削長 100000000000000000000.0 早送り長 0.0 ﾌﾟﾗﾝｼﾞ 0 推定時間 "
+                   "166666666666666656時間0分0秒"},
         // Figures no path the reader reads can have are shown as "-", never cast.
         FormatCase{"Infinite", INFINITY, 1, 0, INFINITY, "切削長 - 早送り長 1.0 ﾌﾟﾗﾝｼﾞ 0 推定時間 -"},
         FormatCase{"NotANumber", NAN, NAN, 1, NAN, "切削長 - 早送り長 - ﾌﾟﾗﾝｼﾞ 1 推定時間 -"},

@@ -616,7 +616,9 @@ TEST(ToleranceMode, RealGlyphsStayWithinTheToleranceInTheFewestSteps) {
     const double rounding = std::sqrt(2.0) * 0.0005;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        if (!std::filesystem::exists(row.file)) continue;
+        // The fonts are part of the set-up (setup.sh installs them): a missing one is a failure,
+        // not a row that passes untested.
+        ASSERT_TRUE(std::filesystem::exists(row.file)) << row.file;
         FreeTypeGlyphSource source({row.file, row.index}, 64);
         const std::vector<uint8_t> buffer = Outline(source, row.code);
         ASSERT_FALSE(buffer.empty()) << source.LastError();
@@ -710,6 +712,9 @@ struct Piece {
 struct Chain {
     double sx, sy;
     std::vector<Piece> pieces;
+    // The font's contour starts on one of its points: its first, or its last when the first is
+    // off the curve. Otherwise it starts between the two, at a midpoint.
+    bool startsOnPoint = true;
 };
 
 std::string Describe(const std::vector<Piece>& pieces) {
@@ -778,6 +783,14 @@ std::vector<Chain> ChainsOfFreeType(FT_Outline* outline) {
         return 0;
     };
     EXPECT_EQ(FT_Outline_Decompose(outline, &funcs, &chains), 0);
+    // One chain per contour, in order, lone points included.
+    for (std::size_t i = 0; i < chains.size() && i < static_cast<std::size_t>(outline->n_contours);
+         ++i) {
+        const int first = i == 0 ? 0 : outline->contours[i - 1] + 1;
+        const int last = outline->contours[i];
+        chains[i].startsOnPoint = FT_CURVE_TAG(outline->tags[first]) == FT_CURVE_TAG_ON ||
+                                  FT_CURVE_TAG(outline->tags[last]) == FT_CURVE_TAG_ON;
+    }
     // FreeType closes a contour that ends on the curve with a line back to its start, even one
     // of length 0; in the native layout that edge is implied.
     for (Chain& c : chains) {
@@ -792,9 +805,10 @@ std::vector<Chain> ChainsOfFreeType(FT_Outline* outline) {
 // implied midpoint within half a unit, as FreeType cuts it to whole units), a cubic as quadratic
 // pieces whose ends lie on it at equal steps, the last exactly on the cubic's end.
 std::string Mismatch(const Chain& native, const Chain& font) {
-    // A contour without an on-curve point starts at the midpoint of its last and first points,
-    // which FreeType also cuts to whole units.
-    if (std::fabs(native.sx - font.sx) > 0.5 || std::fabs(native.sy - font.sy) > 0.5) {
+    // A contour whose first and last points are both off the curve starts at their midpoint,
+    // which FreeType cuts to whole units; any other starts exactly on a point of the font.
+    const double startSlack = font.startsOnPoint ? 1e-9 : 0.5;
+    if (std::fabs(native.sx - font.sx) > startSlack || std::fabs(native.sy - font.sy) > startSlack) {
         return "start";
     }
     std::size_t n = 0;

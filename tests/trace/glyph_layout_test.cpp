@@ -203,6 +203,24 @@ TEST(LayOutText, InRealFontsBlanksAdvanceAndControlsVanish) {
     EXPECT_EQ(TraceString("a\tb", *source, options).text, TraceString("a b", *source, options).text);
 }
 
+// A character no installed face has is still laid out (as the missing-glyph shape), and named
+// once, in string order, so that the user can be told before it is cut.
+TEST(LayOutText, NamesTheCharactersNoFaceHas) {
+    auto source = Open("IPAGothic", 15);
+    ASSERT_TRUE(source);
+    for (char32_t code : {U'\U00020BB7', U'\uE000'})
+        if (source->FindGlyph(code))
+            GTEST_SKIP() << "an installed face has U+" << std::hex << static_cast<uint32_t>(code);
+    const GlyphLayout layout = LayOutText("A\U00020BB7B\uE000C\U00020BB7", *source);
+    ASSERT_EQ(layout.status, 0) << layout.error;
+    EXPECT_EQ(layout.glyphs.size(), 6u);
+    EXPECT_EQ(layout.missing, (std::vector<char32_t>{U'\U00020BB7', U'\uE000'}));
+    EXPECT_EQ(NameCharacters(layout.missing), "U+20BB7 \U00020BB7, U+E000 \uE000");
+    // Characters every face has, and controls and format characters, which are not drawn.
+    EXPECT_TRUE(LayOutText("文字ABC \t\x01\u2066", *source).missing.empty());
+    EXPECT_EQ(NameCharacters({U'A', U'\u00E9', U'\u6F22'}), "U+0041 A, U+00E9 \u00E9, U+6F22 \u6F22");
+}
+
 // --- horizontal placement -----------------------------------------------------------------------
 
 TEST(LayOutText, HorizontalKeepsWholePixelCellIncrements) {

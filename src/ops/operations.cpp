@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <numeric>
 
 #include <clipper.hpp>
 
@@ -57,27 +59,6 @@ std::size_t Holes(const Paths& area) {
         area.begin(), area.end(), [](const Path& p) { return !ClipperLib::Orientation(p); }));
 }
 
-// The letters: every contour, united by the nonzero rule.
-Paths Letters(const std::vector<Contour>& contours) {
-    Paths paths;
-    paths.reserve(contours.size());
-    for (const Contour& contour : contours) {
-        Path path;
-        path.reserve(contour.size());
-        for (const NcPoint& p : contour) {
-            const IntPoint q{ToInt(p.x), ToInt(p.y)};
-            if (path.empty() || !(path.back() == q)) path.push_back(q);
-        }
-        while (path.size() > 1 && path.back() == path.front()) path.pop_back();
-        if (path.size() >= 3) paths.push_back(std::move(path));
-    }
-    Paths united;
-    ClipperLib::Clipper clipper;
-    clipper.AddPaths(paths, ClipperLib::ptSubject, true);
-    clipper.Execute(ClipperLib::ctUnion, united, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-    return united;
-}
-
 struct Box {
     cInt minX = std::numeric_limits<cInt>::max();
     cInt minY = std::numeric_limits<cInt>::max();
@@ -85,17 +66,116 @@ struct Box {
     cInt maxY = std::numeric_limits<cInt>::min();
 };
 
+void Extend(Box& box, const Path& path) {
+    for (const IntPoint& q : path) {
+        box.minX = std::min(box.minX, q.X);
+        box.minY = std::min(box.minY, q.Y);
+        box.maxX = std::max(box.maxX, q.X);
+        box.maxY = std::max(box.maxY, q.Y);
+    }
+}
+
 Box BoxOf(const Paths& area) {
     Box box;
-    for (const Path& p : area) {
-        for (const IntPoint& q : p) {
-            box.minX = std::min(box.minX, q.X);
-            box.minY = std::min(box.minY, q.Y);
-            box.maxX = std::max(box.maxX, q.X);
-            box.maxY = std::max(box.maxY, q.Y);
-        }
-    }
+    for (const Path& p : area) Extend(box, p);
     return box;
+}
+
+Path PathOf(const Contour& contour) {
+    Path path;
+    path.reserve(contour.size());
+    for (const NcPoint& p : contour) {
+        const IntPoint q{ToInt(p.x), ToInt(p.y)};
+        if (path.empty() || !(path.back() == q)) path.push_back(q);
+    }
+    while (path.size() > 1 && path.back() == path.front()) path.pop_back();
+    return path;
+}
+
+// Which paths belong together: those whose boxes, grown by reach on every side, meet, and so
+// on from each. Returns the groups, each in the paths' order, ordered by their first path.
+std::vector<std::vector<std::size_t>> Neighbourhoods(const std::vector<Box>& boxes, cInt reach) {
+    const std::size_t n = boxes.size();
+    std::vector<std::size_t> parent(n);
+    std::iota(parent.begin(), parent.end(), std::size_t{0});
+    const auto root = [&](std::size_t i) {
+        while (parent[i] != i) i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    std::vector<std::size_t> byLeft(n);
+    std::iota(byLeft.begin(), byLeft.end(), std::size_t{0});
+    std::sort(byLeft.begin(), byLeft.end(),
+              [&](std::size_t a, std::size_t b) { return boxes[a].minX < boxes[b].minX; });
+    // A sweep along X: the boxes still open where this one begins.
+    std::vector<std::size_t> open;
+    for (const std::size_t i : byLeft) {
+        const Box& b = boxes[i];
+        std::erase_if(open, [&](std::size_t j) { return boxes[j].maxX + 2 * reach < b.minX; });
+        for (const std::size_t j : open) {
+            if (boxes[j].minY - 2 * reach <= b.maxY && b.minY - 2 * reach <= boxes[j].maxY) {
+                const std::size_t a = root(i), c = root(j);
+                if (a != c) parent[std::max(a, c)] = std::min(a, c);
+            }
+        }
+        open.push_back(i);
+    }
+    // Every root is the smallest index of its group, so the groups come in the paths' order.
+    std::vector<std::vector<std::size_t>> groups;
+    std::vector<std::size_t> groupOf(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t r = root(i);
+        if (r == i) {
+            groupOf[i] = groups.size();
+            groups.emplace_back();
+        }
+        groups[groupOf[r]].push_back(i);
+    }
+    return groups;
+}
+
+// The letters: every contour, united by the nonzero rule, in groups that no offset up to reach
+// outward joins. Each group is worked alone: Clipper's sweep carries every edge that crosses
+// its scan line, so one long line of letters at once costs the square of its length, while
+// letter by letter it costs the sum.
+std::vector<Paths> Letters(const std::vector<Contour>& contours, double reach) {
+    Paths paths;
+    paths.reserve(contours.size());
+    std::vector<Box> boxes;
+    boxes.reserve(contours.size());
+    for (const Contour& contour : contours) {
+        Path path = PathOf(contour);
+        if (path.size() < 3) continue;
+        boxes.emplace_back();
+        Extend(boxes.back(), path);
+        paths.push_back(std::move(path));
+    }
+    // A unit more than the offset, for its rounding.
+    const cInt grown = ToInt(reach) + 1;
+    std::vector<Paths> groups;
+    for (const std::vector<std::size_t>& members : Neighbourhoods(boxes, grown)) {
+        ClipperLib::Clipper clipper;
+        for (const std::size_t i : members) clipper.AddPath(paths[i], ClipperLib::ptSubject, true);
+        Paths united;
+        clipper.Execute(ClipperLib::ctUnion, united, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+        if (!united.empty()) groups.push_back(std::move(united));
+    }
+    return groups;
+}
+
+// What a function of one group gives for every group, one after another.
+template <typename F>
+Paths EachGroup(const std::vector<Paths>& groups, F&& f) {
+    Paths all;
+    for (const Paths& group : groups) {
+        Paths part = f(group);
+        all.insert(all.end(), std::make_move_iterator(part.begin()),
+                   std::make_move_iterator(part.end()));
+    }
+    return all;
+}
+
+Paths Joined(const std::vector<Paths>& groups) {
+    return EachGroup(groups, [](const Paths& group) { return group; });
 }
 
 Path Rectangle(cInt x0, cInt y0, cInt x1, cInt y1) {
@@ -344,14 +424,23 @@ void CutLoops(PathBuilder& out, const Paths& paths, const std::vector<double>& d
 
 // The rings that clear an area the tool's centre may run anywhere in: its boundary, then
 // inward by the step-over until nothing is left; innermost first, so every ring after the
-// first cuts beside material already gone.
-Paths PocketRings(const Paths& centreArea, double step, double arcTolerance) {
+// first cuts beside material already gone. Each group's rings are its own (the groups never
+// meet), gathered level by level.
+Paths PocketRings(const std::vector<Paths>& centreAreas, double step, double arcTolerance) {
     std::vector<Paths> levels;
-    levels.push_back(centreArea);
-    for (int k = 1;; ++k) {
-        Paths ring = Offset(centreArea, -step * k, arcTolerance);
-        if (ring.empty()) break;
-        levels.push_back(std::move(ring));
+    const auto add = [&](std::size_t k, Paths& ring) {
+        if (levels.size() <= k) levels.resize(k + 1);
+        levels[k].insert(levels[k].end(), std::make_move_iterator(ring.begin()),
+                         std::make_move_iterator(ring.end()));
+    };
+    for (const Paths& centreArea : centreAreas) {
+        Paths boundary = centreArea;
+        add(0, boundary);
+        for (std::size_t k = 1;; ++k) {
+            Paths ring = Offset(centreArea, -step * static_cast<double>(k), arcTolerance);
+            if (ring.empty()) break;
+            add(k, ring);
+        }
     }
     Paths rings;
     for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
@@ -440,8 +529,11 @@ OperationResult MakeOperation(const std::vector<Contour>& contours, const Operat
 
     const double r = options.tool.diameter / 2;
     const double tol = std::max(options.arcTolerance, 0.001);
-    const Paths letters = Letters(contours);
-    if (letters.empty()) return refuse(Message(Msg::NothingToCut));
+    // The farthest any offset reaches out of the letters.
+    const double reach = r + std::max(options.finish, 0.0);
+    const std::vector<Paths> groups = Letters(contours, reach);
+    if (groups.empty()) return refuse(Message(Msg::NothingToCut));
+    const auto each = [&](auto&& f) { return EachGroup(groups, f); };
 
     std::vector<double> depths = PassDepths(options.depth, options.stepDown);
     result.passes = depths.size() + (options.finish > 0 ? 1 : 0);
@@ -452,19 +544,27 @@ OperationResult MakeOperation(const std::vector<Contour>& contours, const Operat
     case Operation::CutOut:
     case Operation::CutIn: {
         const double side = options.operation == Operation::CutOut ? 1.0 : -1.0;
-        Paths finished = Offset(letters, side * r, tol);
+        std::vector<Paths> finishedGroups;
+        finishedGroups.reserve(groups.size());
+        for (const Paths& letters : groups) finishedGroups.push_back(Offset(letters, side * r, tol));
+        Paths finished = Joined(finishedGroups);
         if (finished.empty()) return refuse(Message(Msg::ToolTooLarge, Number(options.tool.diameter)));
         if (options.operation == Operation::CutOut) {
-            const std::size_t lost =
-                Holes(letters) > Holes(finished) ? Holes(letters) - Holes(finished) : 0;
+            std::size_t before = 0;
+            for (const Paths& letters : groups) before += Holes(letters);
+            const std::size_t after = Holes(finished);
+            const std::size_t lost = before > after ? before - after : 0;
             if (lost > 0) result.notes.push_back(Message(Msg::NoteCountersUncut, lost));
         } else {
-            const double left = AreaLeft(letters, finished, r, tol);
+            double left = 0.0;
+            for (std::size_t i = 0; i < groups.size(); ++i)
+                left += AreaLeft(groups[i], finishedGroups[i], r, tol);
             if (left > 0) result.notes.push_back(Message(Msg::NoteNarrowLeft, Number(left)));
         }
         const bool tabs = options.operation == Operation::CutOut;
         if (options.finish > 0) {
-            Paths rough = Offset(letters, side * (r + options.finish), tol);
+            Paths rough = each(
+                [&](const Paths& letters) { return Offset(letters, side * (r + options.finish), tol); });
             OrderPaths(rough, true);
             CutLoops(out, rough, depths, options, PassOrder::PathByPath, tabs, result.tabs);
         }
@@ -479,10 +579,19 @@ OperationResult MakeOperation(const std::vector<Contour>& contours, const Operat
     }
     case Operation::Pocket:
     case Operation::Clear: {
-        Paths centreArea;
+        // The area the tool's centre may run in, a group at a time where the groups stay apart
+        // (the pocket: each group's letters shrunk), or all at once (clear around: the space
+        // between the letters is one area).
+        std::vector<Paths> centreAreas;
+        double left = 0.0;
         if (options.operation == Operation::Pocket) {
-            centreArea = Offset(letters, -r, tol);
+            for (const Paths& letters : groups) {
+                Paths area = Offset(letters, -r, tol);
+                left += AreaLeft(letters, area, r, tol);
+                if (!area.empty()) centreAreas.push_back(std::move(area));
+            }
         } else {
+            const Paths letters = Joined(groups);
             const cInt margin = ToInt(options.clearMargin);
             Path area;
             if (margin > 0) {
@@ -492,22 +601,25 @@ OperationResult MakeOperation(const std::vector<Contour>& contours, const Operat
             } else {
                 area = Rectangle(0, 0, ToInt(options.workX), ToInt(options.workY));
             }
-            centreArea =
-                Combine(Offset(Paths{area}, -r, tol), Offset(letters, r, tol), ClipperLib::ctDifference);
+            Paths around = Combine(Offset(Paths{area}, -r, tol),
+                                   each([&](const Paths& g) { return Offset(g, r, tol); }),
+                                   ClipperLib::ctDifference);
+            if (!around.empty()) centreAreas.push_back(std::move(around));
         }
-        if (centreArea.empty()) return refuse(Message(Msg::ToolTooLarge, Number(options.tool.diameter)));
-        if (options.operation == Operation::Pocket) {
-            const double left = AreaLeft(letters, centreArea, r, tol);
-            if (left > 0) result.notes.push_back(Message(Msg::NoteNarrowLeft, Number(left)));
-        }
+        if (centreAreas.empty())
+            return refuse(Message(Msg::ToolTooLarge, Number(options.tool.diameter)));
+        if (left > 0) result.notes.push_back(Message(Msg::NoteNarrowLeft, Number(left)));
         const double step = options.tool.diameter * options.stepOverPercent / 100.0;
-        const Paths roughArea =
-            options.finish > 0 ? Offset(centreArea, -options.finish, tol) : centreArea;
-        const Paths rings = PocketRings(roughArea, step, tol);
+        std::vector<Paths> roughAreas;
+        if (options.finish > 0) {
+            for (const Paths& area : centreAreas)
+                roughAreas.push_back(Offset(area, -options.finish, tol));
+        }
+        const Paths rings = PocketRings(options.finish > 0 ? roughAreas : centreAreas, step, tol);
         result.profiles = rings.size();
         CutLoops(out, rings, depths, options, PassOrder::LevelByLevel, false, result.tabs);
         if (options.finish > 0) {
-            Paths walls = centreArea;
+            Paths walls = Joined(centreAreas);
             OrderPaths(walls, false);
             result.profiles += walls.size();
             CutLoops(out, walls, {-options.depth}, options, PassOrder::PathByPath, false, result.tabs);

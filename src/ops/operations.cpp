@@ -422,23 +422,82 @@ void CutLoops(PathBuilder& out, const Paths& paths, const std::vector<double>& d
     }
 }
 
+// The closed path with as few of its vertices as keep it within tolerance (integer units) of
+// itself: split at the vertex farthest from the first, then each half at the vertex farthest
+// from its chord, while that is beyond the tolerance. Too few left for a ring, it stays whole.
+Path Simplified(const Path& path, double tolerance) {
+    const std::size_t n = path.size();
+    if (n < 4) return path;
+    const auto at = [&](std::size_t i) -> const IntPoint& { return path[i % n]; };
+    const auto distance = [&](std::size_t a, std::size_t b, std::size_t i) {
+        const double ax = static_cast<double>(at(a).X), ay = static_cast<double>(at(a).Y);
+        const double dx = static_cast<double>(at(b).X) - ax, dy = static_cast<double>(at(b).Y) - ay;
+        const double px = static_cast<double>(at(i).X) - ax, py = static_cast<double>(at(i).Y) - ay;
+        const double lengthSquared = dx * dx + dy * dy;
+        const double t =
+            lengthSquared > 0 ? std::clamp((px * dx + py * dy) / lengthSquared, 0.0, 1.0) : 0.0;
+        return std::hypot(px - t * dx, py - t * dy);
+    };
+    std::size_t far = 0;
+    double farthest = -1.0;
+    for (std::size_t i = 1; i < n; ++i) {
+        const double d = distance(0, 0, i);
+        if (d > farthest) {
+            farthest = d;
+            far = i;
+        }
+    }
+    std::vector<char> keep(n, 0);
+    keep[0] = keep[far] = 1;
+    std::vector<std::pair<std::size_t, std::size_t>> spans{{0, far}, {far, n}};
+    while (!spans.empty()) {
+        const auto [a, b] = spans.back();
+        spans.pop_back();
+        std::size_t worst = a;
+        double worstDistance = tolerance;
+        for (std::size_t i = a + 1; i < b; ++i) {
+            const double d = distance(a, b, i);
+            if (d > worstDistance) {
+                worstDistance = d;
+                worst = i;
+            }
+        }
+        if (worst == a) continue;
+        keep[worst] = 1;
+        spans.push_back({a, worst});
+        spans.push_back({worst, b});
+    }
+    Path kept;
+    for (std::size_t i = 0; i < n; ++i)
+        if (keep[i]) kept.push_back(path[i]);
+    return kept.size() >= 3 ? kept : path;
+}
+
 // The rings that clear an area the tool's centre may run anywhere in: its boundary, then
 // inward by the step-over until nothing is left; innermost first, so every ring after the
 // first cuts beside material already gone. Each group's rings are its own (the groups never
 // meet), gathered level by level.
+//
+// A ring is the one before it shrunk by the step-over, not the boundary shrunk by k of them:
+// a deep offset of a finely traced outline sends a spike from every vertex across many
+// others. The inner rings are simplified within half the tolerance first, or each would have
+// twice the vertices of the one before (a round join makes two of every vertex of an arc).
+// Only the boundary, the pocket's wall, is kept as the offset made it.
 Paths PocketRings(const std::vector<Paths>& centreAreas, double step, double arcTolerance) {
     std::vector<Paths> levels;
-    const auto add = [&](std::size_t k, Paths& ring) {
+    const auto add = [&](std::size_t k, const Paths& ring) {
         if (levels.size() <= k) levels.resize(k + 1);
-        levels[k].insert(levels[k].end(), std::make_move_iterator(ring.begin()),
-                         std::make_move_iterator(ring.end()));
+        levels[k].insert(levels[k].end(), ring.begin(), ring.end());
     };
+    const double simplify = arcTolerance * kScale / 2;
     for (const Paths& centreArea : centreAreas) {
-        Paths boundary = centreArea;
-        add(0, boundary);
+        add(0, centreArea);
+        Paths ring = centreArea;
+        for (Path& p : ring) p = Simplified(p, simplify);
         for (std::size_t k = 1;; ++k) {
-            Paths ring = Offset(centreArea, -step * static_cast<double>(k), arcTolerance);
+            ring = Offset(ring, -step, arcTolerance);
             if (ring.empty()) break;
+            for (Path& p : ring) p = Simplified(p, simplify);
             add(k, ring);
         }
     }
@@ -453,10 +512,16 @@ Paths PocketRings(const std::vector<Paths>& centreAreas, double step, double arc
 // The area of the parts of the letters the tool cannot reach from the centre area that are
 // worth telling.
 double AreaLeft(const Paths& letters, const Paths& centreArea, double r, double tol) {
-    const Paths left = Combine(letters, Offset(centreArea, r, tol), ClipperLib::ctDifference);
+    // What the tool leaves, opened by half the sliver's width so the corners' slivers vanish:
+    // shrinking a difference is shrinking what is taken from and growing what is taken, which
+    // spares cutting the letters into slivers along the whole outline first. Nothing is left
+    // of most letters.
     const double half = kCornerSliver * r / 2;
+    const Paths shrunk = Combine(Offset(letters, -half, tol), Offset(centreArea, r + half, tol),
+                                 ClipperLib::ctDifference);
+    if (shrunk.empty()) return 0.0;
     double area = 0.0;
-    for (const Path& part : Offset(Offset(left, -half, tol), half, tol)) {
+    for (const Path& part : Offset(shrunk, half, tol)) {
         const double a = ClipperLib::Area(part) / (kScale * kScale);
         if (a >= 4 * r * r) area += a;
     }

@@ -227,6 +227,7 @@ public:
         if (x == x_ && y == y_ && z == z_) return;
         Add(z < z_ ? PathMoveKind::Plunge : PathMoveKind::Feed, x, y, z);
     }
+    void Reserve(std::size_t more) { path_.moves.reserve(path_.moves.size() + more); }
     double X() const { return x_; }
     double Y() const { return y_; }
     double Z() const { return z_; }
@@ -333,24 +334,32 @@ double CutLap(PathBuilder& out, const Loop& loop, double start, double zFrom, do
         return inTab(u + e) ? std::max(level, tabTop) : level;
     };
 
-    // Where anything changes: the vertices on the way, the tabs' edges, the ramp's end.
-    std::vector<double> stops;
-    stops.reserve(2 * loop.Vertices() + 4 * tabs.size() + 2);
+    // Where anything changes: the vertices on the way (in order already, lap after lap), the
+    // tabs' edges and the ramp's end (sorted, then merged in).
+    std::vector<double> vertices;
+    vertices.reserve(loop.Vertices() + loop.Vertices() / 8 + 2);
+    std::vector<double> edges;
+    edges.reserve(6 * tabs.size() + 2);
     for (int lap = 0; lap <= 2; ++lap) {
+        const double shift = lap * length - start;
+        if (shift >= total) break;
         for (std::size_t i = 0; i < loop.Vertices(); ++i) {
-            const double u = loop.VertexAt(i) + lap * length - start;
-            if (u > 0 && u < total) stops.push_back(u);
+            const double u = loop.VertexAt(i) + shift;
+            if (u >= total) break;
+            if (u > 0) vertices.push_back(u);
         }
         for (const Interval& tab : tabs) {
             for (double edge : {tab.from, tab.to}) {
-                const double u = edge + lap * length - start;
-                if (u > 0 && u < total) stops.push_back(u);
+                const double u = edge + shift;
+                if (u > 0 && u < total) edges.push_back(u);
             }
         }
     }
-    if (rampLength > 0) stops.push_back(rampLength);
-    stops.push_back(total);
-    std::sort(stops.begin(), stops.end());
+    if (rampLength > 0) edges.push_back(rampLength);
+    edges.push_back(total);
+    std::sort(edges.begin(), edges.end());
+    std::vector<double> stops(vertices.size() + edges.size());
+    std::merge(vertices.begin(), vertices.end(), edges.begin(), edges.end(), stops.begin());
     stops.erase(std::unique(stops.begin(), stops.end()), stops.end());
 
     const NcPoint first = loop.PointAt(start);
@@ -388,6 +397,11 @@ void CutLoops(PathBuilder& out, const Paths& paths, const std::vector<double>& d
         }
         jobs.push_back(std::move(job));
     }
+    // Room for every move up front: a lap moves to every vertex, up and down at every tab
+    // edge, and travels to its start.
+    std::size_t laps = 0;
+    for (const LoopJob& job : jobs) laps += job.loop.Vertices() + 4 * job.tabs.size() + 6;
+    out.Reserve(laps * depths.size());
     const bool ramp = options.entry == Entry::Ramp;
     const double tabTop = -options.depth + options.tabHeight;
     const auto cut = [&](const LoopJob& job, double& start, double zFrom, double z) {

@@ -566,6 +566,26 @@ void TConfigForm::resizeEvent(QResizeEvent* event) {
     if (ConfigUpperPanel) ConfigUpperPanel->setGeometry(0, 0, width(), 169);
 }
 
+void TConfigForm::ApplySettingChange(const SettingChange& change) {
+    ControlValues values(settings);
+    for (const RowControl& row : rows_) {
+        const SettingDef& def = row.Def();
+        switch (def.kind) {
+        case SettingKind::Integer:
+        case SettingKind::Real:
+        case SettingKind::Text: values.SetText(def, row.Text()); break;
+        case SettingKind::Color: values.SetColor(def, row.SelectedColor()); break;
+        case SettingKind::Boolean: values.SetChecked(def, row.Checked()); break;
+        case SettingKind::Choice:
+            for (int32_t v = 1; v <= def.choices; ++v)
+                if (row.Selected(v)) values.Select(def, v);
+            break;
+        }
+    }
+    change.ApplyTo(values);
+    for (const RowControl& row : rows_) row.Put(values);
+}
+
 // The rows follow the table row for row.
 std::string TConfigForm::Text(const SettingDef& def) const { return rows_.at(RowIndex(def)).Text(); }
 

@@ -12,6 +12,7 @@
 
 #include "app/setting_controls.h"
 #include "settings/live_values.h"
+#include "settings/setting_options.h"
 #include "settings/settings.h"
 
 class QCheckBox;
@@ -63,6 +64,10 @@ public:
     bool Selected(const SettingDef& def, int32_t value) const override;
 
     const std::filesystem::path& IniPath() const { return iniPath_; }
+
+    // Puts values into the controls as a user would type them (a job opened); a row without a
+    // control of its own takes the value into the settings in force, when it can be read.
+    void ApplySettingChange(const SettingChange& change);
 
     // The page of the dialog that holds a group of settings, and back (nullopt for a widget
     // that is none of the four pages).

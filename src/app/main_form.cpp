@@ -46,6 +46,7 @@
 #include "trace/tracer.h"
 #include "platform/numtext.h"
 #include "app/config_form.h"
+#include "app/job_menu.h"
 #include "settings/stage_inputs.h"
 
 namespace tracemill {
@@ -233,7 +234,23 @@ void TMainForm::BuildPages() {
     setCentralWidget(MainPageControl);
 }
 
-void TMainForm::SetConfigForm(TConfigForm* config) { config_ = config; }
+void TMainForm::SetConfigForm(TConfigForm* config) {
+    config_ = config;
+    if (jobs_ || !config_) return;
+    JobMenu::Window window;
+    window.widget = this;
+    window.config = config_;
+    window.text = [this] { return StringEdit->text(); };
+    window.setText = [this](const QString& text) { StringEdit->setText(text); };
+    window.font = [this] { return fontImageFont_; };
+    window.color = [this] { return fontImageColor_; };
+    window.setFont = [this](const QFont& font, const QColor& color) {
+        EnsureImages();
+        fontImageFont_ = font;
+        fontImageColor_ = color;
+    };
+    jobs_ = new JobMenu(FileMenu, FontSelectMenuItem, std::move(window));
+}
 
 TConfigForm& TMainForm::Config() const {
     // The stages read the options dialog's controls; without it there are no settings at all.
@@ -432,7 +449,7 @@ int TMainForm::MakeFontImage(std::shared_ptr<const GlyphLayout>& layout) {
     // A font that cannot be opened leaves the image blank; the trace stage reports it.
     std::string error;
     if (std::unique_ptr<GlyphSource> glyphs =
-            OpenGlyphSource(ToFontRequest(fontImageFont_), /*requireExact=*/false, &error)) {
+            OpenGlyphSource(GlyphRequest(), /*requireExact=*/false, &error)) {
         layout = std::make_shared<const GlyphLayout>(
             LayOutText(StringEdit->text().toStdString(), *glyphs, LetteringLayout()));
         RenderFontImage(*fontImage_, *layout, fontImageColor_, background);
@@ -442,6 +459,13 @@ int TMainForm::MakeFontImage(std::shared_ptr<const GlyphLayout>& layout) {
     }
     FontPaintBox->update();
     return 0;
+}
+
+FontRequest TMainForm::GlyphRequest() const {
+    FontRequest request = ToFontRequest(fontImageFont_);
+    // A height of the lettering rules over the font's size, as on the command line.
+    if (ReadLetteringHeight(Config())) request.pixelSize = kHeightModePixelSize;
+    return request;
 }
 
 LayoutOptions TMainForm::LetteringLayout() const {
@@ -460,7 +484,12 @@ int TMainForm::PrepareTrace(TraceJob& job) {
         return 1;
     }
     job.text = StringEdit->text().toStdString();
-    job.layoutOptions = LetteringLayout();
+    std::string refusedLayout;
+    job.layoutOptions = ReadLayoutOptions(Config(), FontPaintBox->height(), &refusedLayout);
+    if (!refusedLayout.empty()) {
+        CurrentPrompts().Message(this, QString::fromStdString(refusedLayout));
+        return 1;
+    }
     const OutlineColors colors = ReadOutlineColors(Config());
     job.background = ToQColor(colors.background);
     job.lineColor = ToQColor(colors.line);
@@ -486,7 +515,7 @@ int TMainForm::PrepareTrace(TraceJob& job) {
     // The outlines come from the face the font image is drawn with; a family the system lacks
     // is drawn with a substitute, and the substitute's outlines are traced.
     std::string error;
-    job.glyphs = OpenGlyphSource(ToFontRequest(fontImageFont_), /*requireExact=*/false, &error);
+    job.glyphs = OpenGlyphSource(GlyphRequest(), /*requireExact=*/false, &error);
     if (!job.glyphs) {
         clearedAndFilled();
         ShowSystemError(QString::fromStdString(error));

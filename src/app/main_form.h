@@ -32,6 +32,7 @@ class PaintBox;
 class ToolPathView;
 class TAboutBox;
 class TConfigForm;
+class JobMenu;
 struct TraceJob;
 struct NcJob;
 
@@ -46,6 +47,8 @@ public:
     void SetConfigForm(TConfigForm* config);
     void SetAboutBox(TAboutBox* about);
     TConfigForm* ConfigForm() const { return config_; }
+    // Open and save job in the file menu; made with the options dialog, whose values a job holds.
+    JobMenu* Jobs() const { return jobs_; }
 
     // The outer size rule: width = FontWorkX + 16, height = FontWorkY + 121. On this platform the
     // window is sized so that FontPaintBox measures exactly (width - 16) x (height - 121).
@@ -150,6 +153,9 @@ private:
     // The font image stage, keeping the layout it drew for the trace of the same run.
     int MakeFontImage(std::shared_ptr<const GlyphLayout>& layout);
     LayoutOptions LetteringLayout() const;
+    // The font whose outlines the stages take: the chosen one, at the height's size when a
+    // height of the lettering is set.
+    FontRequest GlyphRequest() const;
     int PrepareTrace(TraceJob& job);
     int ApplyTrace(TraceJob& job);
     void PrepareNc(NcJob& job) const;
@@ -184,6 +190,7 @@ private:
     bool running_ = false;        // a make-data run is under way
 
     TConfigForm* config_ = nullptr;
+    JobMenu* jobs_ = nullptr;
     QString savePath_;       // the save dialog's remembered path
     bool pathStale_ = true;  // the nc page changed since the path page last read it
     std::pair<int32_t, int32_t> shownArea_{-1, -1};

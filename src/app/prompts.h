@@ -34,6 +34,8 @@ public:
     // The save dialog with one file-type entry; nullopt when cancelled.
     virtual std::optional<QString> ChooseSaveFile(QWidget* parent, const QString& filter,
                                                   const QString& proposed) = 0;
+    // The open dialog with one file-type entry; nullopt when cancelled.
+    virtual std::optional<QString> ChooseOpenFile(QWidget* parent, const QString& filter) = 0;
 };
 
 // A message of the program's table as a window shows it.

@@ -163,6 +163,28 @@ void RowControl::Show(const Settings& settings) const {
     }
 }
 
+void RowControl::Put(const LiveValues& values) const {
+    const SettingDef& def = *def_;
+    switch (def.kind) {
+    case SettingKind::Integer:
+    case SettingKind::Real:
+    case SettingKind::Text: edit_->setText(QString::fromStdString(values.Text(def))); break;
+    case SettingKind::Color: color_->SetColor(values.SelectedColor(def)); break;
+    case SettingKind::Boolean: check_->setChecked(values.Checked(def)); break;
+    case SettingKind::Choice:
+        for (int32_t value = 1; value <= def.choices; ++value) {
+            if (!values.Selected(def, value)) continue;
+            if (list_) {
+                list_->setCurrentIndex(value - 1);
+            } else {
+                radios_[static_cast<std::size_t>(value - 1)]->setChecked(true);
+            }
+            break;
+        }
+        break;
+    }
+}
+
 bool RowControl::Take(Settings& settings) const {
     const SettingDef& def = *def_;
     switch (def.kind) {

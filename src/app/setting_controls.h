@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/live_values.h"
 #include "settings/settings.h"
 
 class QCheckBox;
@@ -45,6 +46,10 @@ public:
     // not an integer, std::runtime_error for a Real row that is not a number; false when a
     // Choice row has nothing selected (the record keeps its value).
     bool Take(Settings& settings) const;
+
+    // Live values into the control, as a user would type them: a text is shown as it is, even
+    // one that is not a number; a choice no value selects leaves the control as it was.
+    void Put(const LiveValues& values) const;
 
     // The live value, as LiveValues reads it.
     std::string Text() const;

@@ -1,11 +1,15 @@
 #include "cli/options.h"
 
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 
 #include "output/name_clash.h"
 #include "output/series.h"
+#include "platform/file_read.h"
 #include "platform/messages.h"
 #include "platform/numtext.h"
+#include "settings/job_file.h"
 #include "trace/lettering_text.h"
 
 namespace tracemill::cli {
@@ -26,6 +30,18 @@ constexpr char kHelp[] =
     "                         既定はこのﾌﾟﾛｸﾞﾗﾑの設定ﾌｧｲﾙ、無ければ既定値\n"
     "  --curve 2point|3point|spline|tolerance  --div N  --tol X (許容誤差 既定 0.01)\n"
     "  --vertical             縦書き (上から下へ)\n"
+    "配置 (銘板のように):\n"
+    "  --height 7.5mm|0.3in   文字の高さ (座標、NC、図面、ﾜｰｸ領域はその単位); ﾌｫﾝﾄの大きさは無視\n"
+    "  --height-of cap|em|ink 高さを測るもの: 大文字 (既定)、em、文字列全体のｲﾝｸ\n"
+    "  --lines                改行で行を分ける (縦書きでは右から左への列)\n"
+    "  --line-spacing F       行の間隔 (em の倍数、既定 1.2)\n"
+    "  --align left|center|right  行の揃え\n"
+    "  --tracking F           文字の後に足す間隔 (em の倍数)   --kerning on|off  ﾌｫﾝﾄのｶｰﾆﾝｸﾞ\n"
+    "  --arc-radius R         半径 R の円弧に沿って並べる   --arc-side outside|inside\n"
+    "  --mirror               左右反転   --rotate DEG  中心の周りに回転 (反時計回り)\n"
+    "ｼﾞｮﾌﾞ:\n"
+    "  --job ﾌｧｲﾙ             文字列、ﾌｫﾝﾄ、設定をｼﾞｮﾌﾞﾌｧｲﾙから (後の指定が優先)\n"
+    "  --save-job ﾌｧｲﾙ        この実行のｼﾞｮﾌﾞを保存\n"
     "  --output-pos all|diff   --center on|off   --work 幅x高さ   --origin-to X,Y\n"
     "  --prog-no ﾃｷｽﾄ   --z ﾃｷｽﾄ   --feed ﾃｷｽﾄ   --spindle ﾃｷｽﾄ\n"
     "  --rapid N              推定時間に使う早送り速度 (毎分、既定 5000)\n"
@@ -79,6 +95,45 @@ int32_t ParseIntArg(const std::string& option, const std::string& value, int32_t
     return v;
 }
 
+// A job read where it stands among the options: what it holds replaces what came before, and
+// options after it replace what it holds.
+void ReadJobOption(Options& o, const std::string& path) {
+    const FileReadResult read = ReadFileCapped(path, kMaxProfileBytes);
+    if (read.status == FileReadResult::Status::TooLarge)
+        throw UsageError{
+            "--job", Message(Msg::FileTooLarge, std::filesystem::path(path), kMaxProfileBytes >> 20)};
+    if (read.status != FileReadResult::Status::Ok)
+        throw UsageError{"--job", Message(Msg::FileNotReadable, std::filesystem::path(path))};
+    OpenedJob opened = ReadJob(ProfileFile::FromText(read.bytes));
+    o.jobFile = path;
+    const Job& job = opened.job;
+    if (job.text) o.text = *job.text;
+    if (job.fontFile) {
+        o.fontFile = *job.fontFile;
+        o.fontFileFromJob = true;
+        o.faceIndex = job.faceIndex.value_or(0);
+        o.jobFamily.reset();
+    } else if (job.family) {
+        o.jobFamily = *job.family;
+        o.familyAfterJob = false;
+        if (o.fontFileFromJob) o.fontFile.reset(), o.fontFileFromJob = false;
+    }
+    if (job.points || job.pixelSize) {
+        o.points.reset();
+        o.pixelSize.reset();
+        o.sizeFromJob = true;
+        const double pixels = job.pixelSize.value_or(0);
+        if (job.points)
+            o.points = *job.points;
+        else if (pixels == std::floor(pixels) && pixels <= INT32_MAX)
+            o.pixelSize = static_cast<int>(pixels);
+        else
+            o.points = pixels * 72 / 96;
+    }
+    if (job.color) o.textColor = *job.color;
+    o.settingChanges.push_back(std::move(opened.settings));
+}
+
 }  // namespace
 
 const char* HelpText() { return kHelp; }
@@ -105,15 +160,25 @@ Options ParseArguments(const std::vector<std::string>& args) {
             o.jobs = static_cast<unsigned>(ParseIntArg(a, value(), 1));
         else if (a == "--nc-from")
             o.ncFrom = value();
-        else if (a == "--font")
+        else if (a == "--font") {
             o.family = value();
-        else if (a == "--font-file")
+            o.familyAfterJob = true;
+            if (o.fontFileFromJob) o.fontFile.reset(), o.fontFileFromJob = false;
+        } else if (a == "--font-file") {
             o.fontFile = value();
+            o.fontFileFromJob = false;
+            o.jobFamily.reset();
+        } else if (a == "--job")
+            ReadJobOption(o, value());
+        else if (a == "--save-job")
+            o.saveJob = value();
         else if (a == "--face-index")
             o.faceIndex = ParseIntArg(a, value(), 0);
-        else if (a == "--size")
+        else if (a == "--size") {
+            if (o.sizeFromJob) o.points.reset(), o.sizeFromJob = false;
             o.pixelSize = ParseIntArg(a, value(), 1);
-        else if (a == "--points") {
+        } else if (a == "--points") {
+            if (o.sizeFromJob) o.pixelSize.reset(), o.sizeFromJob = false;
             const std::string v = value();
             auto pt = TryStrToFloat(v);
             if (!pt || *pt <= 0) throw UsageError{a, Message(Msg::ValueNotPositive, v)};
@@ -152,10 +217,12 @@ Options ParseArguments(const std::vector<std::string>& args) {
     }
     if (o.help || o.version) return o;
     if (o.text) {
-        // Bytes that are no UTF-8 would be drawn and milled as replacement characters; line
-        // breaks and tabs become blanks, as in the window's string field.
+        // Bytes that are no UTF-8 would be drawn and milled as replacement characters. Line
+        // breaks stay, as one LF each, for lettering set in lines; otherwise the layout makes
+        // them blanks, as in the window's string field.
         std::string error;
-        std::optional<std::string> lettering = NormaliseLettering(*o.text, &error);
+        std::optional<std::string> lettering =
+            NormaliseLettering(*o.text, &error, /*keepLineBreaks=*/true);
         if (!lettering) throw UsageError{"--text", error};
         o.text = std::move(*lettering);
     }
@@ -165,27 +232,32 @@ Options ParseArguments(const std::vector<std::string>& args) {
     if (o.jobs != 0 && !o.textFile) throw UsageError{"--jobs", Message(Msg::NeedsTextFile)};
     if ((o.text.has_value() || o.textFile.has_value()) == o.ncFrom.has_value())
         throw UsageError{{}, Message(Msg::GiveOneOf, "--text", "--nc-from")};
-    if (o.family && o.fontFile) throw UsageError{{}, Message(Msg::GiveNotBoth, "--font", "--font-file")};
+    if (o.family && o.fontFile && !o.fontFileFromJob)
+        throw UsageError{{}, Message(Msg::GiveNotBoth, "--font", "--font-file")};
+    if (o.saveJob && !o.text) throw UsageError{"--save-job", Message(Msg::GiveOneOf, "--text", "--job")};
     if (o.pixelSize && o.points) throw UsageError{{}, Message(Msg::GiveNotBoth, "--size", "--points")};
     if (o.ncFrom && (o.txtOut || o.fontBmpOut || o.outlineBmpOut))
         throw UsageError{{}, Message(Msg::NcFromMakesOnlyNc)};
-    if (!o.txtOut && !o.ncOut && !o.fontBmpOut && !o.outlineBmpOut && !o.dxfOut && !o.svgOut && !o.stats)
+    if (!o.txtOut && !o.ncOut && !o.fontBmpOut && !o.outlineBmpOut && !o.dxfOut && !o.svgOut &&
+        !o.stats && !o.saveJob)
         throw UsageError{{}, Message(Msg::NoOutputNamed)};
     if ((o.dxfOut && *o.dxfOut == "-") || (o.svgOut && *o.svgOut == "-"))
         throw UsageError{{}, Message(Msg::DrawingToStdout)};
     if ((o.fontBmpOut && *o.fontBmpOut == "-") || (o.outlineBmpOut && *o.outlineBmpOut == "-"))
         throw UsageError{{}, Message(Msg::ImageToStdout)};
-    if ((o.txtOut == "-") + (o.ncOut == "-") + (o.statsOut == "-") > 1)
+    if ((o.txtOut == "-") + (o.ncOut == "-") + (o.statsOut == "-") + (o.saveJob == "-") > 1)
         throw UsageError{{}, Message(Msg::TwoTextsToStdout)};
     // Before anything is written: an output over an input or over another output would lose
     // one of them.
     std::vector<NamedFile> inputs, outputs;
     for (const auto& [option, name] :
          {std::pair{"--nc-from", &o.ncFrom}, std::pair{"--settings", &o.settingsFile},
-          std::pair{"--text-file", &o.textFile}, std::pair{"--font-file", &o.fontFile}})
+          std::pair{"--text-file", &o.textFile}, std::pair{"--font-file", &o.fontFile},
+          std::pair{"--job", &o.jobFile}})
         if (*name) inputs.push_back({option, **name});
     for (const auto& [option, target] : OutputTargets(o))
         if (*target) outputs.push_back({option, **target});
+    if (o.saveJob) outputs.push_back({"--save-job", *o.saveJob});
     if (const std::optional<FileClash> clash = FindFileClash(inputs, outputs))
         throw UsageError{{},
                          Message(Msg::SameFileTwice, clash->first, clash->second,

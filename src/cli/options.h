@@ -28,6 +28,15 @@ struct Options {
     std::optional<int> pixelSize;
     std::optional<double> points;
     std::optional<std::string> settingsFile;
+    // The last job read (--job), and what of the font it named: its family is used unless a
+    // --font follows it; a --font before it stands in when the job's font is not installed.
+    std::optional<std::string> jobFile;
+    std::optional<std::string> jobFamily;
+    bool familyAfterJob = false;
+    bool fontFileFromJob = false;
+    bool sizeFromJob = false;
+    std::optional<int32_t> textColor;  // the job's colour of the lettering, 0x00BBGGRR
+    std::optional<std::string> saveJob;
     std::vector<SettingChange> settingChanges;  // in the order given
     std::optional<std::string> txtOut, ncOut, fontBmpOut, outlineBmpOut, dxfOut, svgOut;
     bool stats = false;

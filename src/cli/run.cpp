@@ -16,6 +16,8 @@
 #include "platform/messages.h"
 #include "platform/numtext.h"
 #include "platform/text_lines.h"
+#include "platform/font_files.h"
+#include "settings/job_file.h"
 #include "settings/profile_file.h"
 #include "settings/stage_inputs.h"
 
@@ -242,22 +244,38 @@ void RunNcFrom(const Options& o) {
     PutInPlace(batch);
 }
 
-FontSetup SetUpFont(const Options& o) {
+FontSetup SetUpFont(const Options& o, const LiveValues& live) {
     FontSetup setup;
-    if (o.fontFile) {
-        std::error_code ec;
+    std::error_code ec;
+    // A job's font that is not there: the --font given stands in for it, or the run stops.
+    const bool jobFileMissing = o.fontFile && o.fontFileFromJob && !fs::is_regular_file(*o.fontFile, ec);
+    if (jobFileMissing && !o.family)
+        throw RunError{Message(Msg::JobFontMissing, fs::path(*o.jobFile), *o.fontFile)};
+    if (o.fontFile && !jobFileMissing) {
         if (!fs::is_regular_file(*o.fontFile, ec))
             throw RunError{Message(Msg::FontFileNotOpened, fs::path(*o.fontFile))};
         std::optional<std::string> family = FontFileFamily(*o.fontFile, o.faceIndex);
         if (!family) throw RunError{Message(Msg::FontFileNotOpened, fs::path(*o.fontFile))};
         setup.request.family = std::move(*family);
         setup.file = FaceRef{*o.fontFile, o.faceIndex};
+    } else if (o.jobFamily && !o.familyAfterJob) {
+        FontRequest asked;
+        asked.family = *o.jobFamily;
+        const std::optional<FontMatch> match = MatchFont(asked);
+        if (match && match->exact)
+            setup.request.family = *o.jobFamily;
+        else if (o.family)
+            setup.request.family = *o.family;
+        else
+            throw RunError{Message(Msg::JobFontMissing, fs::path(*o.jobFile), *o.jobFamily)};
     } else {
         setup.request.family = o.family.value_or(kWindowFontFamily);
     }
     // A regular face of the family, as the window asks for before a style is chosen.
     setup.request.pixelSize = o.points ? *o.points * 96.0 / 72.0
                                        : static_cast<double>(o.pixelSize.value_or(kWindowFontPixels));
+    // A height of the lettering rules over the font's size, as in the window.
+    if (ReadLetteringHeight(live)) setup.request.pixelSize = kHeightModePixelSize;
     return setup;
 }
 
@@ -288,6 +306,28 @@ void MakeAndWrite(const Options& o, const std::string& text, Color textColor, Gl
     clock.Lap("write", "");
 }
 
+namespace {
+
+// The job of a text run: its lettering, its font as given, and the settings as the run used them.
+Job JobOfRun(const Options& o, const FontSetup& setup) {
+    Job job;
+    job.text = *o.text;
+    if (o.fontFile) {
+        job.fontFile = fs::absolute(*o.fontFile).string();
+        job.faceIndex = o.faceIndex;
+    } else {
+        job.family = setup.request.family;
+    }
+    if (o.points)
+        job.points = *o.points;
+    else
+        job.pixelSize = o.pixelSize.value_or(kWindowFontPixels);
+    job.color = o.textColor;
+    return job;
+}
+
+}  // namespace
+
 void RunText(const Options& o) {
     StageClock clock(o.verbose);
     const ControlValues controls = LoadControlValues(o);
@@ -295,12 +335,16 @@ void RunText(const Options& o) {
 
     if (o.text->empty()) throw RunError{Message(Msg::NoString)};
 
-    const FontSetup setup = SetUpFont(o);
+    const FontSetup setup = SetUpFont(o, controls);
     const std::unique_ptr<GlyphSource> glyphs = setup.OpenGlyphs();
     clock.Lap("font", setup.request.family + " " + FormatGeneral(setup.request.pixelSize) + " px");
 
-    ProgressLine progress(o.progress);
-    MakeAndWrite(o, *o.text, kTextColor, *glyphs, controls, clock, progress.Function());
+    {
+        ProgressLine progress(o.progress);
+        MakeAndWrite(o, *o.text, o.textColor.value_or(kTextColor), *glyphs, controls, clock,
+                     progress.Function());
+    }
+    if (o.saveJob) WriteOutput(*o.saveJob, JobFileText(JobOfRun(o, setup), controls));
 }
 
 }  // namespace tracemill::cli

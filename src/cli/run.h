@@ -68,7 +68,8 @@ struct FontSetup {
     }
 };
 
-FontSetup SetUpFont(const Options& o);
+// With a height set (live), the font is taken at the size the height is scaled from.
+FontSetup SetUpFont(const Options& o, const LiveValues& live);
 
 // Draws and traces one text, then writes the outputs o names.
 void MakeAndWrite(const Options& o, const std::string& text, Color textColor, GlyphSource& glyphs,

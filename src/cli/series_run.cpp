@@ -15,7 +15,7 @@ int RunTextFile(const Options& o) {
     if (lines.empty()) throw RunError{Message(Msg::SeriesListEmpty, fs::path(*o.textFile))};
     clock.Lap("settings", std::to_string(lines.size()) + " lines");
 
-    const FontSetup setup = SetUpFont(o);
+    const FontSetup setup = SetUpFont(o, controls);
     setup.OpenGlyphs();  // a font that is not there fails the command, not each line
     clock.Lap("font", setup.request.family + " " + FormatGeneral(setup.request.pixelSize) + " px");
 
@@ -38,7 +38,8 @@ int RunTextFile(const Options& o) {
                 }
                 StageClock quiet(false);
                 try {
-                    MakeAndWrite(one, line.text, kTextColor, *setup.OpenGlyphs(), controls, quiet);
+                    MakeAndWrite(one, line.text, o.textColor.value_or(kTextColor), *setup.OpenGlyphs(),
+                                 controls, quiet);
                 } catch (const RunError& e) {
                     return e.message;
                 }

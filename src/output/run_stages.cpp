@@ -12,7 +12,9 @@ std::string RunStages(std::string_view text, Color textColor, GlyphSource& glyph
     const int height = ImageExtent(live.Integer(SettingOf(&Settings::FontWorkY)));
 
     const Color background = ReadFontBackground(live);
-    const LayoutOptions layoutOptions = ReadLayoutOptions(live, height);
+    std::string refusedLayout;
+    const LayoutOptions layoutOptions = ReadLayoutOptions(live, height, &refusedLayout);
+    if (!refusedLayout.empty()) return refusedLayout;
     TraceOptions options = ReadTraceOptions(live);
     if (std::string refused = CheckTraceOptions(options); !refused.empty()) return refused;
     // Drawn from the glyph positions the trace follows, so that the picture shows what is cut.

@@ -75,6 +75,7 @@ enum class Msg {
     MixedControlPoints,
     CubicControlsIncomplete,
     OutlineTooLarge,
+    JobFontMissing,         // job file, the font it names
     StrokeFontLineInvalid,  // path, line number
     StrokeFontEmpty,        // path
     NotInStrokeFont,
@@ -143,6 +144,8 @@ enum class Msg {
     ValueNotAColor,          // 'value'
     ValueNotAPair,           // 'value', an example
     ValueNotPositive,        // 'value'
+    ValueNotANumber,         // 'value'
+    ValueNotALength,         // 'value'
     ValueNegative,           // 'value'
     ValueBelow,              // 'value', the least value
     ValueAbove,              // 'value', the largest value

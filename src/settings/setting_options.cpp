@@ -211,6 +211,17 @@ SettingChange ReadSettingOption(std::string_view name, const std::string& value)
             v.text = part;
             break;
         }
+        case OptionRead::AnyNumber: {
+            if (!ReadRealText(part))
+                throw SettingOptionError{option, Message(Msg::ValueNotANumber, part)};
+            v.text = part;
+            break;
+        }
+        case OptionRead::Length:
+            if (!ReadLengthText(part))
+                throw SettingOptionError{option, Message(Msg::ValueNotALength, part)};
+            v.text = part;
+            break;
         case OptionRead::RealOrZero: {
             const std::optional<double> real = ReadRealText(part);
             if (!real || *real < 0) throw SettingOptionError{option, Message(Msg::ValueNegative, part)};
@@ -265,6 +276,47 @@ SettingChange ReadSettingOption(std::string_view name, const std::string& value)
         change.values_.push_back(std::move(v));
     }
     return change;
+}
+
+SettingChange SettingChangeFromProfile(const ProfileFile& file) {
+    SettingChange change;
+    for (const SettingDef& def : kSettingDefs) {
+        const std::optional<std::string> text = file.ReadString(def.section, def.key);
+        if (!text) continue;
+        SettingChange::Value v;
+        v.def = &def;
+        switch (def.kind) {
+        case SettingKind::Integer:
+        case SettingKind::Real:
+        case SettingKind::Text: v.text = *text; break;
+        case SettingKind::Color: v.color = file.ReadInteger(def.section, def.key, 0); break;
+        case SettingKind::Boolean: v.checked = file.ReadBool(def.section, def.key, false); break;
+        case SettingKind::Choice: v.selected = file.ReadInteger(def.section, def.key, 0); break;
+        }
+        change.values_.push_back(std::move(v));
+    }
+    return change;
+}
+
+void WriteControlValues(ProfileFile& file, const LiveValues& live) {
+    for (const SettingDef& def : kSettingDefs) {
+        std::string value;
+        switch (def.kind) {
+        case SettingKind::Integer:
+        case SettingKind::Real:
+        case SettingKind::Text: value = live.Text(def); break;
+        case SettingKind::Color: value = std::to_string(live.SelectedColor(def)); break;
+        case SettingKind::Boolean: value = std::string(1, live.Checked(def) ? '1' : '0'); break;
+        case SettingKind::Choice: {
+            int32_t selected = 0;
+            for (int32_t v = 1; v <= def.choices && selected == 0; ++v)
+                if (live.Selected(def, v)) selected = v;
+            value = std::to_string(selected);
+            break;
+        }
+        }
+        file.WriteString(def.section, def.key, value);
+    }
 }
 
 void SettingChange::ApplyTo(ControlValues& controls) const {

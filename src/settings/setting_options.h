@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "settings/live_values.h"
+#include "settings/profile_file.h"
 #include "settings/settings.h"
 
 namespace tracemill {
@@ -25,6 +26,7 @@ public:
 
 private:
     friend SettingChange ReadSettingOption(std::string_view, const std::string&);
+    friend SettingChange SettingChangeFromProfile(const ProfileFile&);
     struct Value {
         const SettingDef* def = nullptr;
         std::string text;
@@ -42,5 +44,12 @@ bool SettingOptionTakesValue(std::string_view name);
 
 // Reads the value of a setting's option (ignored for a flag); throws SettingOptionError.
 SettingChange ReadSettingOption(std::string_view name, const std::string& value);
+
+// The values a file holds for the controls, row by row where it has the row's key: edits take
+// the text as it stands (as typed), the others are read by the settings file's rules.
+SettingChange SettingChangeFromProfile(const ProfileFile& file);
+// Every row's control as a key of the file, in table order, the edits' texts as they stand:
+// SettingChangeFromProfile gives back the same controls.
+void WriteControlValues(ProfileFile& file, const LiveValues& live);
 
 }  // namespace tracemill

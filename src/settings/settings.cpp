@@ -26,7 +26,7 @@ namespace {
 constexpr int32_t kMostWorkSide = 999999999;
 }  // namespace
 
-const std::array<SettingDef, 37> kSettingDefs{{
+const std::array<SettingDef, 48> kSettingDefs{{
     {SettingPage::Font,
      "font",
      "WorkX",
@@ -107,6 +107,95 @@ const std::array<SettingDef, 37> kSettingDefs{{
      &Settings::TxtVertical,
      0,
      {.name = "--vertical", .read = OptionRead::Flag}},
+    // The lettering set as on a plate, kept together.
+    {SettingPage::Txt,
+     "txt",
+     "Lines",
+     "TxtLines",
+     SettingKind::Boolean,
+     &Settings::TxtLines,
+     0,
+     {.name = "--lines", .read = OptionRead::Flag}},
+    {SettingPage::Txt,
+     "txt",
+     "LineSpacing",
+     "TxtLineSpacing",
+     SettingKind::Real,
+     &Settings::TxtLineSpacing,
+     0,
+     {.name = "--line-spacing", .read = OptionRead::Real}},
+    {SettingPage::Txt,
+     "txt",
+     "Align",
+     "TxtAlign",
+     SettingKind::Choice,
+     &Settings::TxtAlign,
+     3,
+     {.name = "--align", .read = OptionRead::Choice, .values = "left|center|right"}},
+    {SettingPage::Txt,
+     "txt",
+     "Tracking",
+     "TxtTracking",
+     SettingKind::Real,
+     &Settings::TxtTracking,
+     0,
+     {.name = "--tracking", .read = OptionRead::AnyNumber}},
+    {SettingPage::Txt,
+     "txt",
+     "Kerning",
+     "TxtKerning",
+     SettingKind::Boolean,
+     &Settings::TxtKerning,
+     0,
+     {.name = "--kerning", .read = OptionRead::Switch}},
+    {SettingPage::Txt,
+     "txt",
+     "Height",
+     "TxtHeight",
+     SettingKind::Text,
+     &Settings::TxtHeight,
+     0,
+     {.name = "--height", .read = OptionRead::Length}},
+    {SettingPage::Txt,
+     "txt",
+     "HeightOf",
+     "TxtHeightOf",
+     SettingKind::Choice,
+     &Settings::TxtHeightOf,
+     3,
+     {.name = "--height-of", .read = OptionRead::Choice, .values = "cap|em|ink"}},
+    {SettingPage::Txt,
+     "txt",
+     "ArcRadius",
+     "TxtArcRadius",
+     SettingKind::Real,
+     &Settings::TxtArcRadius,
+     0,
+     {.name = "--arc-radius", .read = OptionRead::Real}},
+    {SettingPage::Txt,
+     "txt",
+     "ArcSide",
+     "TxtArcSide",
+     SettingKind::Choice,
+     &Settings::TxtArcSide,
+     2,
+     {.name = "--arc-side", .read = OptionRead::Choice, .values = "outside|inside"}},
+    {SettingPage::Txt,
+     "txt",
+     "Mirror",
+     "TxtMirror",
+     SettingKind::Boolean,
+     &Settings::TxtMirror,
+     0,
+     {.name = "--mirror", .read = OptionRead::Flag}},
+    {SettingPage::Txt,
+     "txt",
+     "Rotate",
+     "TxtRotate",
+     SettingKind::Real,
+     &Settings::TxtRotate,
+     0,
+     {.name = "--rotate", .read = OptionRead::AnyNumber}},
     {SettingPage::Nc,
      "nc",
      "OutputPosKind",
@@ -377,6 +466,24 @@ std::optional<double> ReadRealText(std::string_view text) {
     const std::optional<double> value = TryStrToFloat(text);
     if (!value || !std::isfinite(*value)) return std::nullopt;
     return value;
+}
+
+std::optional<Length> ReadLengthText(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    Length length;
+    if (text.ends_with("mm")) {
+        text.remove_suffix(2);
+    } else if (text.ends_with("in")) {
+        text.remove_suffix(2);
+        length.inches = true;
+    } else {
+        return std::nullopt;
+    }
+    const std::optional<double> value = ReadRealText(text);
+    if (!value || !(*value > 0)) return std::nullopt;
+    length.value = *value;
+    return length;
 }
 
 void SetPageDefaultValues(Settings& settings, SettingPage page) {

@@ -27,7 +27,19 @@ struct Settings {
     int32_t TxtSplineDivNum = 5;
     double TxtCurveTolerance = 0.01;  // in coordinate units
     bool TxtVertical = false;         // vertical lettering (a column, top to bottom)
-    int32_t NcOutputPosKind = 2;      // 1 all coordinates, 2 changed coordinates only
+    // The lettering set as on a plate; these defaults lay it out as one plain line.
+    bool TxtLines = false;        // line breaks start new lines
+    double TxtLineSpacing = 1.2;  // baseline to baseline, a factor of the em
+    int32_t TxtAlign = 1;         // 1 left, 2 centre, 3 right (columns: top, centre, bottom)
+    double TxtTracking = 0;       // added after each character, a factor of the em
+    bool TxtKerning = false;      // the font's own kerning
+    std::string TxtHeight;        // "7.5mm", "0.3in"; empty: the font's size in pixels
+    int32_t TxtHeightOf = 1;      // 1 capitals, 2 em, 3 the ink of the lettering
+    double TxtArcRadius = 0;      // above 0: the lettering on an arc of this radius
+    int32_t TxtArcSide = 1;       // 1 outside (over the top), 2 inside (under the bottom)
+    bool TxtMirror = false;       // reflected in X
+    double TxtRotate = 0;         // degrees counter-clockwise
+    int32_t NcOutputPosKind = 2;  // 1 all coordinates, 2 changed coordinates only
     bool NcCenterWork = true;
     int32_t NcOriginToX = 0;
     int32_t NcOriginToY = 0;
@@ -80,6 +92,8 @@ enum class OptionRead {
     Integer,     // a whole number (the dialog's integer rule), put into the edit as decimal text
     Real,        // a number above 0
     RealOrZero,  // a number of at least 0
+    AnyNumber,   // any finite number
+    Length,      // a number above 0 with its unit, "7.5mm" or "0.3in"
     Text,        // copied as typed, as the program number is; a line break or NUL is refused
     // An NC word's number, copied as typed: a plain decimal (sign, digits, point, no exponent),
     // below the coordinates' limit in magnitude and at least `leastReal`.
@@ -133,7 +147,7 @@ struct SettingDef {
 };
 
 // In the order of writing and reading the file.
-extern const std::array<SettingDef, 37> kSettingDefs;
+extern const std::array<SettingDef, 48> kSettingDefs;
 
 // The row of a field, and a row's place in the table.
 const SettingDef& SettingOf(int32_t Settings::*member);
@@ -149,6 +163,14 @@ const char* PageName(SettingPage page);
 // finite number.
 std::string RealText(double value);
 std::optional<double> ReadRealText(std::string_view text);  // "font", "outline", "txt", "nc"
+
+// A length as the height row holds it: "7.5mm" or "0.3in" (blanks around it ignored); nullopt
+// for anything else, a value of 0 or less included.
+struct Length {
+    double value = 0;
+    bool inches = false;
+};
+std::optional<Length> ReadLengthText(std::string_view text);
 
 // Puts the defaults of one page into the record; the other pages' fields stay.
 void SetPageDefaultValues(Settings& settings, SettingPage page);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/messages.h"
 #include "platform/numtext.h"
 
 namespace tracemill {
@@ -32,11 +33,52 @@ TraceOptions ReadTraceOptions(const LiveValues& live) {
     return options;
 }
 
-LayoutOptions ReadLayoutOptions(const LiveValues& live, int32_t imageHeight) {
+LayoutOptions ReadLayoutOptions(const LiveValues& live, int32_t imageHeight, std::string* refused) {
     LayoutOptions options;
     if (live.Checked(SettingOf(&Settings::TxtVertical))) options.mode = WritingMode::Vertical;
     options.top = imageHeight;
+
+    PlateOptions& plate = options.plate;
+    const auto refuse = [&](std::string message) {
+        if (refused && refused->empty()) *refused = std::move(message);
+    };
+    // A real row that holds no number refuses the run rather than fall back to a default.
+    const auto real = [&](double Settings::*member, double fallback) {
+        const SettingDef& def = SettingOf(member);
+        const std::optional<double> value = live.Real(def);
+        if (!value) refuse(Message(Msg::ValueNotANumber, live.Text(def)));
+        return value.value_or(fallback);
+    };
+    plate.lines = live.Checked(SettingOf(&Settings::TxtLines));
+    plate.lineSpacing = real(&Settings::TxtLineSpacing, 1.2);
+    if (plate.lines && !(plate.lineSpacing > 0))
+        refuse(Message(Msg::ValueNotPositive, live.Text(SettingOf(&Settings::TxtLineSpacing))));
+    const SettingDef& align = SettingOf(&Settings::TxtAlign);
+    if (live.Selected(align, 2)) plate.align = LineAlign::Center;
+    if (live.Selected(align, 3)) plate.align = LineAlign::Right;
+    plate.tracking = real(&Settings::TxtTracking, 0);
+    plate.kerning = live.Checked(SettingOf(&Settings::TxtKerning));
+    const std::string height = live.Text(SettingOf(&Settings::TxtHeight));
+    if (!height.empty()) {
+        if (const std::optional<Length> length = ReadLengthText(height))
+            plate.height = length->value;
+        else
+            refuse(Message(Msg::ValueNotALength, height));
+    }
+    const SettingDef& heightOf = SettingOf(&Settings::TxtHeightOf);
+    if (live.Selected(heightOf, 2)) plate.heightOf = HeightOf::Em;
+    if (live.Selected(heightOf, 3)) plate.heightOf = HeightOf::Ink;
+    plate.arcRadius = real(&Settings::TxtArcRadius, 0);
+    if (plate.arcRadius < 0)
+        refuse(Message(Msg::ValueNotPositive, live.Text(SettingOf(&Settings::TxtArcRadius))));
+    plate.arcInside = live.Selected(SettingOf(&Settings::TxtArcSide), 2);
+    plate.mirror = live.Checked(SettingOf(&Settings::TxtMirror));
+    plate.rotate = real(&Settings::TxtRotate, 0);
     return options;
+}
+
+std::optional<Length> ReadLetteringHeight(const LiveValues& live) {
+    return ReadLengthText(live.Text(SettingOf(&Settings::TxtHeight)));
 }
 
 OutlineColors ReadOutlineColors(const LiveValues& live) {

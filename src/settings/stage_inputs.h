@@ -27,8 +27,20 @@ CurveMode ReadCurveMode(const LiveValues& live);
 TraceOptions ReadTraceOptions(const LiveValues& live);
 
 // Horizontal or vertical lettering; a vertical column starts at the top of an image
-// imageHeight pixels high.
-LayoutOptions ReadLayoutOptions(const LiveValues& live, int32_t imageHeight);
+// imageHeight pixels high. Then the plate: lines, spacing, alignment, tracking, kerning, height,
+// arc, mirror and rotation. A plate value that cannot be used (a text in the file that is no
+// number, or a height that is no length) puts the message refusing it into *refused.
+LayoutOptions ReadLayoutOptions(const LiveValues& live, int32_t imageHeight,
+                                std::string* refused = nullptr);
+
+// The lettering's height when one is set (the coordinates are then in its unit); nullopt when
+// the font's size in pixels rules, or the height is no length.
+std::optional<Length> ReadLetteringHeight(const LiveValues& live);
+
+// With a height set, the font is opened at this size, whatever size was chosen: the layout
+// scales it to the height, and at this size the outline's 1/64-pixel steps stay far below
+// anything a cutter can follow.
+inline constexpr double kHeightModePixelSize = 1000;
 
 // The outline image's colours, background first; its line width apart, as the outline stage
 // clears its page between the two reads.

@@ -9,6 +9,7 @@
 #include "platform/messages.h"
 #include "platform/vertical_shaping.h"
 #include "trace/lettering_text.h"
+#include "trace/plate_layout.h"
 
 namespace tracemill {
 
@@ -217,7 +218,7 @@ GlyphLayout LayOutText(std::string_view utf8, GlyphSource& source, const LayoutO
     // The string ends at a NUL, as a C string would.
     if (std::size_t nul = utf8.find('\0'); nul != std::string_view::npos) utf8 = utf8.substr(0, nul);
     std::string error;
-    const std::optional<std::string> text = NormaliseLettering(utf8, &error);
+    const std::optional<std::string> text = NormaliseLettering(utf8, &error, options.plate.lines);
     if (!text) {
         layout.status = 1;
         layout.error = std::move(error);
@@ -232,21 +233,42 @@ GlyphLayout LayOutText(std::string_view utf8, GlyphSource& source, const LayoutO
         return layout;
     }
     try {
-        std::vector<Character> chars;
+        const bool lines = options.plate.lines;
+        std::vector<std::vector<Character>> chars(1);
         for (std::size_t pos = 0; pos < text->size();) {
             const std::size_t at = pos;
             char32_t code;
             DecodeUtf8(*text, pos, code);
+            if (lines && code == U'\n') {
+                chars.emplace_back();
+                continue;
+            }
             if (IsControl(code)) continue;
             const std::optional<GlyphId> glyph = source.FindGlyph(code);
             if (!glyph && IsFormat(code)) continue;
             // A character no face has shows as the missing-glyph shape of the face asked for.
-            chars.push_back({at, code, glyph.value_or(GlyphId{})});
+            chars.back().push_back({at, code, glyph.value_or(GlyphId{})});
         }
-        if (options.mode == WritingMode::Vertical)
-            LayOutVertically(chars, source, options, layout);
-        else
-            LayOutHorizontally(chars, source, layout);
+        const auto layOut = [&](const std::vector<Character>& line, GlyphLayout& into) {
+            if (options.mode == WritingMode::Vertical)
+                LayOutVertically(line, source, options, into);
+            else
+                LayOutHorizontally(line, source, into);
+        };
+        if (options.plate.Plain()) {
+            layOut(chars.front(), layout);
+        } else {
+            std::vector<PlateLine> plate(chars.size());
+            for (std::size_t k = 0; k < chars.size(); ++k) {
+                layOut(chars[k], plate[k].layout);
+                for (const Character& c : chars[k]) plate[k].chars.push_back({c.code, c.glyph.face});
+                if (plate[k].layout.status != 0) {
+                    plate.resize(k + 1);
+                    break;
+                }
+            }
+            layout = SetPlate(plate, source, options);
+        }
     } catch (const std::bad_alloc&) {
         layout.status = 1;
         layout.error = Message(Msg::OutOfMemory);
@@ -310,6 +332,77 @@ NativeBox NativeOutlineBox(const std::vector<uint8_t>& outline) {
         },
         [](uint16_t, uint16_t) { return true; }, [] {});
     return box;
+}
+
+void InkBox::Add(const InkBox& other) {
+    xMin = std::min(xMin, other.xMin);
+    yMin = std::min(yMin, other.yMin);
+    xMax = std::max(xMax, other.xMax);
+    yMax = std::max(yMax, other.yMax);
+}
+
+namespace {
+
+// The extremes of the drawn path: the ends of every piece and a quadratic's turning points.
+class InkVisitor final : public OutlineVisitor {
+public:
+    InkBox box;
+    void MoveTo(double x, double y) override { At(x, y); }
+    void LineTo(double x, double y) override { At(x, y); }
+    void QuadTo(double cx, double cy, double x, double y) override {
+        Turning(lastX_, cx, x, lastY_, cy, y);
+        Turning(lastY_, cy, y, lastX_, cx, x, true);
+        At(x, y);
+    }
+    void Close() override {}
+
+private:
+    void At(double x, double y) {
+        box.xMin = std::min(box.xMin, x), box.xMax = std::max(box.xMax, x);
+        box.yMin = std::min(box.yMin, y), box.yMax = std::max(box.yMax, y);
+        lastX_ = x, lastY_ = y;
+    }
+    // Where a, b, c (one coordinate of the quadratic) turns, with the other coordinate there.
+    void Turning(double a, double b, double c, double p, double q, double r, bool swapped = false) {
+        const double d = a - 2 * b + c;
+        if (d == 0) return;
+        const double t = (a - b) / d;
+        if (!(t > 0 && t < 1)) return;
+        const double u = 1 - t;
+        const double v = u * u * a + 2 * u * t * b + t * t * c;
+        const double w = u * u * p + 2 * u * t * q + t * t * r;
+        const double keepX = lastX_, keepY = lastY_;
+        if (swapped)
+            At(w, v);
+        else
+            At(v, w);
+        lastX_ = keepX, lastY_ = keepY;
+    }
+    double lastX_ = 0, lastY_ = 0;
+};
+
+}  // namespace
+
+InkBox OutlineInkBox(const std::vector<uint8_t>& outline) {
+    InkVisitor visitor;
+    VisitNativeOutline(outline, visitor);
+    return visitor.box;
+}
+
+bool MapNativePoints(std::vector<uint8_t>& outline,
+                     const std::function<bool(int64_t& x, int64_t& y)>& map) {
+    bool fits = true;
+    const bool whole = WalkPoints(
+        outline.data(), outline.size(),
+        [&](const uint8_t* p, bool) {
+            if (!fits) return;
+            auto* q = const_cast<uint8_t*>(p);
+            int64_t x = ReadFixed16(q);
+            int64_t y = ReadFixed16(q + 4);
+            fits = map(x, y) && WriteFixed16(q, x) && WriteFixed16(q + 4, y);
+        },
+        [](uint16_t, uint16_t) { return true; }, [] {});
+    return whole && fits;
 }
 
 }  // namespace tracemill

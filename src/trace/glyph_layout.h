@@ -3,7 +3,9 @@
 // is cut.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,11 +16,44 @@ namespace tracemill {
 
 enum class WritingMode { Horizontal, Vertical };
 
+enum class LineAlign { Left, Center, Right };
+// What a height in coordinate units measures: the capitals (the ink of "H"), the em, or the ink
+// of the whole lettering from its lowest to its highest point.
+enum class HeightOf { Cap, Em, Ink };
+
+// The lettering set as on a plate. The defaults leave the layout as it has always been: one line
+// of whole-pixel cells, the unit one pixel of the font.
+struct PlateOptions {
+    bool lines = false;        // line breaks start new lines (otherwise they are blanks)
+    double lineSpacing = 1.2;  // baseline to baseline (column to column), as a factor of the em
+    // Each line's ink against the block's: horizontally left, centre, right; in columns top,
+    // centre, bottom.
+    LineAlign align = LineAlign::Left;
+    double tracking = 0;   // added after each character, as a factor of the em
+    bool kerning = false;  // the face's own kerning (horizontal lines only)
+    double height = 0;     // above 0: the lettering is scaled so that heightOf measures this
+    HeightOf heightOf = HeightOf::Cap;
+    // Above 0: each glyph stands on a circle of this radius (after scaling), turned to its
+    // normal; outside reads over the top of the circle, inside under its bottom.
+    double arcRadius = 0;
+    bool arcInside = false;
+    bool mirror = false;  // reflected in X about the lettering's centre
+    double rotate = 0;    // degrees counter-clockwise about the lettering's centre
+    // The em the factors are of; 0 takes the pixel size of the source's first face.
+    double em = 0;
+
+    bool Plain() const {
+        return !lines && tracking == 0 && !kerning && !(height > 0) && !(arcRadius > 0) && !mirror &&
+               rotate == 0;
+    }
+};
+
 struct LayoutOptions {
     WritingMode mode = WritingMode::Horizontal;
     // Vertical lettering: the Y of the column's top edge. The stages give the image height, so
     // that the column starts at the top left corner of both images and of the work area.
     int32_t top = 0;
+    PlateOptions plate;
 };
 
 struct LaidGlyph {
@@ -51,8 +86,8 @@ struct GlyphLayout {
 };
 
 // Lays out a UTF-8 string (up to a NUL, if any) after turning its line breaks and tabs into
-// blanks. Control characters, and format characters no face has a glyph for, are left out:
-// they neither draw nor advance.
+// blanks (with plate lines, line breaks into new lines). Control characters, and format characters no
+// face has a glyph for, are left out: they neither draw nor advance.
 //
 // Horizontal: one glyph per character in string order; the first glyph's black-box origin is
 // the origin of the whole text and every character moves it on by its whole-pixel cell
@@ -78,5 +113,19 @@ bool VisitNativeOutline(const std::vector<uint8_t>& outline, OutlineVisitor& vis
 
 // The box of every point of the records (control points included), in 16.16 pixels.
 NativeBox NativeOutlineBox(const std::vector<uint8_t>& outline);
+
+// The box of the ink itself: the extremes of the lines and curves, control points aside.
+struct InkBox {
+    double xMin = HUGE_VAL, yMin = HUGE_VAL, xMax = -HUGE_VAL, yMax = -HUGE_VAL;
+    bool Empty() const { return !(xMin <= xMax); }
+    void Add(const InkBox& other);
+};
+// In pixels, around the glyph's origin; the caller moves it by the origin.
+InkBox OutlineInkBox(const std::vector<uint8_t>& outline);
+
+// Rewrites every point of the records (in 16.16 pixels) through map, which returns false for a
+// point it cannot place. False when the buffer is damaged or map refused a point.
+bool MapNativePoints(std::vector<uint8_t>& outline,
+                     const std::function<bool(int64_t& x, int64_t& y)>& map);
 
 }  // namespace tracemill

@@ -37,7 +37,8 @@ bool DecodeUtf8(std::string_view text, std::size_t& pos, char32_t& code) {
     return true;
 }
 
-std::optional<std::string> NormaliseLettering(std::string_view utf8, std::string* error) {
+std::optional<std::string> NormaliseLettering(std::string_view utf8, std::string* error,
+                                              bool keepLineBreaks) {
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t pos = 0; pos < utf8.size();) {
@@ -52,14 +53,14 @@ std::optional<std::string> NormaliseLettering(std::string_view utf8, std::string
             if (pos < utf8.size() && utf8[pos] == '\n') ++pos;  // CR LF is one break
             [[fallthrough]];
         case U'\n':
-        case U'\t':
         case U'\v':
         case U'\f':
         case U'\u0085':  // next line
         case U'\u2028':  // line separator
         case U'\u2029':  // paragraph separator
-            out += ' ';
+            out += keepLineBreaks ? '\n' : ' ';
             break;
+        case U'\t': out += ' '; break;
         default: out.append(utf8.substr(at, pos - at));
         }
     }

@@ -21,6 +21,8 @@ bool DecodeUtf8(std::string_view text, std::size_t& pos, char32_t& code);
 // separators) and every tab turned into one blank: a pasted line should not cut a
 // missing-glyph box into the work. nullopt, with *error set, when the bytes are not UTF-8 (the
 // message names the first bad byte, counting from 1).
-std::optional<std::string> NormaliseLettering(std::string_view utf8, std::string* error = nullptr);
+// With keepLineBreaks, each line break becomes one LF instead, for lettering set in lines.
+std::optional<std::string> NormaliseLettering(std::string_view utf8, std::string* error = nullptr,
+                                              bool keepLineBreaks = false);
 
 }  // namespace tracemill

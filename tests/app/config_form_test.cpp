@@ -100,6 +100,17 @@ const QStringList kDefaultFileLines = {
     "SplineDivNum=5",
     "CurveTolerance=0.01",
     "Vertical=0",
+    "Lines=0",
+    "LineSpacing=1.2",
+    "Align=1",
+    "Tracking=0",
+    "Kerning=0",
+    "Height=",
+    "HeightOf=1",
+    "ArcRadius=0",
+    "ArcSide=1",
+    "Mirror=0",
+    "Rotate=0",
     "[nc]",
     "OutputPosKind=2",
     "CenterWork=1",
@@ -820,34 +831,35 @@ private slots:
     }
 
     void focusOrderFollowsTheRows_data() {
-        QTest::addColumn<int>("page");
+        // Pages by name: the pages of added rows sit between them.
+        QTest::addColumn<QString>("page");
         QTest::addColumn<QStringList>("order");
         const QStringList buttons = {"CancelConfigButton", "OkConfigButton", "DefaultConfigButton"};
         QTest::newRow("font: picker before the work area")
-            << 0
+            << "FontConfigTabSheet"
             << QStringList{"FontBmpBgJvColorComboBox", "FontWorkXJvEdit", "FontWorkYJvEdit"} + buttons;
-        QTest::newRow("outline") << 1
+        QTest::newRow("outline") << "OutlineConfigTabSheet"
                                  << QStringList{"OutlineBmpLineJvColorComboBox",
                                                 "OutlineBmpBgJvColorComboBox",
                                                 "OutlineBmpLineWidthJvEdit"} +
                                         buttons;
         QTest::newRow("txt: only the selected radio button")
-            << 2
+            << "TxtConfigTabSheet"
             << QStringList{"TxtCurveSplineRadioButton", "TxtSplineDivNumJvEdit",
                            "TxtCurveToleranceJvEdit", "TxtVerticalCheckBox"} +
                    buttons;
         QTest::newRow("nc")
-            << 3
+            << "NcConfigTabSheet"
             << QStringList{"NcOutputDiffRadioButton", "NcCenterWorkCheckBox", "NcOriginToXJvEdit",
                            "NcOriginToYJvEdit",       "NcProgNoEdit",         "NcZMoveDistanceJvEdit",
                            "NcMoveSpeedJvEdit",       "NcRoundSpeedJvEdit",   "NcRapidSpeedJvEdit"} +
                    buttons;
     }
     void focusOrderFollowsTheRows() {
-        QFETCH(int, page);
+        QFETCH(QString, page);
         QFETCH(QStringList, order);
         TConfigForm& form = Open();
-        form.ConfigPageControl->setCurrentIndex(page);
+        form.ConfigPageControl->setCurrentWidget(form.findChild<QWidget*>(page));
         form.show();
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));

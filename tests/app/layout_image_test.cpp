@@ -190,7 +190,7 @@ private slots:
         QVERIFY(source);
         const int height = 700;
         const GlyphLayout layout =
-            LayOutText("東京都（港区）ー１ Ab", *source, {WritingMode::Vertical, height});
+            LayOutText("東京都（港区）ー１ Ab", *source, {WritingMode::Vertical, height, {}});
         QCOMPARE(layout.status, 0);
         int inked = 0;
         for (const LaidGlyph& glyph : layout.glyphs) {

@@ -41,7 +41,7 @@ int CountColor(const QImage& image, QColor color) {
 }
 
 // The bounding box of the pixels that differ from the colour.
-QRect InkBox(const QImage& image, QColor background) {
+QRect ImageInkBox(const QImage& image, QColor background) {
     QRect box;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -196,7 +196,7 @@ void MainFormTest::makeDataFillsTheThreePages() {
     // pixels, so two full-width and three half-width characters measure 224 pixels.
     const QImage& font = *form_->FontImage();
     QCOMPARE(font.size(), QSize(450, 150));
-    const QRect ink = InkBox(font, Qt::white);
+    const QRect ink = ImageInkBox(font, Qt::white);
     QVERIFY2(
         ink.left() < 16 && ink.top() < 20 && ink.right() > 200 && ink.right() < 240 && ink.bottom() < 80,
         qPrintable(
@@ -248,7 +248,7 @@ void MainFormTest::makeDataWithoutFontSelectionUsesTheWindowFont() {
     QVERIFY(prompts_->shown.empty());
     QVERIFY(form_->FontImage() && form_->OutlineImage());
     // 12 pixels: the letter stays within the first line of pixels.
-    const QRect ink = InkBox(*form_->FontImage(), Qt::white);
+    const QRect ink = ImageInkBox(*form_->FontImage(), Qt::white);
     QVERIFY(!ink.isEmpty() && ink.bottom() < 16 && ink.right() < 16);
     QVERIFY(MemoLines(form_->TxtMemo).Count() > 3);
     QVERIFY(MemoLines(form_->NcMemo).Count() > 10);
@@ -306,8 +306,8 @@ void MainFormTest::fontImageStandsWhereTheOutlineIs() {
     form_->StringEdit->setText(text);
     form_->OutputToolButtonClick();
     QVERIFY(prompts_->shown.empty());
-    const QRect font = InkBox(*form_->FontImage(), Qt::white);
-    const QRect outline = InkBox(*form_->OutlineImage(), Qt::white);
+    const QRect font = ImageInkBox(*form_->FontImage(), Qt::white);
+    const QRect outline = ImageInkBox(*form_->OutlineImage(), Qt::white);
     QVERIFY(!font.isEmpty());
     const QString boxes = QStringLiteral("font %1..%2 x %3..%4, outline %5..%6 x %7..%8")
                               .arg(font.left())
@@ -606,7 +606,7 @@ void MainFormTest::renderedTextStartsAtTheTopLeftAndIsCut() {
     QFont font(QStringLiteral("IPAGothic"));
     font.setPointSize(36);  // 48 pixels: taller than the image and far wider for the text
     RenderFontImage(image, QStringLiteral("WWWW"), font, Qt::blue, Qt::green);
-    const QRect ink = InkBox(image, Qt::green);
+    const QRect ink = ImageInkBox(image, Qt::green);
     QVERIFY(ink.left() <= 2);    // from the left edge
     QCOMPARE(ink.right(), 39);   // cut at the right edge
     QCOMPARE(ink.bottom(), 29);  // and at the bottom

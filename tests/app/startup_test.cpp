@@ -154,7 +154,8 @@ void StartupTest::menusCarryTheirCaptionsAndNoShortcuts() {
     for (const QAction* action : form.menuBar()->actions()) top << action->text();
     QCOMPARE(top, (QStringList{"ﾌｧｲﾙ(&F)", "設定(&C)", "ﾍﾙﾌﾟ(&H)"}));
     QCOMPARE(Captions(form.FileMenu),
-             (QStringList{"ﾌｫﾝﾄ選択...(&F)", "ﾃﾞｰﾀ作成(&M)", "-", "ﾃﾞｰﾀ保存(&S)", "-", "終了(&E)"}));
+             (QStringList{"ｼﾞｮﾌﾞを開く...(&O)", "ｼﾞｮﾌﾞを保存...(&J)", "最近のｼﾞｮﾌﾞ(&R)", "-",
+                          "ﾌｫﾝﾄ選択...(&F)", "ﾃﾞｰﾀ作成(&M)", "-", "ﾃﾞｰﾀ保存(&S)", "-", "終了(&E)"}));
     QCOMPARE(Captions(form.SaveMenuItem),
              (QStringList{"ﾌｫﾝﾄ画像(&F)", "ｱｳﾄﾗｲﾝ画像(&O)", "Jw座標ﾃｷｽﾄ(&T)", "NC加工ﾌﾟﾛｸﾞﾗﾑ(&N)",
                           "DXF(&D)", "SVG(&V)"}));

@@ -39,6 +39,7 @@ public:
     // Answers in order; an empty queue cancels.
     std::deque<std::optional<FontChoice>> fontAnswers;
     std::deque<std::optional<QString>> saveAnswers;
+    std::deque<std::optional<QString>> openAnswers;
     bool confirmAnswer = true;
     // What the dialogs were opened with.
     std::vector<QFont> fontsOffered;
@@ -63,6 +64,9 @@ public:
                                           const QString& proposed) override {
         saveOffers.push_back({filter, proposed});
         return Next(saveAnswers);
+    }
+    std::optional<QString> ChooseOpenFile(QWidget*, const QString&) override {
+        return Next(openAnswers);
     }
 
     // The texts of the boxes of one kind, in the order shown; a confirmation as "caption|text".

@@ -143,6 +143,33 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"RapidRate",
                    {"--rapid", "2500"},
                    [](ControlValues& c) { c.SetText(Row(&Settings::NcRapidSpeed), "2500"); }},
+        OptionCase{"PlateInLines",
+                   {"--lines", "--line-spacing", "1.5", "--align", "center"},
+                   [](ControlValues& c) {
+                       c.SetChecked(SettingOf(&Settings::TxtLines), true);
+                       c.SetText(SettingOf(&Settings::TxtLineSpacing), "1.5");
+                       c.Select(Row(&Settings::TxtAlign), 2);
+                   }},
+        OptionCase{"PlateSpacing",
+                   {"--tracking", "-0.05", "--kerning", "on"},
+                   [](ControlValues& c) {
+                       c.SetText(SettingOf(&Settings::TxtTracking), "-0.05");
+                       c.SetChecked(SettingOf(&Settings::TxtKerning), true);
+                   }},
+        OptionCase{"PlateHeight",
+                   {"--height", "0.3in", "--height-of", "ink"},
+                   [](ControlValues& c) {
+                       c.SetText(SettingOf(&Settings::TxtHeight), "0.3in");
+                       c.Select(Row(&Settings::TxtHeightOf), 3);
+                   }},
+        OptionCase{"PlateArcMirrorRotation",
+                   {"--arc-radius", "30", "--arc-side", "inside", "--mirror", "--rotate", "-90"},
+                   [](ControlValues& c) {
+                       c.SetText(SettingOf(&Settings::TxtArcRadius), "30");
+                       c.Select(Row(&Settings::TxtArcSide), 2);
+                       c.SetChecked(SettingOf(&Settings::TxtMirror), true);
+                       c.SetText(SettingOf(&Settings::TxtRotate), "-90");
+                   }},
         // The tool names its kind, then the sizes of that kind; the other kind's stay.
         OptionCase{"ToolFlat",
                    {"--tool", "flat:3.175"},
@@ -219,6 +246,13 @@ TEST(SettingOptionTest, RefusedValues) {
         {"ToleranceZero", "--tol", "0", "'0' は正の数ではありません"},
         {"ToleranceText", "--tol", "fine", "'fine' は正の数ではありません"},
         {"RapidZero", "--rapid", "0", "'0' は 1 以上ではありません"},
+        {"HeightWithoutUnit", "--height", "7.5", "'7.5' は長さではありません (例: 7.5mm, 0.3in)"},
+        {"HeightInPoints", "--height", "12pt", "'12pt' は長さではありません (例: 7.5mm, 0.3in)"},
+        {"HeightZero", "--height", "0mm", "'0mm' は長さではありません (例: 7.5mm, 0.3in)"},
+        {"RotationText", "--rotate", "left", "'left' は数ではありません"},
+        {"ArcRadiusNegative", "--arc-radius", "-5", "'-5' は正の数ではありません"},
+        {"AlignJustify", "--align", "justify",
+         "'justify' は指定できません (left, center, right のいずれか)"},
         {"ToolKindUnknown", "--tool", "ball:2", "'ball' は指定できません (flat, vee のいずれか)"},
         {"ToolFlatWithoutSize", "--tool", "flat", "'flat' の形が違います (例: flat:1, vee:90:0)"},
         {"ToolFlatTwoSizes", "--tool", "flat:1:2", "'flat:1:2' の形が違います (例: flat:1, vee:90:0)"},

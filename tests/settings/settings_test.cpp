@@ -40,6 +40,17 @@ Settings AllChanged() {
     s.TxtSplineDivNum = 12;
     s.TxtCurveTolerance = 0.125;
     s.TxtVertical = true;
+    s.TxtLines = true;
+    s.TxtLineSpacing = 1.5;
+    s.TxtAlign = 3;
+    s.TxtTracking = -0.05;
+    s.TxtKerning = true;
+    s.TxtHeight = "7.5mm";
+    s.TxtHeightOf = 2;
+    s.TxtArcRadius = 30;
+    s.TxtArcSide = 2;
+    s.TxtMirror = true;
+    s.TxtRotate = -90;
     s.NcOutputPosKind = 1;
     s.NcCenterWork = false;
     s.NcOriginToX = -2147483647 - 1;
@@ -273,6 +284,17 @@ TEST(WriteSettingsTest, DefaultFileText) {
               "SplineDivNum=5\r\n"
               "CurveTolerance=0.01\r\n"
               "Vertical=0\r\n"
+              "Lines=0\r\n"
+              "LineSpacing=1.2\r\n"
+              "Align=1\r\n"
+              "Tracking=0\r\n"
+              "Kerning=0\r\n"
+              "Height=\r\n"
+              "HeightOf=1\r\n"
+              "ArcRadius=0\r\n"
+              "ArcSide=1\r\n"
+              "Mirror=0\r\n"
+              "Rotate=0\r\n"
               "\r\n"
               "[nc]\r\n"
               "OutputPosKind=2\r\n"

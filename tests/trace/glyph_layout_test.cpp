@@ -68,6 +68,25 @@ TEST(NormaliseLettering, LineBreaksAndTabsBecomeOneBlankEach) {
     }
 }
 
+TEST(NormaliseLettering, KeptLineBreaksBecomeOneLineFeedEach) {
+    const struct {
+        const char* name;
+        std::string in;
+        std::string out;
+    } rows[] = {
+        {"crlf", "a\r\nb", "a\nb"},
+        {"cr", "a\rb", "a\nb"},
+        {"cr cr lf is two breaks", "a\r\r\nb", "a\n\nb"},
+        {"tab is still a blank", "a\tb", "a b"},
+        {"unicode separators", "a\u2028b\u2029c\u0085d", "a\nb\nc\nd"},
+    };
+    for (const auto& row : rows) {
+        const std::optional<std::string> out = NormaliseLettering(row.in, nullptr, true);
+        ASSERT_TRUE(out) << row.name;
+        EXPECT_EQ(*out, row.out) << row.name;
+    }
+}
+
 TEST(NormaliseLettering, RefusesBytesThatAreNotUtf8WithTheirPosition) {
     const struct {
         const char* name;
@@ -254,7 +273,8 @@ TEST(LayOutText, VerticalTakesTheFontsVerticalFormsAndStacksDown) {
     auto source = Open("IPAGothic", 64);
     ASSERT_TRUE(source);
     const std::u32string text = U"東京都（港区）ー１";
-    const GlyphLayout layout = LayOutText("東京都（港区）ー１", *source, {WritingMode::Vertical, 600});
+    const GlyphLayout layout =
+        LayOutText("東京都（港区）ー１", *source, {WritingMode::Vertical, 600, {}});
     ASSERT_EQ(layout.status, 0) << layout.error;
     ASSERT_EQ(layout.glyphs.size(), text.size());
 
@@ -296,7 +316,7 @@ TEST(LayOutText, VerticalTakesTheFontsVerticalFormsAndStacksDown) {
 TEST(LayOutText, VerticalTurnsLatinSidewaysAndKeepsItInTheColumn) {
     auto source = Open("IPAGothic", 64);
     ASSERT_TRUE(source);
-    const GlyphLayout vertical = LayOutText("東Ay1", *source, {WritingMode::Vertical, 400});
+    const GlyphLayout vertical = LayOutText("東Ay1", *source, {WritingMode::Vertical, 400, {}});
     const GlyphLayout horizontal = LayOutText("東Ay1", *source);
     ASSERT_EQ(vertical.status, 0) << vertical.error;
     ASSERT_EQ(vertical.glyphs.size(), 4u);
@@ -327,7 +347,7 @@ TEST(LayOutText, VerticalWithoutVerticalMetricsUsesTheEmBox) {
     auto source = Open("DejaVu Sans", 64);
     ASSERT_TRUE(source);
     ASSERT_EQ(OrientationOf(U'©'), VerticalOrientation::Upright);
-    const GlyphLayout layout = LayOutText("©©©", *source, {WritingMode::Vertical, 300});
+    const GlyphLayout layout = LayOutText("©©©", *source, {WritingMode::Vertical, 300, {}});
     ASSERT_EQ(layout.status, 0) << layout.error;
     ASSERT_EQ(layout.glyphs.size(), 3u);
     EXPECT_EQ(layout.glyphs[0].glyph.face, 0);
@@ -343,14 +363,14 @@ TEST(LayOutText, VerticalOffIsTheHorizontalPlacement) {
     auto source = Open("IPAGothic", 20);
     ASSERT_TRUE(source);
     const char* text = "東京都（港区）ー１ No.1";
-    EXPECT_EQ(Origins(LayOutText(text, *source, {WritingMode::Horizontal, 500})),
+    EXPECT_EQ(Origins(LayOutText(text, *source, {WritingMode::Horizontal, 500, {}})),
               Origins(LayOutText(text, *source)));
 }
 
 TEST(LayOutText, VerticalNeedsFontFiles) {
     FakeGlyphSource source;
     source.Add(U'a', Metrics(0, 0, 1), UnitSquare());
-    const GlyphLayout layout = LayOutText("a", source, {WritingMode::Vertical, 100});
+    const GlyphLayout layout = LayOutText("a", source, {WritingMode::Vertical, 100, {}});
     EXPECT_EQ(layout.status, 1);
     EXPECT_FALSE(layout.error.empty());
     EXPECT_TRUE(layout.glyphs.empty());

@@ -443,6 +443,7 @@ Path Simplified(const Path& path, double tolerance) {
     const std::size_t n = path.size();
     if (n < 4) return path;
     const auto at = [&](std::size_t i) -> const IntPoint& { return path[i % n]; };
+    // Squared distances, compared with the tolerance squared.
     const auto distance = [&](std::size_t a, std::size_t b, std::size_t i) {
         const double ax = static_cast<double>(at(a).X), ay = static_cast<double>(at(a).Y);
         const double dx = static_cast<double>(at(b).X) - ax, dy = static_cast<double>(at(b).Y) - ay;
@@ -450,7 +451,8 @@ Path Simplified(const Path& path, double tolerance) {
         const double lengthSquared = dx * dx + dy * dy;
         const double t =
             lengthSquared > 0 ? std::clamp((px * dx + py * dy) / lengthSquared, 0.0, 1.0) : 0.0;
-        return std::hypot(px - t * dx, py - t * dy);
+        const double ex = px - t * dx, ey = py - t * dy;
+        return ex * ex + ey * ey;
     };
     std::size_t far = 0;
     double farthest = -1.0;
@@ -468,7 +470,7 @@ Path Simplified(const Path& path, double tolerance) {
         const auto [a, b] = spans.back();
         spans.pop_back();
         std::size_t worst = a;
-        double worstDistance = tolerance;
+        double worstDistance = tolerance * tolerance;
         for (std::size_t i = a + 1; i < b; ++i) {
             const double d = distance(a, b, i);
             if (d > worstDistance) {

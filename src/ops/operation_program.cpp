@@ -4,6 +4,7 @@
 
 #include "nc/dialect.h"
 #include "nc/toolpath_program.h"
+#include "ops/axis_operation.h"
 #include "output/contour_files.h"
 #include "platform/messages.h"
 
@@ -40,7 +41,10 @@ NcResult MakeOperationProgram(std::string_view coordinateText, const NcOptions& 
         result.error = std::move(message);
         return result;
     };
-    if (std::string refused = CheckOperationOptions(operation); !refused.empty()) return fail(refused);
+    const bool axis = IsAxisOperation(operation.operation);
+    if (std::string refused = axis ? CheckAxisOptions(operation) : CheckOperationOptions(operation);
+        !refused.empty())
+        return fail(refused);
     ContourReadResult read = ReadContours(coordinateText);
     if (!read.error.empty()) return fail(read.error);
     if (read.contours.empty()) return fail(NcEmptyTextMessage());
@@ -63,13 +67,16 @@ NcResult MakeOperationProgram(std::string_view coordinateText, const NcOptions& 
         result.cancelled = true;
         return result;
     }
-    const OperationResult made = MakeOperation(read.contours, operation);
+    const OperationResult made =
+        axis ? MakeAxisOperation(read.contours, operation) : MakeOperation(read.contours, operation);
     if (made.status != 0) return fail(made.error);
     figures.used = true;
     figures.passes = made.passes;
     figures.profiles = made.profiles;
     figures.tabs = made.tabs;
-    figures.toolRadius = operation.tool.diameter / 2;
+    // A V bit along the axis cuts inside the letter's outline; a tool of its own width reaches
+    // its radius beyond its centre.
+    figures.toolRadius = axis ? 0.0 : operation.tool.diameter / 2;
     figures.notes = made.notes;
     // The operations work in the coordinate text's millimetres; the writer takes the program's
     // unit, feeds included.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <numeric>
 
 #include <clipper.hpp>
 
@@ -57,27 +59,6 @@ std::size_t Holes(const Paths& area) {
         area.begin(), area.end(), [](const Path& p) { return !ClipperLib::Orientation(p); }));
 }
 
-// The letters: every contour, united by the nonzero rule.
-Paths Letters(const std::vector<Contour>& contours) {
-    Paths paths;
-    paths.reserve(contours.size());
-    for (const Contour& contour : contours) {
-        Path path;
-        path.reserve(contour.size());
-        for (const NcPoint& p : contour) {
-            const IntPoint q{ToInt(p.x), ToInt(p.y)};
-            if (path.empty() || !(path.back() == q)) path.push_back(q);
-        }
-        while (path.size() > 1 && path.back() == path.front()) path.pop_back();
-        if (path.size() >= 3) paths.push_back(std::move(path));
-    }
-    Paths united;
-    ClipperLib::Clipper clipper;
-    clipper.AddPaths(paths, ClipperLib::ptSubject, true);
-    clipper.Execute(ClipperLib::ctUnion, united, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-    return united;
-}
-
 struct Box {
     cInt minX = std::numeric_limits<cInt>::max();
     cInt minY = std::numeric_limits<cInt>::max();
@@ -85,17 +66,116 @@ struct Box {
     cInt maxY = std::numeric_limits<cInt>::min();
 };
 
+void Extend(Box& box, const Path& path) {
+    for (const IntPoint& q : path) {
+        box.minX = std::min(box.minX, q.X);
+        box.minY = std::min(box.minY, q.Y);
+        box.maxX = std::max(box.maxX, q.X);
+        box.maxY = std::max(box.maxY, q.Y);
+    }
+}
+
 Box BoxOf(const Paths& area) {
     Box box;
-    for (const Path& p : area) {
-        for (const IntPoint& q : p) {
-            box.minX = std::min(box.minX, q.X);
-            box.minY = std::min(box.minY, q.Y);
-            box.maxX = std::max(box.maxX, q.X);
-            box.maxY = std::max(box.maxY, q.Y);
-        }
-    }
+    for (const Path& p : area) Extend(box, p);
     return box;
+}
+
+Path PathOf(const Contour& contour) {
+    Path path;
+    path.reserve(contour.size());
+    for (const NcPoint& p : contour) {
+        const IntPoint q{ToInt(p.x), ToInt(p.y)};
+        if (path.empty() || !(path.back() == q)) path.push_back(q);
+    }
+    while (path.size() > 1 && path.back() == path.front()) path.pop_back();
+    return path;
+}
+
+// Which paths belong together: those whose boxes, grown by reach on every side, meet, and so
+// on from each. Returns the groups, each in the paths' order, ordered by their first path.
+std::vector<std::vector<std::size_t>> Neighbourhoods(const std::vector<Box>& boxes, cInt reach) {
+    const std::size_t n = boxes.size();
+    std::vector<std::size_t> parent(n);
+    std::iota(parent.begin(), parent.end(), std::size_t{0});
+    const auto root = [&](std::size_t i) {
+        while (parent[i] != i) i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    std::vector<std::size_t> byLeft(n);
+    std::iota(byLeft.begin(), byLeft.end(), std::size_t{0});
+    std::sort(byLeft.begin(), byLeft.end(),
+              [&](std::size_t a, std::size_t b) { return boxes[a].minX < boxes[b].minX; });
+    // A sweep along X: the boxes still open where this one begins.
+    std::vector<std::size_t> open;
+    for (const std::size_t i : byLeft) {
+        const Box& b = boxes[i];
+        std::erase_if(open, [&](std::size_t j) { return boxes[j].maxX + 2 * reach < b.minX; });
+        for (const std::size_t j : open) {
+            if (boxes[j].minY - 2 * reach <= b.maxY && b.minY - 2 * reach <= boxes[j].maxY) {
+                const std::size_t a = root(i), c = root(j);
+                if (a != c) parent[std::max(a, c)] = std::min(a, c);
+            }
+        }
+        open.push_back(i);
+    }
+    // Every root is the smallest index of its group, so the groups come in the paths' order.
+    std::vector<std::vector<std::size_t>> groups;
+    std::vector<std::size_t> groupOf(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t r = root(i);
+        if (r == i) {
+            groupOf[i] = groups.size();
+            groups.emplace_back();
+        }
+        groups[groupOf[r]].push_back(i);
+    }
+    return groups;
+}
+
+// The letters: every contour, united by the nonzero rule, in groups that no offset up to reach
+// outward joins. Each group is worked alone: Clipper's sweep carries every edge that crosses
+// its scan line, so one long line of letters at once costs the square of its length, while
+// letter by letter it costs the sum.
+std::vector<Paths> Letters(const std::vector<Contour>& contours, double reach) {
+    Paths paths;
+    paths.reserve(contours.size());
+    std::vector<Box> boxes;
+    boxes.reserve(contours.size());
+    for (const Contour& contour : contours) {
+        Path path = PathOf(contour);
+        if (path.size() < 3) continue;
+        boxes.emplace_back();
+        Extend(boxes.back(), path);
+        paths.push_back(std::move(path));
+    }
+    // A unit more than the offset, for its rounding.
+    const cInt grown = ToInt(reach) + 1;
+    std::vector<Paths> groups;
+    for (const std::vector<std::size_t>& members : Neighbourhoods(boxes, grown)) {
+        ClipperLib::Clipper clipper;
+        for (const std::size_t i : members) clipper.AddPath(paths[i], ClipperLib::ptSubject, true);
+        Paths united;
+        clipper.Execute(ClipperLib::ctUnion, united, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+        if (!united.empty()) groups.push_back(std::move(united));
+    }
+    return groups;
+}
+
+// What a function of one group gives for every group, one after another.
+template <typename F>
+Paths EachGroup(const std::vector<Paths>& groups, F&& f) {
+    Paths all;
+    for (const Paths& group : groups) {
+        Paths part = f(group);
+        all.insert(all.end(), std::make_move_iterator(part.begin()),
+                   std::make_move_iterator(part.end()));
+    }
+    return all;
+}
+
+Paths Joined(const std::vector<Paths>& groups) {
+    return EachGroup(groups, [](const Paths& group) { return group; });
 }
 
 Path Rectangle(cInt x0, cInt y0, cInt x1, cInt y1) {
@@ -147,6 +227,7 @@ public:
         if (x == x_ && y == y_ && z == z_) return;
         Add(z < z_ ? PathMoveKind::Plunge : PathMoveKind::Feed, x, y, z);
     }
+    void Reserve(std::size_t more) { path_.moves.reserve(path_.moves.size() + more); }
     double X() const { return x_; }
     double Y() const { return y_; }
     double Z() const { return z_; }
@@ -253,24 +334,32 @@ double CutLap(PathBuilder& out, const Loop& loop, double start, double zFrom, do
         return inTab(u + e) ? std::max(level, tabTop) : level;
     };
 
-    // Where anything changes: the vertices on the way, the tabs' edges, the ramp's end.
-    std::vector<double> stops;
-    stops.reserve(2 * loop.Vertices() + 4 * tabs.size() + 2);
+    // Where anything changes: the vertices on the way (in order already, lap after lap), the
+    // tabs' edges and the ramp's end (sorted, then merged in).
+    std::vector<double> vertices;
+    vertices.reserve(loop.Vertices() + loop.Vertices() / 8 + 2);
+    std::vector<double> edges;
+    edges.reserve(6 * tabs.size() + 2);
     for (int lap = 0; lap <= 2; ++lap) {
+        const double shift = lap * length - start;
+        if (shift >= total) break;
         for (std::size_t i = 0; i < loop.Vertices(); ++i) {
-            const double u = loop.VertexAt(i) + lap * length - start;
-            if (u > 0 && u < total) stops.push_back(u);
+            const double u = loop.VertexAt(i) + shift;
+            if (u >= total) break;
+            if (u > 0) vertices.push_back(u);
         }
         for (const Interval& tab : tabs) {
             for (double edge : {tab.from, tab.to}) {
-                const double u = edge + lap * length - start;
-                if (u > 0 && u < total) stops.push_back(u);
+                const double u = edge + shift;
+                if (u > 0 && u < total) edges.push_back(u);
             }
         }
     }
-    if (rampLength > 0) stops.push_back(rampLength);
-    stops.push_back(total);
-    std::sort(stops.begin(), stops.end());
+    if (rampLength > 0) edges.push_back(rampLength);
+    edges.push_back(total);
+    std::sort(edges.begin(), edges.end());
+    std::vector<double> stops(vertices.size() + edges.size());
+    std::merge(vertices.begin(), vertices.end(), edges.begin(), edges.end(), stops.begin());
     stops.erase(std::unique(stops.begin(), stops.end()), stops.end());
 
     const NcPoint first = loop.PointAt(start);
@@ -308,6 +397,11 @@ void CutLoops(PathBuilder& out, const Paths& paths, const std::vector<double>& d
         }
         jobs.push_back(std::move(job));
     }
+    // Room for every move up front: a lap moves to every vertex, up and down at every tab
+    // edge, and travels to its start.
+    std::size_t laps = 0;
+    for (const LoopJob& job : jobs) laps += job.loop.Vertices() + 4 * job.tabs.size() + 6;
+    out.Reserve(laps * depths.size());
     const bool ramp = options.entry == Entry::Ramp;
     const double tabTop = -options.depth + options.tabHeight;
     const auto cut = [&](const LoopJob& job, double& start, double zFrom, double z) {
@@ -342,16 +436,86 @@ void CutLoops(PathBuilder& out, const Paths& paths, const std::vector<double>& d
     }
 }
 
+// The closed path with as few of its vertices as keep it within tolerance (integer units) of
+// itself: split at the vertex farthest from the first, then each half at the vertex farthest
+// from its chord, while that is beyond the tolerance. Too few left for a ring, it stays whole.
+Path Simplified(const Path& path, double tolerance) {
+    const std::size_t n = path.size();
+    if (n < 4) return path;
+    const auto at = [&](std::size_t i) -> const IntPoint& { return path[i % n]; };
+    // Squared distances, compared with the tolerance squared.
+    const auto distance = [&](std::size_t a, std::size_t b, std::size_t i) {
+        const double ax = static_cast<double>(at(a).X), ay = static_cast<double>(at(a).Y);
+        const double dx = static_cast<double>(at(b).X) - ax, dy = static_cast<double>(at(b).Y) - ay;
+        const double px = static_cast<double>(at(i).X) - ax, py = static_cast<double>(at(i).Y) - ay;
+        const double lengthSquared = dx * dx + dy * dy;
+        const double t =
+            lengthSquared > 0 ? std::clamp((px * dx + py * dy) / lengthSquared, 0.0, 1.0) : 0.0;
+        const double ex = px - t * dx, ey = py - t * dy;
+        return ex * ex + ey * ey;
+    };
+    std::size_t far = 0;
+    double farthest = -1.0;
+    for (std::size_t i = 1; i < n; ++i) {
+        const double d = distance(0, 0, i);
+        if (d > farthest) {
+            farthest = d;
+            far = i;
+        }
+    }
+    std::vector<char> keep(n, 0);
+    keep[0] = keep[far] = 1;
+    std::vector<std::pair<std::size_t, std::size_t>> spans{{0, far}, {far, n}};
+    while (!spans.empty()) {
+        const auto [a, b] = spans.back();
+        spans.pop_back();
+        std::size_t worst = a;
+        double worstDistance = tolerance * tolerance;
+        for (std::size_t i = a + 1; i < b; ++i) {
+            const double d = distance(a, b, i);
+            if (d > worstDistance) {
+                worstDistance = d;
+                worst = i;
+            }
+        }
+        if (worst == a) continue;
+        keep[worst] = 1;
+        spans.push_back({a, worst});
+        spans.push_back({worst, b});
+    }
+    Path kept;
+    for (std::size_t i = 0; i < n; ++i)
+        if (keep[i]) kept.push_back(path[i]);
+    return kept.size() >= 3 ? kept : path;
+}
+
 // The rings that clear an area the tool's centre may run anywhere in: its boundary, then
 // inward by the step-over until nothing is left; innermost first, so every ring after the
-// first cuts beside material already gone.
-Paths PocketRings(const Paths& centreArea, double step, double arcTolerance) {
+// first cuts beside material already gone. Each group's rings are its own (the groups never
+// meet), gathered level by level.
+//
+// A ring is the one before it shrunk by the step-over, not the boundary shrunk by k of them:
+// a deep offset of a finely traced outline sends a spike from every vertex across many
+// others. The inner rings are simplified within half the tolerance first, or each would have
+// twice the vertices of the one before (a round join makes two of every vertex of an arc).
+// Only the boundary, the pocket's wall, is kept as the offset made it.
+Paths PocketRings(const std::vector<Paths>& centreAreas, double step, double arcTolerance) {
     std::vector<Paths> levels;
-    levels.push_back(centreArea);
-    for (int k = 1;; ++k) {
-        Paths ring = Offset(centreArea, -step * k, arcTolerance);
-        if (ring.empty()) break;
-        levels.push_back(std::move(ring));
+    const auto add = [&](std::size_t k, const Paths& ring) {
+        if (levels.size() <= k) levels.resize(k + 1);
+        levels[k].insert(levels[k].end(), ring.begin(), ring.end());
+    };
+    const double simplify = arcTolerance * kScale / 2;
+    for (const Paths& centreArea : centreAreas) {
+        add(0, centreArea);
+        Paths ring = centreArea;
+        for (Path& p : ring) p = Simplified(p, simplify);
+        for (std::size_t k = 1;; ++k) {
+            ring = Offset(ring, -step, arcTolerance);
+            if (ring.empty()) break;
+            for (Path& p : ring) p = Simplified(p, simplify);
+            add(k, ring);
+        }
     }
     Paths rings;
     for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
@@ -364,10 +528,16 @@ Paths PocketRings(const Paths& centreArea, double step, double arcTolerance) {
 // The area of the parts of the letters the tool cannot reach from the centre area that are
 // worth telling.
 double AreaLeft(const Paths& letters, const Paths& centreArea, double r, double tol) {
-    const Paths left = Combine(letters, Offset(centreArea, r, tol), ClipperLib::ctDifference);
+    // What the tool leaves, opened by half the sliver's width so the corners' slivers vanish:
+    // shrinking a difference is shrinking what is taken from and growing what is taken, which
+    // spares cutting the letters into slivers along the whole outline first. Nothing is left
+    // of most letters.
     const double half = kCornerSliver * r / 2;
+    const Paths shrunk = Combine(Offset(letters, -half, tol), Offset(centreArea, r + half, tol),
+                                 ClipperLib::ctDifference);
+    if (shrunk.empty()) return 0.0;
     double area = 0.0;
-    for (const Path& part : Offset(Offset(left, -half, tol), half, tol)) {
+    for (const Path& part : Offset(shrunk, half, tol)) {
         const double a = ClipperLib::Area(part) / (kScale * kScale);
         if (a >= 4 * r * r) area += a;
     }
@@ -440,31 +610,45 @@ OperationResult MakeOperation(const std::vector<Contour>& contours, const Operat
 
     const double r = options.tool.diameter / 2;
     const double tol = std::max(options.arcTolerance, 0.001);
-    const Paths letters = Letters(contours);
-    if (letters.empty()) return refuse(Message(Msg::NothingToCut));
+    // The farthest any offset reaches out of the letters.
+    const double reach = r + std::max(options.finish, 0.0);
+    const std::vector<Paths> groups = Letters(contours, reach);
+    if (groups.empty()) return refuse(Message(Msg::NothingToCut));
+    const auto each = [&](auto&& f) { return EachGroup(groups, f); };
 
     std::vector<double> depths = PassDepths(options.depth, options.stepDown);
     result.passes = depths.size() + (options.finish > 0 ? 1 : 0);
     PathBuilder out(options, result.path);
 
     switch (options.operation) {
-    case Operation::Outline: return refuse(Message(Msg::NothingToCut));
+    // Made along the letters' axis (axis_operation), not from offsets.
+    case Operation::Outline:
+    case Operation::VCarve:
+    case Operation::Centreline: return refuse(Message(Msg::NothingToCut));
     case Operation::CutOut:
     case Operation::CutIn: {
         const double side = options.operation == Operation::CutOut ? 1.0 : -1.0;
-        Paths finished = Offset(letters, side * r, tol);
+        std::vector<Paths> finishedGroups;
+        finishedGroups.reserve(groups.size());
+        for (const Paths& letters : groups) finishedGroups.push_back(Offset(letters, side * r, tol));
+        Paths finished = Joined(finishedGroups);
         if (finished.empty()) return refuse(Message(Msg::ToolTooLarge, Number(options.tool.diameter)));
         if (options.operation == Operation::CutOut) {
-            const std::size_t lost =
-                Holes(letters) > Holes(finished) ? Holes(letters) - Holes(finished) : 0;
+            std::size_t before = 0;
+            for (const Paths& letters : groups) before += Holes(letters);
+            const std::size_t after = Holes(finished);
+            const std::size_t lost = before > after ? before - after : 0;
             if (lost > 0) result.notes.push_back(Message(Msg::NoteCountersUncut, lost));
         } else {
-            const double left = AreaLeft(letters, finished, r, tol);
+            double left = 0.0;
+            for (std::size_t i = 0; i < groups.size(); ++i)
+                left += AreaLeft(groups[i], finishedGroups[i], r, tol);
             if (left > 0) result.notes.push_back(Message(Msg::NoteNarrowLeft, Number(left)));
         }
         const bool tabs = options.operation == Operation::CutOut;
         if (options.finish > 0) {
-            Paths rough = Offset(letters, side * (r + options.finish), tol);
+            Paths rough = each(
+                [&](const Paths& letters) { return Offset(letters, side * (r + options.finish), tol); });
             OrderPaths(rough, true);
             CutLoops(out, rough, depths, options, PassOrder::PathByPath, tabs, result.tabs);
         }
@@ -479,10 +663,19 @@ OperationResult MakeOperation(const std::vector<Contour>& contours, const Operat
     }
     case Operation::Pocket:
     case Operation::Clear: {
-        Paths centreArea;
+        // The area the tool's centre may run in, a group at a time where the groups stay apart
+        // (the pocket: each group's letters shrunk), or all at once (clear around: the space
+        // between the letters is one area).
+        std::vector<Paths> centreAreas;
+        double left = 0.0;
         if (options.operation == Operation::Pocket) {
-            centreArea = Offset(letters, -r, tol);
+            for (const Paths& letters : groups) {
+                Paths area = Offset(letters, -r, tol);
+                left += AreaLeft(letters, area, r, tol);
+                if (!area.empty()) centreAreas.push_back(std::move(area));
+            }
         } else {
+            const Paths letters = Joined(groups);
             const cInt margin = ToInt(options.clearMargin);
             Path area;
             if (margin > 0) {
@@ -492,22 +685,25 @@ OperationResult MakeOperation(const std::vector<Contour>& contours, const Operat
             } else {
                 area = Rectangle(0, 0, ToInt(options.workX), ToInt(options.workY));
             }
-            centreArea =
-                Combine(Offset(Paths{area}, -r, tol), Offset(letters, r, tol), ClipperLib::ctDifference);
+            Paths around = Combine(Offset(Paths{area}, -r, tol),
+                                   each([&](const Paths& g) { return Offset(g, r, tol); }),
+                                   ClipperLib::ctDifference);
+            if (!around.empty()) centreAreas.push_back(std::move(around));
         }
-        if (centreArea.empty()) return refuse(Message(Msg::ToolTooLarge, Number(options.tool.diameter)));
-        if (options.operation == Operation::Pocket) {
-            const double left = AreaLeft(letters, centreArea, r, tol);
-            if (left > 0) result.notes.push_back(Message(Msg::NoteNarrowLeft, Number(left)));
-        }
+        if (centreAreas.empty())
+            return refuse(Message(Msg::ToolTooLarge, Number(options.tool.diameter)));
+        if (left > 0) result.notes.push_back(Message(Msg::NoteNarrowLeft, Number(left)));
         const double step = options.tool.diameter * options.stepOverPercent / 100.0;
-        const Paths roughArea =
-            options.finish > 0 ? Offset(centreArea, -options.finish, tol) : centreArea;
-        const Paths rings = PocketRings(roughArea, step, tol);
+        std::vector<Paths> roughAreas;
+        if (options.finish > 0) {
+            for (const Paths& area : centreAreas)
+                roughAreas.push_back(Offset(area, -options.finish, tol));
+        }
+        const Paths rings = PocketRings(options.finish > 0 ? roughAreas : centreAreas, step, tol);
         result.profiles = rings.size();
         CutLoops(out, rings, depths, options, PassOrder::LevelByLevel, false, result.tabs);
         if (options.finish > 0) {
-            Paths walls = centreArea;
+            Paths walls = Joined(centreAreas);
             OrderPaths(walls, false);
             result.profiles += walls.size();
             CutLoops(out, walls, {-options.depth}, options, PassOrder::PathByPath, false, result.tabs);

@@ -23,11 +23,13 @@ namespace tracemill {
 
 // The operations, numbered as the settings' choices.
 enum class Operation : int32_t {
-    Outline = 1,  // the tool's centre on the outline: the engraving program, made elsewhere
-    CutOut = 2,   // profiles outside the letters (counters from inside): the letters come loose
-    CutIn = 3,    // profiles inside the letters: letter-shaped holes
-    Pocket = 4,   // the letters' area cleared to the depth: recessed lettering
-    Clear = 5,    // the area around the letters cleared: raised lettering
+    Outline = 1,     // the tool's centre on the outline: the engraving program, made elsewhere
+    CutOut = 2,      // profiles outside the letters (counters from inside): the letters come loose
+    CutIn = 3,       // profiles inside the letters: letter-shaped holes
+    Pocket = 4,      // the letters' area cleared to the depth: recessed lettering
+    Clear = 5,       // the area around the letters cleared: raised lettering
+    VCarve = 6,      // a V bit along each letter's medial axis, deeper where the letter is wider
+    Centreline = 7,  // one line along the middle of every stroke, at one depth
 };
 
 enum class ToolKind : int32_t { Flat = 1, Vee = 2 };

@@ -117,6 +117,8 @@ constexpr MessageRow kMessages[] = {
     {Msg::RapidRateNotPositive, "早送り速度は1以上の整数を指定してください"},
 
     {Msg::OpNeedsFlatTool, "この加工には平ｴﾝﾄﾞﾐﾙ (--tool flat:径) を指定してください"},
+    {Msg::OpNeedsVeeTool, "V彫りにはVﾋﾞｯﾄ (--tool vee:角度[:先端径]) を指定してください"},
+    {Msg::VeeAngleOutOfRange, "Vﾋﾞｯﾄの角度は0度より大きく180度より小さく指定してください"},
     {Msg::OpValueNotPositive, "%sは正の数を指定してください"},
     {Msg::StepOverOutOfRange, "ｽﾃｯﾌﾟｵｰﾊﾞｰは工具径の 1〜100 %% で指定してください"},
     {Msg::TabHeightNotBelowDepth, "ﾀﾌﾞの高さは切込み深さより小さい正の数を指定してください"},

@@ -119,6 +119,8 @@ enum class Msg {
 
     // The operations of a tool with its own width.
     OpNeedsFlatTool,
+    OpNeedsVeeTool,
+    VeeAngleOutOfRange,
     OpValueNotPositive,  // what it is
     StepOverOutOfRange,
     TabHeightNotBelowDepth,

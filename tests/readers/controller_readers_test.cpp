@@ -152,6 +152,21 @@ std::vector<NcResult> OperationProgramsFor(NcMachine machine) {
             programs.push_back(MakeOperationProgram(kTwoContours, nc, options, figures));
         }
     }
+    // Along the letters' middle: a V bit deeper where they are wider, and the centreline.
+    for (Operation operation : {Operation::VCarve, Operation::Centreline}) {
+        for (NcUnitChoice units : {NcUnitChoice::Machine, NcUnitChoice::Inch}) {
+            NcOptions nc;
+            nc.machine = machine;
+            nc.units = units;
+            OperationOptions options;
+            options.operation = operation;
+            options.tool.kind = ToolKind::Vee;
+            options.tool.angle = 60;
+            options.depth = 2;
+            OperationFigures figures;
+            programs.push_back(MakeOperationProgram(kTwoContours, nc, options, figures));
+        }
+    }
     return programs;
 }
 

@@ -260,7 +260,8 @@ TEST(SettingOptionTest, RefusedValues) {
         {"ToolDiameterZero", "--tool", "flat:0", "'0' は正の数ではありません"},
         {"ToolTipNegative", "--tool", "vee:60:-1", "'-1' は 0 以上の数ではありません"},
         {"OperationUnknown", "--op", "engrave",
-         "'engrave' は指定できません (outline, cut-out, cut-in, pocket, clear のいずれか)"},
+         "'engrave' は指定できません (outline, cut-out, cut-in, pocket, clear, vcarve, centreline "
+         "のいずれか)"},
         {"TabsNegative", "--tabs", "-1", "'-1' は 0 以上ではありません"},
         // A work area no image or machine could hold.
         {"WorkBeyondAnyMachine", "--work", "2147483647x2147483647",

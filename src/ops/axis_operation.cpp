@@ -1,0 +1,139 @@
+#include "ops/axis_operation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "ops/medial_axis.h"
+#include "ops/vcarve.h"
+#include "platform/messages.h"
+
+namespace tracemill {
+
+namespace {
+
+using ClipperLib::IntPoint;
+using ClipperLib::Path;
+using ClipperLib::Paths;
+
+// Each letter's filled area in area units, united by the nonzero rule as the font image fills
+// the contours: an outer ring with the holes inside it.
+std::vector<FilledArea> LetterAreas(const std::vector<Contour>& contours) {
+    ClipperLib::Clipper clipper;
+    for (const Contour& contour : contours) {
+        Path path;
+        path.reserve(contour.size());
+        for (const NcPoint& p : contour) {
+            const IntPoint q{static_cast<ClipperLib::cInt>(std::llround(p.x * kAreaUnitsPerPixel)),
+                             static_cast<ClipperLib::cInt>(std::llround(p.y * kAreaUnitsPerPixel))};
+            if (path.empty() || !(path.back() == q)) path.push_back(q);
+        }
+        while (path.size() > 1 && path.back() == path.front()) path.pop_back();
+        if (path.size() >= 3) clipper.AddPath(path, ClipperLib::ptSubject, true);
+    }
+    ClipperLib::PolyTree tree;
+    clipper.Execute(ClipperLib::ctUnion, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+
+    std::vector<std::pair<ClipperLib::cInt, FilledArea>> letters;
+    // Outer rings at every level: a letter may stand inside another's counter.
+    std::vector<const ClipperLib::PolyNode*> outers;
+    for (const ClipperLib::PolyNode* node : tree.Childs) outers.push_back(node);
+    for (std::size_t i = 0; i < outers.size(); ++i) {
+        const ClipperLib::PolyNode* outer = outers[i];
+        FilledArea area{outer->Contour};
+        for (const ClipperLib::PolyNode* hole : outer->Childs) {
+            area.push_back(hole->Contour);
+            for (const ClipperLib::PolyNode* inner : hole->Childs) outers.push_back(inner);
+        }
+        // Points closer than the Voronoi diagram can tell apart would only add noise.
+        ClipperLib::CleanPolygons(area, 1.5);
+        std::erase_if(area, [](const Path& p) { return p.size() < 3; });
+        if (area.empty() || !ClipperLib::Orientation(area.front())) continue;
+        ClipperLib::cInt left = area.front().front().X;
+        for (const IntPoint& p : area.front()) left = std::min(left, p.X);
+        letters.emplace_back(left, std::move(area));
+    }
+    std::stable_sort(letters.begin(), letters.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<FilledArea> areas;
+    areas.reserve(letters.size());
+    for (auto& letter : letters) areas.push_back(std::move(letter.second));
+    return areas;
+}
+
+}  // namespace
+
+bool IsAxisOperation(Operation operation) {
+    return operation == Operation::VCarve || operation == Operation::Centreline;
+}
+
+std::string CheckAxisOptions(const OperationOptions& o) {
+    const auto positive = [](double v) { return std::isfinite(v) && v > 0; };
+    if (o.operation == Operation::VCarve) {
+        if (o.tool.kind != ToolKind::Vee) return Message(Msg::OpNeedsVeeTool);
+        if (!(std::isfinite(o.tool.angle) && o.tool.angle > 0 && o.tool.angle < 180))
+            return Message(Msg::VeeAngleOutOfRange);
+        if (!(std::isfinite(o.tool.tip) && o.tool.tip >= 0))
+            return Message(Msg::OpValueNotPositive, "先端径");
+    }
+    if (!positive(o.depth)) return Message(Msg::OpValueNotPositive, "切込み深さ");
+    if (!positive(o.feed)) return Message(Msg::OpValueNotPositive, "加工送り速度");
+    if (!positive(o.plungeFeed)) return Message(Msg::OpValueNotPositive, "突込み送り速度");
+    return {};
+}
+
+OperationResult MakeAxisOperation(const std::vector<Contour>& contours,
+                                  const OperationOptions& options) {
+    OperationResult result;
+    if (std::string problem = CheckAxisOptions(options); !problem.empty()) {
+        result.status = 1;
+        result.error = std::move(problem);
+        return result;
+    }
+    const std::vector<FilledArea> areas = LetterAreas(contours);
+    if (areas.empty()) {
+        result.status = 1;
+        result.error = Message(Msg::NothingToCut);
+        return result;
+    }
+    // The moves between cuts rise only to the retract height, as the other operations' do.
+    AxisCutMotion motion;
+    motion.safeZ = options.retractZ;
+    motion.feed = options.feed;
+    motion.plungeFeed = options.plungeFeed;
+    motion.spindle = options.spindle;
+    Toolpath& path = result.path;
+    path.safeZ = motion.safeZ;
+    path.feed = motion.feed;
+    path.plungeFeed = motion.plungeFeed;
+    path.spindle = motion.spindle;
+    const double tolerance = std::max(options.arcTolerance, 0.001);
+    if (options.operation == Operation::VCarve) {
+        VCarveOptions v;
+        v.angle = options.tool.angle;
+        v.tip = options.tool.tip;
+        v.maxDepth = options.depth;
+        v.tolerance = tolerance;
+        v.motion = motion;
+        for (const FilledArea& area : areas) AppendVCarve(area, v, path);
+    } else {
+        CentrelineOptions c;
+        c.depth = options.depth;
+        c.tolerance = tolerance;
+        c.motion = motion;
+        for (const FilledArea& area : areas) AppendCentreline(area, c, path);
+    }
+    result.passes = 1;
+    result.profiles = areas.size();
+    // Over the first cut at the program's safe height before coming down to it.
+    path.safeZ = options.safeZ;
+    if (!path.moves.empty()) {
+        PathMove over = path.moves.front();
+        over.kind = PathMoveKind::Rapid;
+        over.z = options.safeZ;
+        path.moves.insert(path.moves.begin(), over);
+    }
+    return result;
+}
+
+}  // namespace tracemill

@@ -738,9 +738,11 @@ void TMainForm::SaveNcMenuItemClick() {
 
 namespace {
 
-// The contours of the coordinate text, or nothing after telling the user which line stops them.
-std::optional<std::vector<Contour>> ContoursOf(QWidget* parent, const std::string& coordinateText) {
-    ContourReadResult read = ReadContours(coordinateText);
+// The contours of the coordinate text where the program cuts them, or nothing after telling the
+// user which line stops them.
+std::optional<std::vector<Contour>> ContoursOf(QWidget* parent, const std::string& coordinateText,
+                                               const LiveValues& live) {
+    ContourReadResult read = ReadDrawingContours(coordinateText, ReadNcOptions(live).center);
     if (!read.error.empty()) {
         CurrentPrompts().Message(parent, QString::fromStdString(read.error));
         return std::nullopt;
@@ -754,7 +756,7 @@ std::optional<std::vector<Contour>> ContoursOf(QWidget* parent, const std::strin
 void TMainForm::SaveDxfMenuItemClick() {
     SaveCommand(fontImage_.has_value(), QStringLiteral("DXFﾌｧｲﾙ(*.dxf)"), ".dxf",
                 [this](const std::filesystem::path& target) {
-                    if (auto contours = ContoursOf(this, MemoLines(TxtMemo).Text()))
+                    if (auto contours = ContoursOf(this, MemoLines(TxtMemo).Text(), Config()))
                         WriteDxfFile(target, *contours);
                 });
 }
@@ -763,7 +765,7 @@ void TMainForm::SaveSvgMenuItemClick() {
     SaveCommand(fontImage_.has_value(), QStringLiteral("SVG画像(*.svg)"), ".svg",
                 [this](const std::filesystem::path& target) {
                     const std::pair<int32_t, int32_t> area = WorkArea();
-                    if (auto contours = ContoursOf(this, MemoLines(TxtMemo).Text()))
+                    if (auto contours = ContoursOf(this, MemoLines(TxtMemo).Text(), Config()))
                         WriteSvgFile(target, *contours, area.first, area.second);
                 });
 }

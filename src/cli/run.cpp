@@ -177,7 +177,8 @@ std::string WriteTextsBesideCheck(const Options& o, const LiveValues& live, std:
 // The traced contours as drawings, read from the coordinate text as the NC stage reads it.
 void WriteDrawings(const Options& o, const LiveValues& live, std::string_view coordinates) {
     if (!o.dxfOut && !o.svgOut) return;
-    const ContourReadResult read = ReadContours(coordinates);
+    // Placed as the program cuts them, so that the drawing shows what is milled where.
+    const ContourReadResult read = ReadDrawingContours(coordinates, ReadNcOptions(live).center);
     if (!read.error.empty()) throw RunError{read.error};
     if (o.dxfOut) WriteDxfFile(*o.dxfOut, read.contours);
     if (o.svgOut) {

@@ -554,27 +554,6 @@ std::vector<double> PassDepths(double depth, double stepDown) {
     return depths;
 }
 
-void PlaceAsProgram(std::vector<Contour>& contours, const std::optional<NcCentring>& center) {
-    if (!center || contours.empty()) return;
-    // The engraving program's shift: half of what the work area has beyond the largest X and Y.
-    double maxX = contours.front().front().x;
-    double maxY = contours.front().front().y;
-    for (const Contour& c : contours) {
-        for (const NcPoint& p : c) {
-            maxX = std::max(maxX, p.x);
-            maxY = std::max(maxY, p.y);
-        }
-    }
-    const double dx = (static_cast<double>(center->workX) - maxX) * 0.5;
-    const double dy = (static_cast<double>(center->workY) - maxY) * 0.5;
-    for (Contour& c : contours) {
-        for (NcPoint& p : c) {
-            p.x = (dx + p.x) + center->originToX;
-            p.y = (dy + p.y) + center->originToY;
-        }
-    }
-}
-
 std::string CheckOperationOptions(const OperationOptions& o) {
     if (o.operation == Operation::Outline) return {};
     if (o.tool.kind != ToolKind::Flat) return Message(Msg::OpNeedsFlatTool);

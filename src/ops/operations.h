@@ -78,10 +78,6 @@ struct OperationResult {
     std::size_t tabs = 0;      // tabs left standing on the profiles
 };
 
-// The contours of a coordinate text (ReadContours) moved to where the engraving program puts
-// them: by its centring when center is given, else left as they are.
-void PlaceAsProgram(std::vector<Contour>& contours, const std::optional<NcCentring>& center);
-
 // Empty when the options can be worked with; otherwise the message refusing them.
 std::string CheckOperationOptions(const OperationOptions& options);
 

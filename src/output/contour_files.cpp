@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "nc/job_figures.h"
 #include "output/save_file.h"
 #include "platform/file_write.h"
 #include "platform/text_lines.h"
@@ -34,6 +35,40 @@ ContourReadResult ReadContours(std::string_view coordinateText) {
     }
     if (!current.empty()) result.contours.push_back(std::move(current));
     return result;
+}
+
+void PlaceAsProgram(std::vector<Contour>& contours, const std::optional<NcCentring>& center) {
+    if (!center || contours.empty()) return;
+    double maxX = 0.0;
+    double maxY = 0.0;
+    bool first = true;
+    for (const Contour& c : contours) {
+        for (const NcPoint& p : c) {
+            if (first) {
+                first = false;
+                continue;
+            }
+            maxX = std::max(maxX, p.x);
+            maxY = std::max(maxY, p.y);
+        }
+    }
+    const double dx = (static_cast<double>(center->workX) - maxX) * 0.5;
+    const double dy = (static_cast<double>(center->workY) - maxY) * 0.5;
+    const auto originToX = static_cast<double>(center->originToX);
+    const auto originToY = static_cast<double>(center->originToY);
+    for (Contour& c : contours) {
+        for (NcPoint& p : c) {
+            p.x = (dx + p.x) + originToX;
+            p.y = (dy + p.y) + originToY;
+        }
+    }
+}
+
+ContourReadResult ReadDrawingContours(std::string_view coordinateText,
+                                      const std::optional<NcCentring>& center) {
+    ContourReadResult read = ReadContours(coordinateText);
+    if (read.error.empty()) PlaceAsProgram(read.contours, center);
+    return read;
 }
 
 std::vector<NcPoint> ClosedOutline(const Contour& contour) {
@@ -206,11 +241,42 @@ void WriteDxfFile(const fs::path& target, const std::vector<Contour>& contours) 
 }
 
 std::string SvgFileBytes(const std::vector<Contour>& contours, int workX, int workY) {
+    // The page: the work area, and beyond it as far as any contour reaches.
+    double left = 0.0, bottom = 0.0;
+    double right = static_cast<double>(workX), top = static_cast<double>(workY);
+    for (const Contour& contour : contours) {
+        for (const NcPoint& p : contour) {
+            left = std::min(left, p.x);
+            right = std::max(right, p.x);
+            bottom = std::min(bottom, p.y);
+            top = std::max(top, p.y);
+        }
+    }
+    const bool widened = left < 0.0 || bottom < 0.0 || right > workX || top > workY;
+    const auto number = [](double v) {
+        std::string text;
+        AppendNumber(text, v);
+        return text;
+    };
     std::string out;
-    const std::string w = std::to_string(workX), h = std::to_string(workY);
+    const std::string h = std::to_string(workY);
+    const std::string pageW = number(right - left), pageH = number(top - bottom);
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    out += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + w + "mm\" height=\"" +
-           h + "mm\" viewBox=\"0 0 " + w + " " + h + "\">\n";
+    if (widened) {
+        // Said before the drawing, in the words of the program's own check, so that whoever
+        // opens the file as text sees first why the page is larger than the work area.
+        WorkAreaExcess excess;
+        excess.left = 0.0 - left;
+        excess.right = right - workX;
+        excess.bottom = 0.0 - bottom;
+        excess.top = top - workY;
+        out += "<!-- " + WorkAreaWarning(excess) + " -->\n";
+    }
+    // With y turned over about the work area's height, lettering above the work area lies
+    // above the page's usual top edge, at negative page y.
+    out += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + pageW +
+           "mm\" height=\"" + pageH + "mm\" viewBox=\"" + number(left) + " " +
+           number(static_cast<double>(workY) - top) + " " + pageW + " " + pageH + "\">\n";
     // Turned over about the work area's height: the coordinates run upward from its lower left.
     out += "<g transform=\"matrix(1 0 0 -1 0 " + h + ")\">\n";
     if (!contours.empty()) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,18 @@ struct ContourReadResult {
 // Point lines are read as the NC generator reads them; an empty line ends a contour, and a last
 // contour without its empty line counts too. Empty lines in a row end nothing further.
 ContourReadResult ReadContours(std::string_view coordinateText);
+
+// The contours of a coordinate text (ReadContours) moved to where the engraving program cuts
+// them: by its centring when center is given, else left as they are. The shift is the
+// program's to the last bit: half of what the work area has beyond the largest X and Y, those
+// taken from zero up and without the text's first point, which the program leaves out as it
+// comes back as the first contour's closing point.
+void PlaceAsProgram(std::vector<Contour>& contours, const std::optional<NcCentring>& center);
+
+// The contours a drawing of the coordinate text shows: read as the NC stage reads them and
+// placed where the program cuts them. The error names the first unreadable line.
+ContourReadResult ReadDrawingContours(std::string_view coordinateText,
+                                      const std::optional<NcCentring>& center);
 
 // A contour as a closed figure: its points without the closing point when it repeats the first
 // one exactly, since the closed figure comes back to its start by itself.
@@ -47,7 +60,10 @@ std::string DxfRealText(double value);
 // contours in order, filled with the nonzero rule. Within one path the winding of a counter
 // cancels its letter's, so counters stay holes; had each contour a path of its own, each would
 // be filled on its own and a counter would be painted over its letter. Numbers are the
-// shortest texts that read back as the same values.
+// shortest texts that read back as the same values. Contours reaching beyond the work area
+// widen the page to hold them, the origin staying the work area's lower left, and a comment at
+// the top says by how much per side (as the job check words it), so that nothing the program
+// cuts is clipped off unseen.
 std::string SvgFileBytes(const std::vector<Contour>& contours, int workX, int workY);
 void WriteSvgFile(const std::filesystem::path& target, const std::vector<Contour>& contours, int workX,
                   int workY);

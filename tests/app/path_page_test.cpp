@@ -12,6 +12,7 @@
 #include "app/config_form.h"
 #include "app/memo_edit.h"
 #include "app/path_view.h"
+#include "nc/gcode_reader.h"
 #include "output/contour_files.h"
 #include "window_test_support.h"
 
@@ -243,6 +244,16 @@ void PathPageTest::dxfAndSvgSaveTheCoordinateTextsContours() {
     const QByteArray svg = ReadAll(QPath(*folder_, "letters.svg"));
     QVERIFY(svg.contains("viewBox=\"0 0 450 150\""));
     QCOMPARE(svg.count(" Z"), static_cast<qsizetype>(contours.size()));
+    // Centred by default: the drawing lies where the program on its page starts cutting, not
+    // where the coordinate text puts the letter.
+    const ContourReadResult placed =
+        ReadDrawingContours(form_->TxtMemo->toPlainText().toStdString(), NcCentring{});
+    QCOMPARE(svg.toStdString(), SvgFileBytes(placed.contours, 450, 150));
+    const ToolPath program = ReadToolPath(form_->NcMemo->toPlainText().toStdString());
+    QVERIFY(program.error.empty() && !program.moves.empty());
+    QVERIFY(std::abs(program.moves.front().to.x - placed.contours.front().front().x) <= 0.0005 + 1e-9);
+    QVERIFY(std::abs(program.moves.front().to.y - placed.contours.front().front().y) <= 0.0005 + 1e-9);
+    QVERIFY(placed.contours.front().front().x != contours.front().front().x);
 }
 
 void PathPageTest::drawingsFollowTheSaveRules() {

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "nc/gcode_reader.h"
+#include "nc/nc_program.h"
 #include "support/temp_folder.h"
 #include "output/save_file.h"
 #include "platform/glyph_outline.h"
@@ -220,6 +222,125 @@ TEST(ContourFilesTest, SvgCoversTheWorkAreaWithYUp) {
     EXPECT_NE(svg.find("d=\"M10 20 L30 20 L30 40 Z\""), std::string::npos);
     // Nothing to draw: the work area alone, no empty path.
     EXPECT_EQ(SvgFileBytes({}, 450, 150).find("<path"), std::string::npos);
+}
+
+// The contours the program cuts, read back as a controller runs it: each starts where the tool
+// goes down and follows the feed moves in the plane until the tool travels again.
+std::vector<std::vector<NcPoint>> ProgramContours(const std::string& program) {
+    const ToolPath path = ReadToolPath(program);
+    EXPECT_EQ(path.error, "");
+    std::vector<std::vector<NcPoint>> contours;
+    ToolPosition at = path.start;
+    bool cutting = false;
+    for (const ToolMove& move : path.moves) {
+        const bool inPlane = move.to.x != at.x || move.to.y != at.y;
+        if (move.kind == MoveKind::Feed && !inPlane && move.to.z < at.z) {
+            contours.push_back({{at.x, at.y}});
+            cutting = true;
+        } else if (move.kind == MoveKind::Rapid) {
+            cutting = false;
+        } else if (cutting && inPlane) {
+            contours.back().push_back({move.to.x, move.to.y});
+        }
+        at = move.to;
+    }
+    return contours;
+}
+
+// The points the program moves to: none for a point that repeats the one before as written,
+// which for a centred program is to the thousandth.
+std::vector<NcPoint> WithoutRepeats(const std::vector<NcPoint>& points, bool thousandths) {
+    const auto written = [&](double v) { return thousandths ? std::floor(v * 1000 + 0.5) : v; };
+    std::vector<NcPoint> kept;
+    for (const NcPoint& p : points) {
+        if (kept.empty() || written(kept.back().x) != written(p.x) ||
+            written(kept.back().y) != written(p.y))
+            kept.push_back(p);
+    }
+    return kept;
+}
+
+// The drawings show the lettering where the program cuts it: the drawing's points are the
+// program's moves (to its thousandths), centred or not, and the SVG's page holds every one.
+TEST(ContourFilesTest, DrawingsLieWhereTheProgramCuts) {
+    NcCentring defaults;
+    NcCentring adjusted;
+    adjusted.workX = 100;
+    adjusted.workY = 30;
+    adjusted.originToX = 7;
+    adjusted.originToY = -3;
+    // Below zero throughout and a last contour left open: the shift counts from zero up and
+    // the open contour is cut open.
+    const std::string belowZero = "1 2\n-30 5\n-30 -40\n1 2\n\n-5 -5\n-2 -5\n-2 -1\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::optional<NcCentring> center;
+        bool pageWidened;
+    };
+    const std::vector<Case> cases = {
+        {"uncentred", TracedText(CurveMode::MultiPoint), std::nullopt, false},
+        {"centred in the default area", TracedText(CurveMode::TwoPoint), defaults, false},
+        {"centred beyond a small area, adjusted", TracedText(CurveMode::MultiPoint), adjusted, true},
+        {"centred from below zero", belowZero, defaults, false},
+        {"uncentred below zero", belowZero, std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ContourReadResult drawing = ReadDrawingContours(c.text, c.center);
+        ASSERT_EQ(drawing.error, "");
+        NcOptions options;
+        options.center = c.center;
+        const NcResult program = MakeNcProgramFromText(c.text, options);
+        ASSERT_EQ(program.status, 0) << program.error;
+        const std::vector<std::vector<NcPoint>> cut = ProgramContours(program.text);
+        ASSERT_EQ(cut.size(), drawing.contours.size());
+        for (std::size_t i = 0; i < cut.size(); ++i) {
+            const std::vector<NcPoint> drawn = WithoutRepeats(drawing.contours[i], c.center.has_value());
+            ASSERT_EQ(cut[i].size(), drawn.size()) << "contour " << i;
+            for (std::size_t k = 0; k < drawn.size(); ++k) {
+                EXPECT_NEAR(cut[i][k].x, drawn[k].x, 0.0005 + 1e-9) << "contour " << i << " point " << k;
+                EXPECT_NEAR(cut[i][k].y, drawn[k].y, 0.0005 + 1e-9) << "contour " << i << " point " << k;
+            }
+        }
+
+        // The SVG draws those points, and its page, read as a viewer reads it, holds them.
+        const NcCentring area = c.center.value_or(NcCentring{});
+        const std::string svg = SvgFileBytes(drawing.contours, area.workX, area.workY);
+        const std::vector<std::vector<NcPoint>> subpaths = SvgSubpaths(svg);
+        ASSERT_EQ(subpaths.size(), drawing.contours.size());
+        for (std::size_t i = 0; i < subpaths.size(); ++i) {
+            const std::vector<NcPoint> outline = ClosedOutline(drawing.contours[i]);
+            ASSERT_EQ(subpaths[i].size(), outline.size());
+            for (std::size_t k = 0; k < outline.size(); ++k) {
+                EXPECT_EQ(subpaths[i][k].x, outline[k].x);
+                EXPECT_EQ(subpaths[i][k].y, outline[k].y);
+            }
+        }
+        double box[4] = {};
+        const std::size_t view = svg.find("viewBox=\"");
+        ASSERT_NE(view, std::string::npos);
+        std::istringstream(svg.substr(view + 9)) >> box[0] >> box[1] >> box[2] >> box[3];
+        const std::string flip = "matrix(1 0 0 -1 0 " + std::to_string(area.workY) + ")";
+        ASSERT_NE(svg.find(flip), std::string::npos);
+        for (const std::vector<NcPoint>& subpath : subpaths) {
+            for (const NcPoint& p : subpath) {
+                const double pageY = area.workY - p.y;
+                EXPECT_TRUE(p.x >= box[0] && p.x <= box[0] + box[2] && pageY >= box[1] &&
+                            pageY <= box[1] + box[3])
+                    << p.x << " " << p.y << " off the page";
+            }
+        }
+        // The work area stays on the page, and a wider page says why.
+        EXPECT_TRUE(box[0] <= 0 && box[1] <= 0 && box[0] + box[2] >= area.workX &&
+                    box[1] + box[3] >= area.workY);
+        EXPECT_EQ(svg.find("<!-- ﾜｰｸ領域を ") != std::string::npos, c.pageWidened);
+        if (!c.pageWidened) {
+            const std::string page =
+                "viewBox=\"0 0 " + std::to_string(area.workX) + " " + std::to_string(area.workY) + "\"";
+            EXPECT_NE(svg.find(page), std::string::npos);
+        }
+    }
 }
 
 // The drawing's numbers are dxflib's own to the byte: its writer, asked for the same values,

@@ -269,9 +269,10 @@ TEST(ContourFilesTest, DrawingsLieWhereTheProgramCuts) {
     adjusted.workY = 30;
     adjusted.originToX = 7;
     adjusted.originToY = -3;
-    // Below zero throughout and a last contour left open: the shift counts from zero up and
-    // the open contour is cut open.
-    const std::string belowZero = "1 2\n-30 5\n-30 -40\n1 2\n\n-5 -5\n-2 -5\n-2 -1\n";
+    // Below zero throughout, and a last contour left open: the shift counts from zero up.
+    const std::string belowZero = "-1 -2\n-30 -5\n-30 -40\n-1 -2\n\n-5 -5\n-2 -5\n-2 -1\n";
+    // The first point the largest and never repeated: the program leaves it out of the shift.
+    const std::string firstOpen = "60 30\n10 20\n30 20\n\n50 10\n55 10\n55 15\n50 10\n";
     struct Case {
         const char* name;
         std::string text;
@@ -284,6 +285,7 @@ TEST(ContourFilesTest, DrawingsLieWhereTheProgramCuts) {
         {"centred beyond a small area, adjusted", TracedText(CurveMode::MultiPoint), adjusted, true},
         {"centred from below zero", belowZero, defaults, false},
         {"uncentred below zero", belowZero, std::nullopt, true},
+        {"centred, first contour open at its largest point", firstOpen, defaults, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -301,3 +301,23 @@ TEST(DialectTableTest, SettingNamesTheRowsInOrder) {
 
 }  // namespace
 }  // namespace tracemill
+
+namespace tracemill {
+namespace {
+
+// The options dialog names the controllers as their rows do, in the rows' order, and the
+// command line by the rows' names.
+TEST(DialectTableTest, SettingsRowNamesTheDialectsInOrder) {
+    const SettingDef& row = SettingOf(&Settings::NcMachineKind);
+    std::string labels, names;
+    for (const NcDialect& d : kNcDialects) {
+        labels += (labels.empty() ? "" : "|") + std::string(d.label);
+        names += (names.empty() ? "" : "|") + std::string(d.name);
+    }
+    ASSERT_EQ(row.choices, static_cast<int32_t>(kNcDialects.size()));
+    EXPECT_EQ(std::string(row.label.choices), labels);
+    EXPECT_EQ(std::string(row.option.values), names);
+}
+
+}  // namespace
+}  // namespace tracemill

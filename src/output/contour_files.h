@@ -1,5 +1,6 @@
 // The traced contours of the coordinate text for CAD programs (DXF) and for laser cutters and
-// drawing programs (SVG), in the coordinate text's own units and with its exact values.
+// drawing programs (SVG), in the coordinate text's own units, where the NC program cuts them
+// (ReadDrawingContours): with the text's exact values, shifted by the program's centring.
 #pragma once
 
 #include <cstddef>

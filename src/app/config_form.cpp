@@ -433,7 +433,7 @@ QFormLayout* TConfigForm::AddedRowsLayout(const SettingDef& def) {
     form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     scroll->setWidget(inner);
     const QString caption =
-        QString::fromLatin1(def.section) + (ownSection ? QString() : QStringLiteral(" 2"));
+        QString::fromLatin1(PageName(def.page)) + (ownSection ? QString() : QStringLiteral(" 2"));
     ConfigPageControl->insertTab(index, widget, caption);
     pages_.push_back(Page{def.page, widget, form});
     return form;

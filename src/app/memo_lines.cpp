@@ -26,16 +26,6 @@ void MemoLines::SetText(std::string utf8) { memo_->SetText(std::move(utf8)); }
 
 void MemoLines::SetText(const QString& text) { SetText(text.toStdString()); }
 
-void MemoLines::Append(const QString& line) {
-    const MemoText& content = memo_->Content();
-    // A last line still without its break gets one first, so the new line is not glued on.
-    std::string text = content.Text();
-    if (!text.empty() && text.back() != '\n') text += '\n';
-    text += line.toStdString();
-    text += '\n';
-    memo_->SetText(std::move(text));
-}
-
 void MemoLines::Clear() { memo_->clear(); }
 
 }  // namespace tracemill

@@ -28,7 +28,6 @@ public:
     void SetText(std::string utf8);
     void SetText(const char* utf8) { SetText(std::string(utf8)); }
     void SetText(const QString& text);
-    void Append(const QString& line);
     void Clear();
 
 private:

@@ -80,6 +80,4 @@ bool ForEachCrLfPiece(std::string_view text, const std::function<bool(std::strin
 
 std::string JoinLinesCrLf(const std::vector<std::string_view>& lines) { return Join(lines, "\r\n"); }
 
-std::string JoinLinesLf(const std::vector<std::string_view>& lines) { return Join(lines, "\n"); }
-
 }  // namespace tracemill

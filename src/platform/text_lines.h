@@ -38,7 +38,5 @@ std::string JoinLinesCrLf(const std::vector<std::string_view>& lines);
 // kilobytes, so that a text of millions of lines is saved without a second copy of it. Stops
 // and returns false as soon as sink returns false.
 bool ForEachCrLfPiece(std::string_view text, const std::function<bool(std::string_view)>& sink);
-// Text whose lines are the given ones, each ended by LF (the form a page holds).
-std::string JoinLinesLf(const std::vector<std::string_view>& lines);
 
 }  // namespace tracemill

@@ -87,7 +87,7 @@ private slots:
     void colorsAreBlueGreenRed();
     void memoLines_data();
     void memoLines();
-    void memoAppendAndClear();
+    void memoSetTextAndClear();
 };
 
 void MainFormTest::init() { QVERIFY(OpenWindows(Shown::Yes)); }
@@ -712,17 +712,11 @@ void MainFormTest::memoLines() {
     QVERIFY(list.Line(static_cast<std::size_t>(lines.size())).isEmpty());
 }
 
-void MainFormTest::memoAppendAndClear() {
+void MainFormTest::memoSetTextAndClear() {
     MemoEdit memo;
     MemoLines list(&memo);
-    list.Append(QStringLiteral("1 2 "));
-    list.Append(QString());
-    QCOMPARE(memo.toPlainText(), QStringLiteral("1 2 \n\n"));
+    list.SetText("1 2 \n\n");
     QCOMPARE(list.Count(), std::size_t{2});
-    // A last line typed without its break is not joined to the next.
-    memo.setPlainText(QStringLiteral("a"));
-    list.Append(QStringLiteral("b"));
-    QCOMPARE(memo.toPlainText(), QStringLiteral("a\nb\n"));
     list.Clear();
     QCOMPARE(list.Count(), std::size_t{0});
     QCOMPARE(list.Text(), std::string());

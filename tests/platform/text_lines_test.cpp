@@ -51,16 +51,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TextLinesJoinTest, EveryLineGetsItsEnding) {
     std::vector<std::string_view> lines{"G00", "", "M30"};
     EXPECT_EQ(JoinLinesCrLf(lines), "G00\r\n\r\nM30\r\n");
-    EXPECT_EQ(JoinLinesLf(lines), "G00\n\nM30\n");
     EXPECT_EQ(JoinLinesCrLf({}), "");
-    EXPECT_EQ(JoinLinesLf({}), "");
 }
 
 // Joining and splitting again gives the same lines, also when the last one is empty; this is
 // what a page does when a stage writes lines and the next stage reads them back.
 TEST(TextLinesJoinTest, SplitUndoesJoin) {
     std::vector<std::string_view> lines{"a", "", "b c", ""};
-    std::string lf = JoinLinesLf(lines);
+    std::string lf = "a\n\nb c\n\n";
     std::string crlf = JoinLinesCrLf(lines);
     EXPECT_EQ(SplitLines(lf), lines);
     EXPECT_EQ(SplitLines(crlf), lines);

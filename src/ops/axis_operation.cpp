@@ -16,25 +16,9 @@ using ClipperLib::IntPoint;
 using ClipperLib::Path;
 using ClipperLib::Paths;
 
-// Each letter's filled area in area units, united by the nonzero rule as the font image fills
-// the contours: an outer ring with the holes inside it.
-std::vector<FilledArea> LetterAreas(const std::vector<Contour>& contours) {
-    ClipperLib::Clipper clipper;
-    for (const Contour& contour : contours) {
-        Path path;
-        path.reserve(contour.size());
-        for (const NcPoint& p : contour) {
-            const IntPoint q{static_cast<ClipperLib::cInt>(std::llround(p.x * kAreaUnitsPerPixel)),
-                             static_cast<ClipperLib::cInt>(std::llround(p.y * kAreaUnitsPerPixel))};
-            if (path.empty() || !(path.back() == q)) path.push_back(q);
-        }
-        while (path.size() > 1 && path.back() == path.front()) path.pop_back();
-        if (path.size() >= 3) clipper.AddPath(path, ClipperLib::ptSubject, true);
-    }
-    ClipperLib::PolyTree tree;
-    clipper.Execute(ClipperLib::ctUnion, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-
-    std::vector<std::pair<ClipperLib::cInt, FilledArea>> letters;
+// The letters of a united tree, each an outer ring with its holes, with its leftmost X.
+void AddLetters(const ClipperLib::PolyTree& tree,
+                std::vector<std::pair<ClipperLib::cInt, FilledArea>>& letters) {
     // Outer rings at every level: a letter may stand inside another's counter.
     std::vector<const ClipperLib::PolyNode*> outers;
     for (const ClipperLib::PolyNode* node : tree.Childs) outers.push_back(node);
@@ -52,6 +36,21 @@ std::vector<FilledArea> LetterAreas(const std::vector<Contour>& contours) {
         ClipperLib::cInt left = area.front().front().X;
         for (const IntPoint& p : area.front()) left = std::min(left, p.X);
         letters.emplace_back(left, std::move(area));
+    }
+}
+
+// Each letter's filled area in area units (the operations' integers), united by the nonzero
+// rule as the font image fills the contours: an outer ring with the holes inside it.
+std::vector<FilledArea> LetterAreas(const std::vector<Contour>& contours) {
+    static_assert(kAreaUnitsPerPixel == 1000.0, "UnitedLetters works in thousandths");
+    std::vector<std::pair<ClipperLib::cInt, FilledArea>> letters;
+    for (const Paths& group : UnitedLetters(contours, 0.0)) {
+        // United already; once more into a tree, to tell which holes lie in which ring.
+        ClipperLib::Clipper clipper;
+        clipper.AddPaths(group, ClipperLib::ptSubject, true);
+        ClipperLib::PolyTree tree;
+        clipper.Execute(ClipperLib::ctUnion, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+        AddLetters(tree, letters);
     }
     std::stable_sort(letters.begin(), letters.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });

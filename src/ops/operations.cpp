@@ -133,11 +133,9 @@ std::vector<std::vector<std::size_t>> Neighbourhoods(const std::vector<Box>& box
     return groups;
 }
 
-// The letters: every contour, united by the nonzero rule, in groups that no offset up to reach
-// outward joins. Each group is worked alone: Clipper's sweep carries every edge that crosses
-// its scan line, so one long line of letters at once costs the square of its length, while
-// letter by letter it costs the sum.
-std::vector<Paths> Letters(const std::vector<Contour>& contours, double reach) {
+}  // namespace
+
+std::vector<ClipperLib::Paths> UnitedLetters(const std::vector<Contour>& contours, double reach) {
     Paths paths;
     paths.reserve(contours.size());
     std::vector<Box> boxes;
@@ -161,6 +159,8 @@ std::vector<Paths> Letters(const std::vector<Contour>& contours, double reach) {
     }
     return groups;
 }
+
+namespace {
 
 // What a function of one group gives for every group, one after another.
 template <typename F>
@@ -591,7 +591,7 @@ OperationResult MakeOperation(const std::vector<Contour>& contours, const Operat
     const double tol = std::max(options.arcTolerance, 0.001);
     // The farthest any offset reaches out of the letters.
     const double reach = r + std::max(options.finish, 0.0);
-    const std::vector<Paths> groups = Letters(contours, reach);
+    const std::vector<Paths> groups = UnitedLetters(contours, reach);
     if (groups.empty()) return refuse(Message(Msg::NothingToCut));
     const auto each = [&](auto&& f) { return EachGroup(groups, f); };
 

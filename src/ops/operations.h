@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include <polyclipping/clipper.hpp>
+
 #include "nc/nc_program.h"
 #include "nc/toolpath.h"
 #include "output/contour_files.h"
@@ -77,6 +79,12 @@ struct OperationResult {
     std::size_t profiles = 0;  // closed paths of one pass
     std::size_t tabs = 0;      // tabs left standing on the profiles
 };
+
+// The letters of the contours, united by the nonzero rule in integers of 1/1000 of the program's
+// unit, in groups that no offset up to reach outward joins, the groups in the contours' order.
+// Each group is united alone: Clipper's sweep carries every edge that crosses its scan line, so
+// a long line of letters at once costs the square of its length, group by group the sum.
+std::vector<ClipperLib::Paths> UnitedLetters(const std::vector<Contour>& contours, double reach);
 
 // Empty when the options can be worked with; otherwise the message refusing them.
 std::string CheckOperationOptions(const OperationOptions& options);

@@ -136,7 +136,9 @@ Toolpath ArcPath() {
 // its own width in passes, with tabs and a ramp, a pocket and the clearing around.
 std::vector<NcResult> OperationProgramsFor(NcMachine machine) {
     std::vector<NcResult> programs;
-    for (Operation operation : {Operation::CutOut, Operation::Pocket, Operation::Clear}) {
+    for (Operation operation : {Operation::CutOut, Operation::Pocket, Operation::Clear,
+                                Operation::VCarve, Operation::Centreline}) {
+        const bool axis = operation == Operation::VCarve || operation == Operation::Centreline;
         for (NcUnitChoice units : {NcUnitChoice::Machine, NcUnitChoice::Inch}) {
             NcOptions nc;
             nc.machine = machine;
@@ -148,21 +150,11 @@ std::vector<NcResult> OperationProgramsFor(NcMachine machine) {
             options.tabCount = operation == Operation::CutOut ? 2 : 0;
             options.entry = operation == Operation::CutOut ? Entry::Ramp : Entry::Plunge;
             options.clearMargin = 3;
-            OperationFigures figures;
-            programs.push_back(MakeOperationProgram(kTwoContours, nc, options, figures));
-        }
-    }
-    // Along the letters' middle: a V bit deeper where they are wider, and the centreline.
-    for (Operation operation : {Operation::VCarve, Operation::Centreline}) {
-        for (NcUnitChoice units : {NcUnitChoice::Machine, NcUnitChoice::Inch}) {
-            NcOptions nc;
-            nc.machine = machine;
-            nc.units = units;
-            OperationOptions options;
-            options.operation = operation;
-            options.tool.kind = ToolKind::Vee;
-            options.tool.angle = 60;
-            options.depth = 2;
+            // Along the letters' middle: a V bit, deeper where they are wider.
+            if (axis) {
+                options.tool.kind = ToolKind::Vee;
+                options.tool.angle = 60;
+            }
             OperationFigures figures;
             programs.push_back(MakeOperationProgram(kTwoContours, nc, options, figures));
         }

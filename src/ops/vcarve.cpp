@@ -372,6 +372,21 @@ const Plan& PlanFor(std::unordered_map<std::string, Plan>& plans, const LaidGlyp
     return it->second;
 }
 
+// The whole lettering glyph by glyph: a single-stroke font's strokes as they stand at
+// strokeDepth, every distinct outline planned once and run at each glyph's origin.
+template <class Plan, class Options, class Make, class Run>
+Toolpath AxisLayout(const GlyphLayout& layout, const Options& options, double strokeDepth,
+                    const Make& make, const Run& run) {
+    Toolpath path;
+    SetMotion(path, options.motion);
+    std::unordered_map<std::string, Plan> plans;
+    for (const auto& g : layout.glyphs) {
+        AppendStrokes(GlyphStrokes(g), strokeDepth, path);
+        run(PlanFor(plans, g, options.tolerance, make), path, g.originX, g.originY);
+    }
+    return path;
+}
+
 }  // namespace
 
 void AppendVCarve(const FilledArea& area, const VCarveOptions& options, Toolpath& path) {
@@ -383,30 +398,19 @@ void AppendCentreline(const FilledArea& area, const CentrelineOptions& options, 
 }
 
 Toolpath VCarveLayout(const GlyphLayout& layout, const VCarveOptions& options) {
-    Toolpath path;
-    SetMotion(path, options.motion);
-    std::unordered_map<std::string, VCarvePlan> plans;
-    for (const auto& g : layout.glyphs) {
-        AppendStrokes(GlyphStrokes(g), options.maxDepth, path);
-        const VCarvePlan& plan = PlanFor(plans, g, options.tolerance,
-                                         [&](const FilledArea& a) { return PlanVCarve(a, options); });
-        RunVCarve(plan, options, path, g.originX, g.originY);
-    }
-    return path;
+    return AxisLayout<VCarvePlan>(
+        layout, options, options.maxDepth, [&](const FilledArea& a) { return PlanVCarve(a, options); },
+        [&](const VCarvePlan& plan, Toolpath& path, double dx, double dy) {
+            RunVCarve(plan, options, path, dx, dy);
+        });
 }
 
 Toolpath CentrelineLayout(const GlyphLayout& layout, const CentrelineOptions& options) {
-    Toolpath path;
-    SetMotion(path, options.motion);
-    std::unordered_map<std::string, MedialAxis> plans;
-    for (const auto& g : layout.glyphs) {
-        AppendStrokes(GlyphStrokes(g), options.depth, path);
-        const MedialAxis& axis = PlanFor(plans, g, options.tolerance, [&](const FilledArea& a) {
-            return PlanCentreline(a, options);
+    return AxisLayout<MedialAxis>(
+        layout, options, options.depth, [&](const FilledArea& a) { return PlanCentreline(a, options); },
+        [&](const MedialAxis& axis, Toolpath& path, double dx, double dy) {
+            RunCentreline(axis, options, path, dx, dy);
         });
-        RunCentreline(axis, options, path, g.originX, g.originY);
-    }
-    return path;
 }
 
 std::vector<std::vector<AxisPoint>> LayoutCentrelines(const GlyphLayout& layout,

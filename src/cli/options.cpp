@@ -38,6 +38,8 @@ constexpr char kHelp[] =
     "  --align left|center|right  行の揃え\n"
     "  --tracking F           文字の後に足す間隔 (em の倍数)   --kerning on|off  ﾌｫﾝﾄのｶｰﾆﾝｸﾞ\n"
     "  --arc-radius R         半径 R の円弧に沿って並べる   --arc-side outside|inside\n"
+    "  --arc-angle DEG        円弧上で文字列の中央を置く角度 (右が 0、反時計回り;\n"
+    "                         既定は outside で 90 = 上、inside で 270 = 下)\n"
     "  --mirror               左右反転   --rotate DEG  中心の周りに回転 (反時計回り)\n"
     "ｼﾞｮﾌﾞ:\n"
     "  --job ﾌｧｲﾙ             文字列、ﾌｫﾝﾄ、設定をｼﾞｮﾌﾞﾌｧｲﾙから (後の指定が優先)\n"

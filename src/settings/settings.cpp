@@ -26,7 +26,7 @@ namespace {
 constexpr int32_t kMostWorkSide = 999999999;
 }  // namespace
 
-const std::array<SettingDef, 48> kSettingDefs{{
+const std::array<SettingDef, 49> kSettingDefs{{
     {SettingPage::Font,
      "font",
      "WorkX",
@@ -189,6 +189,16 @@ const std::array<SettingDef, 48> kSettingDefs{{
      2,
      {.name = "--arc-side", .read = OptionRead::Choice, .values = "outside|inside"},
      {.caption = "円弧の向き", .choices = "外側 (上から読む)|内側 (下から読む)"}},
+    {SettingPage::Txt,
+     "txt",
+     "ArcAngle",
+     "TxtArcAngle",
+     SettingKind::Text,
+     &Settings::TxtArcAngle,
+     0,
+     {.name = "--arc-angle", .read = OptionRead::AnyNumber},
+     {.caption = "円弧上の位置 (度)",
+      .hint = "文字列の中央を置く角度 (右が0, 反時計回り); 空欄: 外側は90, 内側は270"}},
     {SettingPage::Txt,
      "txt",
      "Mirror",

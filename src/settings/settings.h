@@ -37,6 +37,7 @@ struct Settings {
     int32_t TxtHeightOf = 1;      // 1 capitals, 2 em, 3 the ink of the lettering
     double TxtArcRadius = 0;      // above 0: the lettering on an arc of this radius
     int32_t TxtArcSide = 1;       // 1 outside (over the top), 2 inside (under the bottom)
+    std::string TxtArcAngle;      // degrees to the lettering's middle; empty: the side's own
     bool TxtMirror = false;       // reflected in X
     double TxtRotate = 0;         // degrees counter-clockwise
     int32_t NcOutputPosKind = 2;  // 1 all coordinates, 2 changed coordinates only
@@ -147,7 +148,7 @@ struct SettingDef {
 };
 
 // In the order of writing and reading the file.
-extern const std::array<SettingDef, 48> kSettingDefs;
+extern const std::array<SettingDef, 49> kSettingDefs;
 
 // The row of a field, and a row's place in the table.
 const SettingDef& SettingOf(int32_t Settings::*member);

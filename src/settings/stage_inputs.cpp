@@ -72,6 +72,11 @@ LayoutOptions ReadLayoutOptions(const LiveValues& live, int32_t imageHeight, std
     if (plate.arcRadius < 0)
         refuse(Message(Msg::ValueNotPositive, live.Text(SettingOf(&Settings::TxtArcRadius))));
     plate.arcInside = live.Selected(SettingOf(&Settings::TxtArcSide), 2);
+    const std::string arcAngle = live.Text(SettingOf(&Settings::TxtArcAngle));
+    if (arcAngle.find_first_not_of(' ') != std::string::npos) {
+        plate.arcAngle = ReadRealText(arcAngle);
+        if (!plate.arcAngle) refuse(Message(Msg::ValueNotANumber, arcAngle));
+    }
     plate.mirror = live.Checked(SettingOf(&Settings::TxtMirror));
     plate.rotate = real(&Settings::TxtRotate, 0);
     return options;

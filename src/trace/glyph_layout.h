@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,10 @@ struct PlateOptions {
     // normal; outside reads over the top of the circle, inside under its bottom.
     double arcRadius = 0;
     bool arcInside = false;
+    // Where the middle of the lettering sits on the circle, in degrees counter-clockwise from
+    // its centre's right; none: over the top (90) outside, under the bottom (270) inside. The
+    // circle's centre stays where the side puts it, so the lettering goes round it.
+    std::optional<double> arcAngle;
     bool mirror = false;  // reflected in X about the lettering's centre
     double rotate = 0;    // degrees counter-clockwise about the lettering's centre
     // The em the factors are of; 0 takes the pixel size of the source's first face.

@@ -272,8 +272,8 @@ private:
     }
 
     // Each glyph turned to the circle's normal at its own centre, the middle of the lettering
-    // on top of the circle (outside) or at its bottom (inside); lines further out stand on
-    // larger circles.
+    // at the chosen angle, else on top of the circle (outside) or at its bottom (inside); lines
+    // further out stand on larger circles.
     void Bend() {
         const PlateOptions& plate = options_.plate;
         const InkBox block = Ink(layout_.glyphs);
@@ -283,6 +283,11 @@ private:
         const double radius = plate.arcRadius;
         const bool inside = plate.arcInside;
         const Point centre{midX, inside ? midY + radius : midY - radius};
+        // Taken to within half a turn first: 270 is then -90 exactly, and naming the side's own
+        // place lays the lettering out bit for bit as leaving the angle unset does.
+        const double side = inside ? -std::numbers::pi / 2 : std::numbers::pi / 2;
+        const double middle =
+            plate.arcAngle ? std::remainder(*plate.arcAngle, 360.0) / 180.0 * std::numbers::pi : side;
         std::vector<double> lineMid(Lines(), midY);
         for (std::size_t k = 0; k < Lines(); ++k) {
             const InkBox line = LineInk(k);
@@ -297,8 +302,7 @@ private:
                            y};
             double r = inside ? radius - (y - midY) : radius + (y - midY);
             if (!(r > 0)) r = radius;
-            const double angle = inside ? -std::numbers::pi / 2 + (at.x - midX) / r
-                                        : std::numbers::pi / 2 - (at.x - midX) / r;
+            const double angle = inside ? middle + (at.x - midX) / r : middle - (at.x - midX) / r;
             const double turn = inside ? angle + std::numbers::pi / 2 : angle - std::numbers::pi / 2;
             const Point to{centre.x + r * std::cos(angle), centre.y + r * std::sin(angle)};
             MoveGlyph(glyph, Affine::Turn(std::cos(turn), std::sin(turn), at, to));

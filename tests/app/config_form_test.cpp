@@ -109,6 +109,7 @@ const QStringList kDefaultFileLines = {
     "HeightOf=1",
     "ArcRadius=0",
     "ArcSide=1",
+    "ArcAngle=",
     "Mirror=0",
     "Rotate=0",
     "[nc]",

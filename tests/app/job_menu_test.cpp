@@ -43,8 +43,9 @@ private slots:
         // The string field holds one line: the plate's lines come from jobs of the command line.
         form_->StringEdit->setText(QStringLiteral("AB CDE"));
         for (const auto& [option, value] :
-             {std::pair{"--arc-radius", "20"}, std::pair{"--align", "right"},
-              std::pair{"--rotate", "90"}, std::pair{"--height", "7.5mm"}, std::pair{"--work", "60x40"}})
+             {std::pair{"--arc-radius", "20"}, std::pair{"--arc-angle", "120"},
+              std::pair{"--align", "right"}, std::pair{"--rotate", "90"}, std::pair{"--height", "7.5mm"},
+              std::pair{"--work", "60x40"}})
             config_->ApplySettingChange(ReadSettingOption(option, value));
         form_->OutputToolButtonClick();
         QVERIFY(prompts_->shown.empty());

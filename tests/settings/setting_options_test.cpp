@@ -163,10 +163,12 @@ INSTANTIATE_TEST_SUITE_P(
                        c.Select(Row(&Settings::TxtHeightOf), 3);
                    }},
         OptionCase{"PlateArcMirrorRotation",
-                   {"--arc-radius", "30", "--arc-side", "inside", "--mirror", "--rotate", "-90"},
+                   {"--arc-radius", "30", "--arc-side", "inside", "--arc-angle", "-22.5", "--mirror",
+                    "--rotate", "-90"},
                    [](ControlValues& c) {
                        c.SetText(SettingOf(&Settings::TxtArcRadius), "30");
                        c.Select(Row(&Settings::TxtArcSide), 2);
+                       c.SetText(SettingOf(&Settings::TxtArcAngle), "-22.5");
                        c.SetChecked(SettingOf(&Settings::TxtMirror), true);
                        c.SetText(SettingOf(&Settings::TxtRotate), "-90");
                    }},
@@ -251,6 +253,7 @@ TEST(SettingOptionTest, RefusedValues) {
         {"HeightZero", "--height", "0mm", "'0mm' は長さではありません (例: 7.5mm, 0.3in)"},
         {"RotationText", "--rotate", "left", "'left' は数ではありません"},
         {"ArcRadiusNegative", "--arc-radius", "-5", "'-5' は正の数ではありません"},
+        {"ArcAngleText", "--arc-angle", "top", "'top' は数ではありません"},
         {"AlignJustify", "--align", "justify",
          "'justify' は指定できません (left, center, right のいずれか)"},
         {"ToolKindUnknown", "--tool", "ball:2", "'ball' は指定できません (flat, vee のいずれか)"},

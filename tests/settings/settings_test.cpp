@@ -49,6 +49,7 @@ Settings AllChanged() {
     s.TxtHeightOf = 2;
     s.TxtArcRadius = 30;
     s.TxtArcSide = 2;
+    s.TxtArcAngle = "-30";
     s.TxtMirror = true;
     s.TxtRotate = -90;
     s.NcOutputPosKind = 1;
@@ -293,6 +294,7 @@ TEST(WriteSettingsTest, DefaultFileText) {
               "HeightOf=1\r\n"
               "ArcRadius=0\r\n"
               "ArcSide=1\r\n"
+              "ArcAngle=\r\n"
               "Mirror=0\r\n"
               "Rotate=0\r\n"
               "\r\n"

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -281,10 +282,17 @@ TEST(PlateLayout, OnAnArcEachGlyphStandsOnTheRadiusAlongTheNormal) {
         const char* name;
         bool inside;
         double radius;
-    } rows[] = {{"outside", false, 100},
-                {"inside", true, 100},
-                {"outside tight", false, 45},
-                {"inside wide", true, 1000}};
+        std::optional<double> angle;  // where the middle goes; none: over the top or under
+    } rows[] = {{"outside", false, 100, {}},
+                {"inside", true, 100, {}},
+                {"outside tight", false, 45, {}},
+                {"inside wide", true, 1000, {}},
+                {"outside at the right", false, 100, 0},
+                {"outside at the bottom", false, 60, -90},
+                {"outside past a turn", false, 100, 400},
+                {"inside at the top", true, 100, 90},
+                {"inside at an odd angle", true, 80, 123.4},
+                {"inside at its own place", true, 100, 270}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         FakeGlyphSource source;
@@ -296,6 +304,7 @@ TEST(PlateLayout, OnAnArcEachGlyphStandsOnTheRadiusAlongTheNormal) {
         const GlyphLayout flat = LayOutText(text, source, options);
         options.plate.arcRadius = row.radius;
         options.plate.arcInside = row.inside;
+        options.plate.arcAngle = row.angle;
         const GlyphLayout bent = LayOutText(text, source, options);
         ASSERT_EQ(bent.status, 0) << bent.error;
         ASSERT_EQ(bent.glyphs.size(), text.size());
@@ -328,7 +337,29 @@ TEST(PlateLayout, OnAnArcEachGlyphStandsOnTheRadiusAlongTheNormal) {
             }
             lastAngle = angle;
         }
+        // The middle glyph (the lettering's middle, its count being odd) at the chosen angle;
+        // the circle's centre where the side alone puts it.
+        const double middle = row.angle.value_or(row.inside ? 270 : 90) * std::numbers::pi / 180;
+        const std::vector<Pt> c = Points(One(bent.glyphs[text.size() / 2]));
+        const double mx = (c[0].x + c[1].x + c[2].x + c[3].x) / 4;
+        const double my = (c[0].y + c[1].y + c[2].y + c[3].y) / 4;
+        EXPECT_NEAR(mx, cx + row.radius * std::cos(middle), 0.01);
+        EXPECT_NEAR(my, cy + row.radius * std::sin(middle), 0.01);
     }
+    // The side's own place named is the arc left unset, to the bit.
+    FakeGlyphSource source;
+    source.Add(U'I', Metrics(0, 40, 20), Bar());
+    LayoutOptions options;
+    options.plate.em = 50;
+    options.plate.arcRadius = 70;
+    options.plate.arcInside = true;
+    const GlyphLayout unset = LayOutText("IIII", source, options);
+    options.plate.arcAngle = 270;
+    const GlyphLayout named = LayOutText("IIII", source, options);
+    EXPECT_EQ(Points(named).size(), Points(unset).size());
+    EXPECT_EQ(Origins(named), Origins(unset));
+    for (std::size_t i = 0; i < unset.glyphs.size(); ++i)
+        EXPECT_EQ(named.glyphs[i].outline, unset.glyphs[i].outline) << i;
 }
 
 TEST(PlateLayout, HeightScalesTheLetteringToWhatItMeasures) {

@@ -35,6 +35,7 @@ constexpr char kHelp[] =
     "  --height-of cap|em|ink 高さを測るもの: 大文字 (既定)、em、文字列全体のｲﾝｸ\n"
     "  --lines                改行で行を分ける (縦書きでは右から左への列)\n"
     "  --line-spacing F       行の間隔 (em の倍数、既定 1.2)\n"
+    "  --line-spacing 10mm|0.4in  行の間隔を長さで (--height と一緒に; 単位が違えば換算)\n"
     "  --align left|center|right  行の揃え\n"
     "  --tracking F           文字の後に足す間隔 (em の倍数)   --kerning on|off  ﾌｫﾝﾄのｶｰﾆﾝｸﾞ\n"
     "  --arc-radius R         半径 R の円弧に沿って並べる   --arc-side outside|inside\n"

@@ -75,6 +75,7 @@ enum class Msg {
     MixedControlPoints,
     CubicControlsIncomplete,
     OutlineTooLarge,
+    LinesDoNotFitHeight,
     JobFontMissing,         // job file, the font it names
     StrokeFontLineInvalid,  // path, line number
     StrokeFontEmpty,        // path
@@ -150,6 +151,8 @@ enum class Msg {
     ValueNotPositive,        // 'value'
     ValueNotANumber,         // 'value'
     ValueNotALength,         // 'value'
+    ValueNotASpacing,        // 'value'
+    SpacingNeedsHeight,      // 'value'
     ValueNegative,           // 'value'
     ValueBelow,              // 'value', the least value
     ValueAbove,              // 'value', the largest value

@@ -222,6 +222,13 @@ SettingChange ReadSettingOption(std::string_view name, const std::string& value)
                 throw SettingOptionError{option, Message(Msg::ValueNotALength, part)};
             v.text = part;
             break;
+        case OptionRead::Spacing: {
+            const std::optional<double> factor = ReadRealText(part);
+            if (!ReadLengthText(part) && !(factor && *factor > 0))
+                throw SettingOptionError{option, Message(Msg::ValueNotASpacing, part)};
+            v.text = part;
+            break;
+        }
         case OptionRead::RealOrZero: {
             const std::optional<double> real = ReadRealText(part);
             if (!real || *real < 0) throw SettingOptionError{option, Message(Msg::ValueNegative, part)};

@@ -28,8 +28,9 @@ struct Settings {
     double TxtCurveTolerance = 0.01;  // in coordinate units
     bool TxtVertical = false;         // vertical lettering (a column, top to bottom)
     // The lettering set as on a plate; these defaults lay it out as one plain line.
-    bool TxtLines = false;        // line breaks start new lines
-    double TxtLineSpacing = 1.2;  // baseline to baseline, a factor of the em
+    bool TxtLines = false;  // line breaks start new lines
+    // Baseline to baseline: a factor of the em ("1.2"), or with a height set a distance ("10mm").
+    std::string TxtLineSpacing = "1.2";
     int32_t TxtAlign = 1;         // 1 left, 2 centre, 3 right (columns: top, centre, bottom)
     double TxtTracking = 0;       // added after each character, a factor of the em
     bool TxtKerning = false;      // the font's own kerning
@@ -95,6 +96,7 @@ enum class OptionRead {
     RealOrZero,  // a number of at least 0
     AnyNumber,   // any finite number
     Length,      // a number above 0 with its unit, "7.5mm" or "0.3in"
+    Spacing,     // a number above 0 (a factor) or a length
     Text,        // copied as typed, as the program number is; a line break or NUL is refused
     // An NC word's number, copied as typed: a plain decimal (sign, digits, point, no exponent),
     // below the coordinates' limit in magnitude and at least `leastReal`.

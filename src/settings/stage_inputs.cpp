@@ -50,20 +50,35 @@ LayoutOptions ReadLayoutOptions(const LiveValues& live, int32_t imageHeight, std
         return value.value_or(fallback);
     };
     plate.lines = live.Checked(SettingOf(&Settings::TxtLines));
-    plate.lineSpacing = real(&Settings::TxtLineSpacing, 1.2);
-    if (plate.lines && !(plate.lineSpacing > 0))
-        refuse(Message(Msg::ValueNotPositive, live.Text(SettingOf(&Settings::TxtLineSpacing))));
+    const std::string spacing = live.Text(SettingOf(&Settings::TxtLineSpacing));
+    const std::string heightText = live.Text(SettingOf(&Settings::TxtHeight));
+    const std::optional<Length> height = ReadLengthText(heightText);
+    if (const std::optional<Length> distance = ReadLengthText(spacing)) {
+        // A distance is in the coordinates' unit, which only a height makes a real one (a
+        // height that is no length has its own message below).
+        if (!height) {
+            if (plate.lines && heightText.empty()) refuse(Message(Msg::SpacingNeedsHeight, spacing));
+        } else if (distance->inches == height->inches) {
+            plate.lineDistance = distance->value;
+        } else {
+            plate.lineDistance = distance->inches ? distance->value * 25.4 : distance->value / 25.4;
+        }
+    } else if (const std::optional<double> factor = ReadRealText(spacing)) {
+        plate.lineSpacing = *factor;
+        if (plate.lines && !(*factor > 0)) refuse(Message(Msg::ValueNotPositive, spacing));
+    } else {
+        refuse(Message(Msg::ValueNotASpacing, spacing));
+    }
     const SettingDef& align = SettingOf(&Settings::TxtAlign);
     if (live.Selected(align, 2)) plate.align = LineAlign::Center;
     if (live.Selected(align, 3)) plate.align = LineAlign::Right;
     plate.tracking = real(&Settings::TxtTracking, 0);
     plate.kerning = live.Checked(SettingOf(&Settings::TxtKerning));
-    const std::string height = live.Text(SettingOf(&Settings::TxtHeight));
-    if (!height.empty()) {
-        if (const std::optional<Length> length = ReadLengthText(height))
-            plate.height = length->value;
+    if (!heightText.empty()) {
+        if (height)
+            plate.height = height->value;
         else
-            refuse(Message(Msg::ValueNotALength, height));
+            refuse(Message(Msg::ValueNotALength, heightText));
     }
     const SettingDef& heightOf = SettingOf(&Settings::TxtHeightOf);
     if (live.Selected(heightOf, 2)) plate.heightOf = HeightOf::Em;

@@ -27,6 +27,9 @@ enum class HeightOf { Cap, Em, Ink };
 struct PlateOptions {
     bool lines = false;        // line breaks start new lines (otherwise they are blanks)
     double lineSpacing = 1.2;  // baseline to baseline (column to column), as a factor of the em
+    // Above 0: baseline to baseline in coordinate units once the lettering has its height, in
+    // place of the factor.
+    double lineDistance = 0;
     // Each line's ink against the block's: horizontally left, centre, right; in columns top,
     // centre, bottom.
     LineAlign align = LineAlign::Left;

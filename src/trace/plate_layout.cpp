@@ -163,7 +163,7 @@ private:
     // tracking and the kerning.
     void Stack(std::vector<PlateLine>& lines) {
         const PlateOptions& plate = options_.plate;
-        const double pitch = plate.lineSpacing * em_;
+        const double pitch = Pitch(lines);
         const std::size_t count = lines.size();
         // The first line that has glyphs gives the baseline the others are measured from.
         std::optional<double> base;
@@ -247,20 +247,84 @@ private:
         }
     }
 
-    void ScaleToHeight() {
-        const PlateOptions& plate = options_.plate;
+    // What the height measures before the scaling; inkHeight is the lettering's ink, for the
+    // height of the ink.
+    double Measured(double inkHeight) const {
         double measured = 0;
-        switch (plate.heightOf) {
+        switch (options_.plate.heightOf) {
         case HeightOf::Cap: measured = CapHeight(source_); break;
         case HeightOf::Em: measured = em_; break;
-        case HeightOf::Ink: {
-            const InkBox ink = Ink(layout_.glyphs);
-            measured = ink.Empty() ? 0 : ink.yMax - ink.yMin;
-            break;
-        }
+        case HeightOf::Ink: measured = inkHeight; break;
         }
         // Without the capitals (or any ink) the em stands in.
-        if (!(measured > 0)) measured = em_;
+        return measured > 0 ? measured : em_;
+    }
+
+    // Baseline to baseline (column to column) as the lines are laid, before the scaling: the
+    // factor of the em, or what the scaling to the height makes the distance asked for.
+    double Pitch(const std::vector<PlateLine>& lines) {
+        const PlateOptions& plate = options_.plate;
+        const double distance = plate.lineDistance;
+        if (!(distance > 0)) return plate.lineSpacing * em_;
+        if (!(plate.height > 0)) return distance;
+        if (plate.heightOf != HeightOf::Ink || Vertical()) {
+            // Columns stand side by side, so their ink's height is the same at any spacing.
+            const InkBox ink = Vertical() ? LinesInk(lines) : InkBox{};
+            const double measured = Measured(ink.Empty() ? 0 : ink.yMax - ink.yMin);
+            return measured > 0 ? distance * measured / plate.height : distance;
+        }
+        // The ink's height grows with the spacing, which is asked for after the scaling that
+        // depends on that height: p is the spacing for which p * height = distance * ink(p).
+        struct Span {
+            double k, top, bottom;  // the line's number, its ink around its own baseline
+        };
+        std::vector<Span> spans;
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            const GlyphLayout& line = lines[k].layout;
+            const InkBox ink = Ink(line.glyphs);
+            if (ink.Empty()) continue;
+            const double base = line.glyphs.front().originY;
+            spans.push_back({static_cast<double>(k), ink.yMax - base, ink.yMin - base});
+        }
+        if (spans.empty()) return distance * em_ / plate.height;
+        const auto inkAt = [&](double p) {
+            double top = -HUGE_VAL, bottom = HUGE_VAL;
+            for (const Span& s : spans) {
+                top = std::max(top, s.top - s.k * p);
+                bottom = std::min(bottom, s.bottom - s.k * p);
+            }
+            return top - bottom;
+        };
+        // The ink grows by at most (last - first) for each unit of spacing: beyond a height of
+        // that many distances no spacing fits.
+        if (!(plate.height > distance * (spans.back().k - spans.front().k))) {
+            Fail(Message(Msg::LinesDoNotFitHeight), false);
+            return distance;
+        }
+        // f rises steadily from below 0 at p = 0: halve the interval that holds its zero.
+        const auto f = [&](double p) { return p * plate.height - distance * inkAt(p); };
+        double low = 0;
+        double high = std::max(distance * inkAt(0) / plate.height, 1e-9);
+        for (int i = 0; i < 2000 && f(high) < 0; ++i) high *= 2;
+        for (int i = 0; i < 200; ++i) {
+            const double mid = (low + high) / 2;
+            if (mid <= low || mid >= high) break;
+            (f(mid) < 0 ? low : high) = mid;
+        }
+        return high;
+    }
+
+    // The ink of the lines as they were laid, each on its own.
+    static InkBox LinesInk(const std::vector<PlateLine>& lines) {
+        InkBox box;
+        for (const PlateLine& line : lines) box.Add(Ink(line.layout.glyphs));
+        return box;
+    }
+
+    void ScaleToHeight() {
+        const PlateOptions& plate = options_.plate;
+        const InkBox ink = Ink(layout_.glyphs);
+        const double measured = Measured(ink.Empty() ? 0 : ink.yMax - ink.yMin);
         if (!(measured > 0)) return;
         const double s = plate.height / measured;
         const Point about{0, Vertical() ? static_cast<double>(options_.top) : 0};

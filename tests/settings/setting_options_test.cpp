@@ -150,6 +150,9 @@ INSTANTIATE_TEST_SUITE_P(
                        c.SetText(SettingOf(&Settings::TxtLineSpacing), "1.5");
                        c.Select(Row(&Settings::TxtAlign), 2);
                    }},
+        OptionCase{"PlateLinesADistanceApart",
+                   {"--line-spacing", "0.4in"},
+                   [](ControlValues& c) { c.SetText(SettingOf(&Settings::TxtLineSpacing), "0.4in"); }},
         OptionCase{"PlateSpacing",
                    {"--tracking", "-0.05", "--kerning", "on"},
                    [](ControlValues& c) {
@@ -254,6 +257,10 @@ TEST(SettingOptionTest, RefusedValues) {
         {"RotationText", "--rotate", "left", "'left' は数ではありません"},
         {"ArcRadiusNegative", "--arc-radius", "-5", "'-5' は正の数ではありません"},
         {"ArcAngleText", "--arc-angle", "top", "'top' は数ではありません"},
+        {"SpacingZero", "--line-spacing", "0",
+         "'0' は行間になりません (例: 1.2 (em の倍数), 10mm, 0.4in)"},
+        {"SpacingInPoints", "--line-spacing", "12pt",
+         "'12pt' は行間になりません (例: 1.2 (em の倍数), 10mm, 0.4in)"},
         {"AlignJustify", "--align", "justify",
          "'justify' は指定できません (left, center, right のいずれか)"},
         {"ToolKindUnknown", "--tool", "ball:2", "'ball' は指定できません (flat, vee のいずれか)"},

@@ -41,7 +41,7 @@ Settings AllChanged() {
     s.TxtCurveTolerance = 0.125;
     s.TxtVertical = true;
     s.TxtLines = true;
-    s.TxtLineSpacing = 1.5;
+    s.TxtLineSpacing = "1.5";
     s.TxtAlign = 3;
     s.TxtTracking = -0.05;
     s.TxtKerning = true;

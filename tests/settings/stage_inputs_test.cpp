@@ -161,6 +161,44 @@ TEST(StageInputsTest, VerticalLetteringStartsAtTheImageTop) {
     EXPECT_EQ(layout.top, 300);
 }
 
+TEST(StageInputsTest, LineSpacingIsAFactorOrADistanceInTheHeightsUnit) {
+    const struct {
+        const char* name;
+        bool lines;
+        const char* height;
+        const char* spacing;
+        double factor;
+        double distance;      // in the height's unit; 0: none
+        const char* refused;  // "": none
+    } rows[] = {
+        {"factor", true, "", "1.5", 1.5, 0, ""},
+        {"factor with a height", true, "8mm", "0.9", 0.9, 0, ""},
+        {"millimetres", true, "8mm", "10mm", 1.2, 10, ""},
+        {"inches to millimetres", true, "8mm", "0.5in", 1.2, 12.7, ""},
+        {"millimetres to inches", true, "0.3in", "12.7mm", 1.2, 0.5, ""},
+        {"a distance without a height", true, "", "10mm", 1.2, 0,
+         "行間を長さ '10mm' で指定するには、文字の高さも長さで指定してください"},
+        {"nor is it read in one line", false, "", "10mm", 1.2, 0, ""},
+        {"a height that is no length speaks first", true, "8", "10mm", 1.2, 0,
+         "'8' は長さではありません (例: 7.5mm, 0.3in)"},
+        {"zero", true, "", "0", 0, 0, "'0' は正の数ではありません"},
+        {"no number", true, "8mm", "tight", 1.2, 0,
+         "'tight' は行間になりません (例: 1.2 (em の倍数), 10mm, 0.4in)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ControlValues controls{Settings{}};
+        controls.SetChecked(SettingOf(&Settings::TxtLines), row.lines);
+        controls.SetText(SettingOf(&Settings::TxtHeight), row.height);
+        controls.SetText(SettingOf(&Settings::TxtLineSpacing), row.spacing);
+        std::string refused;
+        const PlateOptions plate = ReadLayoutOptions(controls, 150, &refused).plate;
+        EXPECT_EQ(refused, row.refused);
+        EXPECT_EQ(plate.lineSpacing, row.factor);
+        EXPECT_NEAR(plate.lineDistance, row.distance, 1e-12);
+    }
+}
+
 TEST(StageInputsTest, RapidRateIsAWholeNumberOfAtLeastOne) {
     struct Case {
         const char* name;

@@ -182,6 +182,85 @@ TEST(PlateLayout, LinesStandAtTheSpacingAndOneLineIsThePlainLine) {
     EXPECT_EQ(Origins(blanks), Origins(spaced));
 }
 
+// The glyph that starts each line of the text (at least one per line).
+std::vector<const LaidGlyph*> LineStarts(const GlyphLayout& layout, const std::string& text) {
+    std::vector<const LaidGlyph*> starts;
+    std::size_t start = 0;
+    for (;;) {
+        for (const LaidGlyph& g : layout.glyphs)
+            if (g.offset == start) starts.push_back(&g);
+        start = text.find('\n', start);
+        if (start == std::string::npos) return starts;
+        ++start;
+    }
+}
+
+TEST(PlateLayout, LinesAsFarApartAsAskedOnceScaledToTheirHeight) {
+    const struct {
+        const char* name;
+        HeightOf of;
+        double height;
+        double distance;
+        bool vertical;
+        const char* text;  // each line starts with the same glyph
+    } rows[] = {
+        {"capitals", HeightOf::Cap, 8, 10, false, "HHg\nHH"},
+        {"em", HeightOf::Em, 5, 6.5, false, "Hy\nHI\nHj"},
+        {"ink of three lines", HeightOf::Ink, 20, 7, false, "Hg\nHH\nHy"},
+        {"ink with an empty line", HeightOf::Ink, 30, 6, false, "Hg\n\nHH\nHy"},
+        {"ink of one line of glyphs", HeightOf::Ink, 9, 12, false, "Hq\n"},
+        {"columns", HeightOf::Cap, 8, 11, true, "東京\n東西\n東"},
+        {"columns by their ink", HeightOf::Ink, 15, 9, true, "東京\n東"},
+    };
+    auto source = Open(kLatin, 1000);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        LayoutOptions options;
+        options.mode = row.vertical ? WritingMode::Vertical : WritingMode::Horizontal;
+        options.top = 1000;
+        options.plate.lines = true;
+        options.plate.height = row.height;
+        options.plate.heightOf = row.of;
+        options.plate.lineDistance = row.distance;
+        const std::string text = row.text;
+        const GlyphLayout layout = LayOutText(text, *source, options);
+        ASSERT_EQ(layout.status, 0) << layout.error;
+        const std::vector<const LaidGlyph*> starts = LineStarts(layout, text);
+        ASSERT_FALSE(starts.empty());
+        const Box first = TracedInk(*starts.front());
+        for (std::size_t k = 1; k < starts.size(); ++k) {
+            // Lines by their baselines, columns by their left edges; the empty line keeps its
+            // place, so k counts it.
+            const std::size_t line = static_cast<std::size_t>(std::count(
+                text.begin(), text.begin() + static_cast<std::ptrdiff_t>(starts[k]->offset), '\n'));
+            const Box ink = TracedInk(*starts[k]);
+            if (row.vertical)
+                EXPECT_NEAR(first.xMin - ink.xMin, row.distance * line, 1e-4) << k;
+            else
+                EXPECT_NEAR(first.yMin - ink.yMin, row.distance * line, 1e-4) << k;
+        }
+        Box all;
+        for (const LaidGlyph& g : layout.glyphs) all.Add(TracedInk(g));
+        if (row.of == HeightOf::Ink) {
+            EXPECT_NEAR(all.Height(), row.height, 1e-3);
+        }
+        if (row.of == HeightOf::Cap && !row.vertical) {
+            EXPECT_NEAR(first.Height(), row.height, 1e-3);
+        }
+    }
+
+    // Lines that cannot stand that far apart within the ink's height are refused.
+    LayoutOptions options;
+    options.plate.lines = true;
+    options.plate.height = 10;
+    options.plate.heightOf = HeightOf::Ink;
+    options.plate.lineDistance = 5;
+    const GlyphLayout tight = LayOutText("H\nH\nH", *source, options);
+    EXPECT_NE(tight.status, 0);
+    EXPECT_EQ(tight.error, "その行間では、行が文字列全体のｲﾝｸの高さに収まりません");
+    EXPECT_FALSE(tight.sourceError);
+}
+
 TEST(PlateLayout, ColumnsRunFromRightToLeft) {
     auto source = Open(kLatin, 40);
     LayoutOptions options;

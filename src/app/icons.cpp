@@ -56,6 +56,26 @@ void DrawSendSerial(QPainter& p) {
     for (double x : {4.5, 7.0}) p.drawEllipse(QPointF(x, 8), 0.8, 0.8);
 }
 
+// Lines of text, the last ended by a return arrow: the string written in several lines.
+void DrawLines(QPainter& p) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x30, 0x30, 0x30), 1.5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(2, 3.5), QPointF(14, 3.5));
+    p.drawLine(QPointF(2, 7.5), QPointF(11, 7.5));
+    p.drawLine(QPointF(2, 11.5), QPointF(7, 11.5));
+    p.setPen(QPen(QColor(0x20, 0x50, 0xB0), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPainterPath arrow;
+    arrow.moveTo(14, 7.5);
+    arrow.lineTo(14, 13.5);
+    arrow.lineTo(9.5, 13.5);
+    p.drawPath(arrow);
+    QPainterPath head;
+    head.moveTo(11.5, 11.5);
+    head.lineTo(9.5, 13.5);
+    head.lineTo(11.5, 15.5);
+    p.drawPath(head);
+}
+
 template <class Draw>
 QIcon MakeIcon(Draw draw) {
     QPixmap pixmap = Blank(kSize, kSize);
@@ -70,6 +90,7 @@ QIcon MakeIcon(Draw draw) {
 QIcon FontSelectIcon() { return MakeIcon(DrawFontSelect); }
 QIcon MakeDataIcon() { return MakeIcon(DrawMakeData); }
 QIcon SendSerialIcon() { return MakeIcon(DrawSendSerial); }
+QIcon LinesIcon() { return MakeIcon(DrawLines); }
 
 QPixmap EmblemPixmap(int width, int height) {
     QPixmap pixmap = Blank(width, height);

@@ -9,6 +9,7 @@ namespace tracemill {
 QIcon FontSelectIcon();                       // tool button: font selection
 QIcon MakeDataIcon();                         // tool button: make data
 QIcon SendSerialIcon();                       // tool button kept hidden
+QIcon LinesIcon();                            // tool button: the string in lines
 QPixmap EmblemPixmap(int width, int height);  // the About box picture
 QIcon ApplicationIcon();
 

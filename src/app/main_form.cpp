@@ -1,6 +1,7 @@
 #include "app/main_form.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QBuffer>
 #include <QApplication>
 #include <QEvent>
@@ -26,6 +27,7 @@
 #include "app/background_run.h"
 #include "app/exception_box.h"
 #include "app/icons.h"
+#include "app/lines_editor.h"
 #include "app/memo_edit.h"
 #include "app/memo_lines.h"
 #include "app/memo_text.h"
@@ -67,18 +69,25 @@ QWidget* PageWithOnly(QWidget* child) {
 // itself: what the user sees there is what is drawn and cut.
 class LetteringValidator : public QValidator {
 public:
-    using QValidator::QValidator;
+    // keepLineBreaks: whether line breaks stay (lettering in lines) rather than become blanks.
+    LetteringValidator(const bool& keepLineBreaks, QObject* parent)
+        : QValidator(parent), keepLineBreaks_(keepLineBreaks) {}
     State validate(QString& input, int& pos) const override {
-        const std::optional<std::string> whole = NormaliseLettering(input.toStdString());
+        const std::optional<std::string> whole =
+            NormaliseLettering(input.toStdString(), nullptr, keepLineBreaks_);
         if (!whole) return Acceptable;
         const QString normalised = QString::fromStdString(*whole);
         if (normalised == input) return Acceptable;
-        const std::optional<std::string> before = NormaliseLettering(input.left(pos).toStdString());
+        const std::optional<std::string> before =
+            NormaliseLettering(input.left(pos).toStdString(), nullptr, keepLineBreaks_);
         pos = before ? std::min<int>(QString::fromStdString(*before).size(), normalised.size())
                      : static_cast<int>(normalised.size());
         input = normalised;
         return Acceptable;
     }
+
+private:
+    const bool& keepLineBreaks_;
 };
 
 MemoEdit* NewMemo() {
@@ -166,10 +175,38 @@ void TMainForm::BuildToolBar() {
     StringEdit = new QLineEdit(MainToolBar);
     StringEdit->setFixedSize(121, 22);
     StringEdit->setMaxLength(std::numeric_limits<int>::max());
-    StringEdit->setValidator(new LetteringValidator(StringEdit));
+    StringEdit->setValidator(new LetteringValidator(keepLineBreaks_, StringEdit));
     // Japanese is typed through the input method; keep it enabled for this field.
     StringEdit->setAttribute(Qt::WA_InputMethodEnabled, true);
     MainToolBar->addWidget(StringEdit);
+    // The field shows one line (a line break as a blank): lettering in lines is typed and seen
+    // in the lines editor, which Enter in the field or this button opens.
+    LinesToolButton = new QToolButton(MainToolBar);
+    LinesToolButton->setIcon(LinesIcon());
+    LinesToolButton->setToolTip(QStringLiteral("文字列を複数行で編集 (Enter)"));
+    LinesToolButton->setAutoRaise(true);
+    LinesToolButton->setFocusPolicy(Qt::NoFocus);
+    linesAction_ = MainToolBar->addWidget(LinesToolButton);
+    linesAction_->setVisible(false);
+    LinesEditorBox = new LinesEditor(this);
+    connect(LinesToolButton, &QToolButton::clicked, this,
+            [this] { Guarded([this] { EditLines(false); }); });
+    connect(StringEdit, &QLineEdit::returnPressed, this, [this] {
+        Guarded([this] {
+            if (keepLineBreaks_) EditLines(true);
+        });
+    });
+    connect(LinesEditorBox, &QDialog::accepted, this, [this] {
+        Guarded([this] {
+            const std::string typed = LinesEditorBox->Text().toStdString();
+            const std::optional<std::string> lines = NormaliseLettering(typed, nullptr, true);
+            StringEdit->setText(QString::fromStdString(lines.value_or(typed)));
+        });
+    });
+    // The lines, which the field cannot show, in its tool tip.
+    connect(StringEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
+        StringEdit->setToolTip(keepLineBreaks_ && text.contains(QLatin1Char('\n')) ? text : QString());
+    });
     MainToolBar->addSeparator();
 
     auto button = [this](const QIcon& icon, const char* hint) {
@@ -250,6 +287,29 @@ void TMainForm::SetConfigForm(TConfigForm* config) {
         fontImageColor_ = color;
     };
     jobs_ = new JobMenu(FileMenu, FontSelectMenuItem, std::move(window));
+    if (auto* lines = qobject_cast<QCheckBox*>(config_->ControlOf(SettingOf(&Settings::TxtLines))))
+        connect(lines, &QCheckBox::toggled, this, [this] { FollowLinesSetting(); });
+    FollowLinesSetting();
+}
+
+void TMainForm::FollowLinesSetting() {
+    keepLineBreaks_ = config_ && config_->Checked(SettingOf(&Settings::TxtLines));
+    linesAction_->setVisible(keepLineBreaks_);
+    const QString text = StringEdit->text();
+    StringEdit->setToolTip(keepLineBreaks_ && text.contains(QLatin1Char('\n')) ? text : QString());
+}
+
+void TMainForm::EditLines(bool breakAtCursor) {
+    QString text = StringEdit->text();
+    int cursor = StringEdit->cursorPosition();
+    if (breakAtCursor) {
+        if (StringEdit->hasSelectedText()) {
+            cursor = StringEdit->selectionStart();
+            text.remove(cursor, StringEdit->selectedText().size());
+        }
+        text.insert(cursor++, QLatin1Char('\n'));
+    }
+    LinesEditorBox->Open(text, cursor);
 }
 
 TConfigForm& TMainForm::Config() const {

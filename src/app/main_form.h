@@ -26,6 +26,7 @@ class QWidget;
 
 namespace tracemill {
 
+class LinesEditor;
 class MemoEdit;
 class MemoLines;
 class PaintBox;
@@ -88,6 +89,9 @@ public:
     // Controls, named as the rest of the program knows them.
     QToolBar* MainToolBar = nullptr;
     QLineEdit* StringEdit = nullptr;
+    // With line breaks taken as new lines: opens the string in lines (so does Enter in the field).
+    QToolButton* LinesToolButton = nullptr;
+    LinesEditor* LinesEditorBox = nullptr;
     QToolButton* FontToolButton = nullptr;
     QToolButton* OutputToolButton = nullptr;
     QToolButton* SendSerialToolButton = nullptr;
@@ -149,6 +153,10 @@ private:
     void ApplyAreaSize();
     void RelayoutNow();
     void SetStatusText(const QString& text);
+    // The string field as the lines setting wants it: the lines button, line breaks kept.
+    void FollowLinesSetting();
+    // The string in the lines editor, a line break put in at the field's cursor if asked.
+    void EditLines(bool breakAtCursor);
     void EnsureImages();
     // The font image stage, keeping the layout it drew for the trace of the same run.
     int MakeFontImage(std::shared_ptr<const GlyphLayout>& layout);
@@ -183,6 +191,8 @@ private:
 
     TAboutBox* about_ = nullptr;
     QAction* sendSerialAction_ = nullptr;
+    QAction* linesAction_ = nullptr;
+    bool keepLineBreaks_ = false;  // the lines setting, as the field follows it
     int areaWidth_ = 0;
     int areaHeight_ = 0;
     bool shownBefore_ = false;

@@ -13,13 +13,16 @@ run --job plate.job --font 'DejaVu Sans' --size 56 --lines --align center --work
     --font-bmp plate.bmp
 run --text 'TRACEMILL * ENGRAVING * SINCE 2026 *' --font 'DejaVu Sans' --size 26 \
     --arc-radius 110 --work 450x290 --font-bmp ring.bmp
-run --text '山田 印' --font IPAGothic --size 72 --mirror --rotate 30 --work 300x200 --font-bmp stamp.bmp
+run --text 'INSIDE * UNDER THE BOTTOM *' --font 'DejaVu Sans' --size 26 --arc-radius 110 \
+    --arc-side inside --arc-angle 250 --work 360x240 --font-bmp arc-inside.bmp
+run --text 'Stamp 印' --font IPAGothic --size 72 --mirror --work 340x110 --font-bmp mirror.bmp
+run --text 'Turned 30°' --font 'DejaVu Sans' --size 48 --rotate 30 --work 340x200 --font-bmp rotate.bmp
 
 # BMP to PNG with nothing but the standard library.
 python3 - "$work" "$here" <<'PY'
 import struct, sys, zlib
 src, dst = sys.argv[1], sys.argv[2]
-for name in ("plate", "ring", "stamp"):
+for name in ("plate", "ring", "arc-inside", "mirror", "rotate"):
     d = open(f"{src}/{name}.bmp", "rb").read()
     off = struct.unpack_from("<I", d, 10)[0]
     w, h = struct.unpack_from("<ii", d, 18)
@@ -41,4 +44,4 @@ for name in ("plate", "ring", "stamp"):
            chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b""))
     open(f"{dst}/{name}.png", "wb").write(png)
 PY
-echo "wrote $here/plate.png ring.png stamp.png"
+echo "wrote $here/plate.png ring.png arc-inside.png mirror.png rotate.png"

@@ -40,7 +40,6 @@ private slots:
         JobMenu& jobs = *form_->Jobs();
         prompts_->fontAnswers.push_back(Choice("IPAGothic", 30, Qt::red));
         form_->FontToolButtonClick();
-        // The string field holds one line: the plate's lines come from jobs of the command line.
         form_->StringEdit->setText(QStringLiteral("AB CDE"));
         for (const auto& [option, value] :
              {std::pair{"--arc-radius", "20"}, std::pair{"--arc-angle", "120"},

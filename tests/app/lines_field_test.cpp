@@ -45,11 +45,14 @@ private slots:
         QTest::addColumn<QStringList>("options");  // further settings, as options
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
-        QTest::newRow("left") << QStringList{} << "AB" << "Cj 7";
+        QTest::newRow("left") << QStringList{} << "AB"
+                              << "Cj 7";
         QTest::newRow("centred-in-millimetres")
-            << QStringList{"--align", "center", "--height", "8mm", "--line-spacing", "11mm"} << "Wide line"
+            << QStringList{"--align", "center", "--height", "8mm", "--line-spacing", "11mm"}
+            << "Wide line"
             << "Ag";
-        QTest::newRow("columns") << QStringList{"--vertical", "--align", "right"} << "AB" << "C";
+        QTest::newRow("columns") << QStringList{"--vertical", "--align", "right"} << "AB"
+                                 << "C";
     }
 
     void twoLinesTypedRunAsOnTheCommandLine() {
@@ -87,10 +90,11 @@ private slots:
 
         // The command line over settings of its own, given the same options and the same lines.
         WriteAll(*folder_ / "empty.ini", QByteArray());
-        const QStringList common = QStringList{"--text",   lines,         "--font",
-                                               "DejaVu Sans", "--points", "30",
-                                               "--settings",  QPath(*folder_, "empty.ini"), "--lines"} +
-                                   options;
+        const QStringList common =
+            QStringList{"--text",   lines, "--font",     "DejaVu Sans",
+                        "--points", "30",  "--settings", QPath(*folder_, "empty.ini"),
+                        "--lines"} +
+            options;
         int status = -1;
         const QByteArray cliTxt = RunCommandLine(common + QStringList{"--txt", "-"}, &status);
         QCOMPARE(status, 0);

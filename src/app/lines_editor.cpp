@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QTextCursor>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -26,6 +27,8 @@ LinesEditor::LinesEditor(QWidget* parent) : QDialog(parent) {
     OkButton->setAutoDefault(false);
     CancelButton->setAutoDefault(false);
     connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
+    OkButton->setToolTip(QStringLiteral("Ctrl+Enter"));
+    LinesEdit->installEventFilter(this);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* buttons = new QHBoxLayout;
@@ -47,5 +50,18 @@ void LinesEditor::Open(const QString& text, int cursor) {
 }
 
 QString LinesEditor::Text() const { return LinesEdit->toPlainText(); }
+
+bool LinesEditor::eventFilter(QObject* watched, QEvent* event) {
+    // Enter starts a line; with Ctrl it is OK, so the hands need not leave the keys.
+    if (watched == LinesEdit && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & Qt::ControlModifier)) {
+            accept();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
 
 }  // namespace tracemill

@@ -137,6 +137,12 @@ private slots:
         QTest::mouseClick(editor.CancelButton, Qt::LeftButton);
         QVERIFY(!editor.isVisible());
         QCOMPARE(form_->StringEdit->text(), QStringLiteral("A\nBC"));
+        // Ctrl+Enter is OK from the keyboard.
+        QTest::keyClick(form_->StringEdit, Qt::Key_Return);
+        QVERIFY(editor.isVisible());
+        QTest::keyClick(editor.LinesEdit, Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(!editor.isVisible());
+        QCOMPARE(form_->StringEdit->text(), QStringLiteral("A\nBC\n"));
 
         // Lines off again: the button goes, and so does the tool tip.
         auto* box = qobject_cast<QCheckBox*>(config_->ControlOf(SettingOf(&Settings::TxtLines)));

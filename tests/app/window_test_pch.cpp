@@ -1,0 +1,1 @@
+// Compiles the window tests' precompiled header; nothing of its own.

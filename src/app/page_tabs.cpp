@@ -70,6 +70,8 @@ class PageControl : public QTabWidget {
 public:
     explicit PageControl(QWidget* parent) : QTabWidget(parent) {
         auto* bar = new PageTabBar(this);
+        // As the tab widget's own bar is: the page's frame draws the line under the tabs.
+        bar->setDrawBase(false);
         // The application's style, but for the room around the captions; owned by the bar.
         auto* style = new PageTabStyle(QStyleFactory::create(QApplication::style()->name()));
         style->setParent(bar);

@@ -24,7 +24,8 @@ constexpr double kZoomStep = 1.25;     // per notch of the wheel
 constexpr double kMostZoomOut = 0.01;  // of the fitted scale
 constexpr double kMostZoomIn = 1e5;    // of the fitted scale
 constexpr std::size_t kLineBatch = 8192;
-constexpr int kNoteInset = 2;  // pixels between the notes and the view's edge
+constexpr int kNoteInset = 2;  // pixels between the notes and the view's sides
+constexpr int kNoteTop = 4;    // and its top
 
 const QColor kWorkFill(0xF6, 0xF6, 0xF0);
 const QColor kWorkEdge(0x90, 0x90, 0x90);
@@ -403,7 +404,7 @@ void ToolPathView::PlaceNotes() {
     // In the upper left corner, one below the other, each as wide as its text where the view
     // has room for that.
     const int room = std::max(1, width() - 2 * kNoteInset);
-    int y = kNoteInset;
+    int y = kNoteTop;
     for (QLabel* label : notes_) {
         const QMargins margins = label->contentsMargins();
         const int wanted =

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPaintEvent>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOptionTab>
@@ -66,16 +67,24 @@ public:
     }
 };
 
+// The application's style but for the room around the captions. One for every bar, kept by the
+// application: a widget must not outlive its style, even while it is destroyed.
+QStyle* TabStyle() {
+    static QPointer<PageTabStyle> style;
+    if (!style) {
+        style = new PageTabStyle(QStyleFactory::create(QApplication::style()->name()));
+        style->setParent(qApp);
+    }
+    return style;
+}
+
 class PageControl : public QTabWidget {
 public:
     explicit PageControl(QWidget* parent) : QTabWidget(parent) {
         auto* bar = new PageTabBar(this);
         // As the tab widget's own bar is: the page's frame draws the line under the tabs.
         bar->setDrawBase(false);
-        // The application's style, but for the room around the captions; owned by the bar.
-        auto* style = new PageTabStyle(QStyleFactory::create(QApplication::style()->name()));
-        style->setParent(bar);
-        bar->setStyle(style);
+        bar->setStyle(TabStyle());
         setTabBar(bar);
     }
 };

@@ -397,7 +397,13 @@ void PathPageTest::cutOffTextsAreShownWhole() {
     const auto found = std::find_if(notes.begin(), notes.end(),
                                     [&](const QLabel* note) { return note->text() == warning; });
     QCOMPARE(found != notes.end(), beyond);
-    if (!beyond) return;
+    if (!beyond) {
+        // The label follows its width: at the default width the same text fits again.
+        SetWorkWidth(450);
+        QCOMPARE(status->text(), whole);
+        QCOMPARE(status->toolTip(), QString());
+        return;
+    }
     const QLabel* note = *found;
     QVERIFY(note->isVisible());
     QVERIFY(form_->PathView->rect().contains(note->geometry()));

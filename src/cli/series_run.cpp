@@ -20,30 +20,31 @@ int RunTextFile(const Options& o) {
     clock.Lap("font", setup.request.family + " " + FormatGeneral(setup.request.pixelSize) + " px");
 
     const SeriesNames names(lines);
-    std::vector<std::string> patterns;
+    std::vector<NamedFile> patterns;
     for (const auto& [option, target] : OutputTargets(o)) {
-        if (*target) patterns.push_back(**target);
+        if (*target) patterns.push_back({option, **target});
     }
-    MarkNameClashes(lines, names, patterns);
+    MarkNameClashes(lines, names, patterns, InputFiles(o));
 
     SeriesReport report(stderr, ::isatty(STDERR_FILENO) == 1);
     const unsigned jobs = SeriesJobs(o.jobs, lines.size());
     const std::size_t failed = RunSeries(
         lines, jobs,
         [&]() -> SeriesLineRun {
-            return [&](const SeriesLine& line) -> std::string {
+            return [&](const SeriesLine& line) -> SeriesOutcome {
                 Options one = o;
                 for (const auto& [option, target] : OutputTargets(one)) {
                     if (*target) **target = names.For(**target, line);
                 }
                 StageClock quiet(false);
+                SeriesOutcome outcome;
                 try {
                     MakeAndWrite(one, line.text, o.textColor.value_or(kTextColor), *setup.OpenGlyphs(),
-                                 controls, quiet);
+                                 controls, quiet, {}, RunNotes{&outcome.notes});
                 } catch (const RunError& e) {
-                    return e.message;
+                    outcome.error = e.message;
                 }
-                return {};
+                return outcome;
             };
         },
         report);

@@ -300,7 +300,10 @@ void MakeAndWrite(const Options& o, const std::string& text, Color textColor, Gl
                   const LiveValues& controls, StageClock& clock, const Progress& progress,
                   const RunNotes& notes) {
     RunResults results;
-    const std::string error = RunStages(text, textColor, glyphs, controls, results, progress);
+    // Images only for the files that take them: a work area of metres would make two images of
+    // hundreds of megabytes that nobody sees.
+    const StageImages images{.font = o.fontBmpOut.has_value(), .outline = o.outlineBmpOut.has_value()};
+    const std::string error = RunStages(text, textColor, glyphs, controls, results, progress, images);
     if (!error.empty()) throw RunError{error};
     // Before anything is written: under --strict a lacking character ends the run.
     if (!results.missing.empty()) {

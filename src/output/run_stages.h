@@ -14,7 +14,14 @@
 
 namespace tracemill {
 
-// The outputs of one run, in memory.
+// The images a run draws. The layout and the trace take the images' size either way, so what is
+// written beside them is the same whether they are drawn or not.
+struct StageImages {
+    bool font = true;
+    bool outline = true;
+};
+
+// The outputs of one run, in memory (an image not asked for stays empty).
 struct RunResults {
     RgbImage fontImage;
     RgbImage outlineImage;
@@ -29,6 +36,7 @@ struct RunResults {
 // stage reads. Returns an empty string on success, otherwise the message of the stage that
 // failed. progress, when given, sees the whole run in thousandths.
 std::string RunStages(std::string_view text, Color textColor, GlyphSource& glyphs,
-                      const LiveValues& live, RunResults& results, const Progress& progress = {});
+                      const LiveValues& live, RunResults& results, const Progress& progress = {},
+                      StageImages images = {});
 
 }  // namespace tracemill

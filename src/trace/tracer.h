@@ -27,6 +27,8 @@ struct TraceOptions {
     // keeps every step.
     int32_t imageWidth = 0;
     int32_t lineWidth = 1;
+    // false: no pen step is kept at all, for a run that draws no outline image.
+    bool pen = true;
     // A run whose coordinate text would grow beyond this stops with a message instead of
     // exhausting memory (an absurd division count can ask for gigabytes).
     std::size_t maxTextBytes = std::size_t{1} << 30;

@@ -298,12 +298,13 @@ FontSetup SetUpFont(const Options& o, const LiveValues& live) {
 
 void MakeAndWrite(const Options& o, const std::string& text, Color textColor, GlyphSource& glyphs,
                   const LiveValues& controls, StageClock& clock, const Progress& progress,
-                  const RunNotes& notes) {
+                  const RunNotes& notes, const std::function<void(const TraceSize&)>& beforeTexts) {
     RunResults results;
     // Images only for the files that take them: a work area of metres would make two images of
     // hundreds of megabytes that nobody sees.
     const StageImages images{.font = o.fontBmpOut.has_value(), .outline = o.outlineBmpOut.has_value()};
-    const std::string error = RunStages(text, textColor, glyphs, controls, results, progress, images);
+    const std::string error =
+        RunStages(text, textColor, glyphs, controls, results, progress, images, beforeTexts);
     if (!error.empty()) throw RunError{error};
     // Before anything is written: under --strict a lacking character ends the run.
     if (!results.missing.empty()) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -85,7 +86,8 @@ FontSetup SetUpFont(const Options& o, const LiveValues& live);
 // Draws and traces one text, then writes the outputs o names.
 void MakeAndWrite(const Options& o, const std::string& text, Color textColor, GlyphSource& glyphs,
                   const LiveValues& controls, StageClock& clock, const Progress& progress = {},
-                  const RunNotes& notes = {});
+                  const RunNotes& notes = {},
+                  const std::function<void(const TraceSize&)>& beforeTexts = {});
 
 // The lettering's colour in the font image, as the window draws it before a font is chosen.
 inline constexpr Color kTextColor = 0x000000;

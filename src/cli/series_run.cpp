@@ -1,7 +1,9 @@
 #include <unistd.h>
 
 #include "cli/run.h"
+#include "output/memory_gate.h"
 #include "output/series.h"
+#include "settings/stage_inputs.h"
 #include "platform/messages.h"
 #include "platform/numtext.h"
 
@@ -28,6 +30,15 @@ int RunTextFile(const Options& o) {
 
     SeriesReport report(stderr, ::isatty(STDERR_FILENO) == 1);
     const unsigned jobs = SeriesJobs(o.jobs, lines.size());
+    // Lines side by side only as far as memory allows: a line's texts are estimated before they
+    // are made, and a line waits for room there (one alone goes on whatever it needs: the
+    // tracer's own limit bounds it). The images a line draws come on top of its texts.
+    const double budget = AvailableMemory();
+    MemoryGate gate(budget);
+    const double imageBytes =
+        3.0 * ImageExtent(controls.Integer(SettingOf(&Settings::FontWorkX))) *
+        ImageExtent(controls.Integer(SettingOf(&Settings::FontWorkY))) *
+        (static_cast<int>(o.fontBmpOut.has_value()) + static_cast<int>(o.outlineBmpOut.has_value()));
     const std::size_t failed = RunSeries(
         lines, jobs,
         [&]() -> SeriesLineRun {
@@ -38,9 +49,13 @@ int RunTextFile(const Options& o) {
                 }
                 StageClock quiet(false);
                 SeriesOutcome outcome;
+                MemoryGate::Pass pass;
+                const auto waitForRoom = [&](const TraceSize& size) {
+                    pass = gate.Enter(size.bytes * kLinePeakPerTextByte + imageBytes);
+                };
                 try {
                     MakeAndWrite(one, line.text, o.textColor.value_or(kTextColor), *setup.OpenGlyphs(),
-                                 controls, quiet, {}, RunNotes{&outcome.notes});
+                                 controls, quiet, {}, RunNotes{&outcome.notes}, waitForRoom);
                 } catch (const RunError& e) {
                     outcome.error = e.message;
                 }
@@ -49,7 +64,9 @@ int RunTextFile(const Options& o) {
         },
         report);
     clock.Lap("lines", std::to_string(lines.size()) + " lines on " + std::to_string(jobs) +
-                           " threads, " + std::to_string(failed) + " failed");
+                           " threads, " + std::to_string(failed) + " failed; at most " +
+                           std::to_string(gate.mostInside()) + " lines at once in " +
+                           std::to_string(static_cast<long long>(budget / (1 << 20))) + " MB");
     return failed == 0 ? 0 : 1;
 }
 

@@ -7,7 +7,7 @@ namespace tracemill {
 
 std::string RunStages(std::string_view text, Color textColor, GlyphSource& glyphs,
                       const LiveValues& live, RunResults& results, const Progress& progress,
-                      StageImages images) {
+                      StageImages images, const std::function<void(const TraceSize&)>& beforeTexts) {
     // The window's images have the size of its drawing area, which the work area gives.
     const int width = ImageExtent(live.Integer(SettingOf(&Settings::FontWorkX)));
     const int height = ImageExtent(live.Integer(SettingOf(&Settings::FontWorkY)));
@@ -36,6 +36,7 @@ std::string RunStages(std::string_view text, Color textColor, GlyphSource& glyph
     const int32_t lineWidth = ReadOutlineLineWidth(live);
     options.lineWidth = lineWidth;
     options.pen = images.outline;
+    options.beforeWriting = beforeTexts;
     // The trace is the first part of the work, the program the rest, as in the window.
     constexpr double kTraceShare = 0.4;
     const auto part = [&progress](double from, double to) -> Progress {

@@ -522,6 +522,7 @@ TraceResult TraceLayout(const GlyphLayout& layout, const TraceOptions& options,
             Fail(result, TooLargeMessage(options));
             return result;
         }
+        if (options.beforeWriting) options.beforeWriting(estimate);
         Reserve(estimate, options, result);
 
         // Lines between two calls of the progress function, at most.

@@ -4,6 +4,8 @@
 #   ./setup.sh test       install what is missing, build, run every test
 #   ./setup.sh sanitize   the same tests once more, built by clang under AddressSanitizer,
 #                         LeakSanitizer and UBSan
+#   ./setup.sh package    a Release build of the program only, packed as
+#                         build/tracemill_VERSION_amd64.deb and checked by lintian
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -11,9 +13,11 @@ mode=${1:-run}
 packages=(build-essential cmake ninja-build pkg-config ccache clang-14 libclang-rt-14-dev clang-format-14
           qt6-base-dev qt6-translations-l10n libgl-dev
           libfreetype-dev libfontconfig-dev fontconfig libharfbuzz-dev libdxflib-dev
-          libgtest-dev libgmock-dev libbenchmark-dev libboost-dev libpolyclipping-dev hershey-fonts-data desktop-file-utils xvfb xauth
+          libgtest-dev libgmock-dev libbenchmark-dev libboost-dev libpolyclipping-dev hershey-fonts-data desktop-file-utils appstream xvfb xauth
           fonts-ipafont-gothic fonts-dejavu-core fonts-dejavu-extra fonts-cantarell fonts-wqy-microhei)
 
+# The package's own check, only where a package is made.
+[ "$mode" = package ] && packages+=(lintian)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -57,8 +61,19 @@ case "$mode" in
       "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -gline-tables-only"
     ctest --test-dir build-sanitize --output-on-failure -j"$(nproc)"
     ;;
+  package)
+    # Its own tree: a Release build without the tests, benchmarks and warnings as errors.
+    build build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DTRACEMILL_TESTS=OFF
+    (cd build-package && cpack -G DEB >/dev/null)
+    mkdir -p build
+    deb=$(cd build-package && ls tracemill_*_amd64.deb)
+    cp "build-package/$deb" "build/$deb"
+    # Errors fail the command; warnings and notes are shown.
+    lintian --fail-on error "build/$deb"
+    echo "build/$deb"
+    ;;
   *)
-    echo "usage: $0 run|test|sanitize" >&2
+    echo "usage: $0 run|test|sanitize|package" >&2
     exit 2
     ;;
 esac

@@ -4,9 +4,25 @@
 # the program, its entry (valid, naming the installed icon and program) and the icon; and that
 # the installed program, whose folder it cannot write, takes its settings from
 # $XDG_CONFIG_HOME/tracemill/.
+# manual "" PROGRAM PAGE: the manual page names every option --help names, and no other.
+# metainfo APPSTREAMCLI FILE: the AppStream file passes appstreamcli validate.
 set -euo pipefail
 mode=$1 validator=$2
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+if [ "$mode" = manual ]; then
+  options() { grep -a -o -- '--[a-z0-9][a-z0-9-]*' | sort -u; }
+  page=$(sed 's/\\-/-/g' "$4" | options)
+  [ -n "$page" ] || fail "no option found in the manual page $4"
+  difference=$(diff <("$3" --help | options) <(echo "$page")) ||
+    fail "--help (<) and the manual page (>) name different options: $difference"
+  exit 0
+fi
+if [ "$mode" = metainfo ]; then
+  [ -n "$validator" ] && [ -x "$validator" ] || fail "appstreamcli not found (Debian package appstream)"
+  out=$("$validator" validate --no-net "$3" 2>&1) || fail "$out"
+  exit 0
+fi
 [ -n "$validator" ] && [ -x "$validator" ] || fail "desktop-file-validate not found (Debian package desktop-file-utils)"
 
 if [ "$mode" = validate ]; then
@@ -29,6 +45,10 @@ icon=$prefix/share/icons/hicolor/scalable/apps/tracemill.svg
 [ -f "$entry" ] || fail "no desktop entry"
 [ -f "$icon" ] || fail "no icon in the hicolor theme"
 "$validator" "$entry" || fail "installed entry does not validate"
+[ -f "$prefix/share/man/man1/tracemill.1.gz" ] || fail "no manual page"
+[ -f "$prefix/share/metainfo/org.tracemill.Tracemill.metainfo.xml" ] || fail "no AppStream metainfo"
+grep -q '<launchable type="desktop-id">tracemill.desktop</launchable>' \
+  "$prefix/share/metainfo/org.tracemill.Tracemill.metainfo.xml" || fail "metainfo does not name the entry"
 grep -qx 'Icon=tracemill' "$entry" || fail "entry does not name the icon by its theme name"
 grep -qx 'Exec=tracemill' "$entry" || fail "entry does not start the installed program"
 grep -q '^Name\[ja\]=' "$entry" || fail "no Japanese name"

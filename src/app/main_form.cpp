@@ -5,7 +5,6 @@
 #include <QBuffer>
 #include <QApplication>
 #include <QEvent>
-#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -25,6 +24,7 @@
 
 #include "app/about_box.h"
 #include "app/background_run.h"
+#include "app/elided_label.h"
 #include "app/exception_box.h"
 #include "app/icons.h"
 #include "app/lines_editor.h"
@@ -35,6 +35,7 @@
 #include "app/path_view.h"
 #include "app/prompts.h"
 #include "app/page_status.h"
+#include "app/page_tabs.h"
 #include "app/render.h"
 #include "app/stage_jobs.h"
 #include "app/window_place.h"
@@ -108,9 +109,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 
     MainStatusBar = new QStatusBar(this);
     MainStatusBar->setSizeGripEnabled(false);
-    MainStatusLabel = new QLabel(MainStatusBar);
-    // A long summary is cut off rather than widening the window past the drawing area's size.
-    MainStatusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A long summary is shortened rather than widening the window past the drawing area's size;
+    // the whole of it is the label's tool tip then.
+    MainStatusLabel = new ElidedLabel(MainStatusBar);
     MainStatusBar->addWidget(MainStatusLabel, 1);
     setStatusBar(MainStatusBar);
 
@@ -235,7 +236,7 @@ void TMainForm::BuildToolBar() {
 }
 
 void TMainForm::BuildPages() {
-    MainPageControl = new QTabWidget(this);
+    MainPageControl = NewPageControl(this);
     MainPageControl->setFocusPolicy(Qt::TabFocus);
 
     FontPaintBox = new PaintBox;
@@ -392,9 +393,9 @@ void TMainForm::showEvent(QShowEvent* event) {
     }
 }
 
-QString TMainForm::StatusText() const { return MainStatusLabel->text(); }
+QString TMainForm::StatusText() const { return MainStatusLabel->Text(); }
 
-void TMainForm::SetStatusText(const QString& text) { MainStatusLabel->setText(text); }
+void TMainForm::SetStatusText(const QString& text) { MainStatusLabel->SetText(text); }
 
 void TMainForm::ShowSystemError(const QString& text) { CurrentPrompts().SystemError(this, text); }
 

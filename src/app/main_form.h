@@ -15,7 +15,6 @@
 #include "trace/glyph_layout.h"
 
 class QAction;
-class QLabel;
 class QLineEdit;
 class QMenu;
 class QStatusBar;
@@ -26,6 +25,7 @@ class QWidget;
 
 namespace tracemill {
 
+class ElidedLabel;
 class LinesEditor;
 class MemoEdit;
 class MemoLines;
@@ -107,7 +107,7 @@ public:
     MemoEdit* NcMemo = nullptr;
     ToolPathView* PathView = nullptr;
     QStatusBar* MainStatusBar = nullptr;
-    QLabel* MainStatusLabel = nullptr;  // the status bar's one text
+    ElidedLabel* MainStatusLabel = nullptr;  // the status bar's one text
     QMenu* FileMenu = nullptr;
     QMenu* SaveMenuItem = nullptr;
     QMenu* ConfigMenu = nullptr;

@@ -1,6 +1,7 @@
 #include "app/path_view.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -23,6 +24,8 @@ constexpr double kZoomStep = 1.25;     // per notch of the wheel
 constexpr double kMostZoomOut = 0.01;  // of the fitted scale
 constexpr double kMostZoomIn = 1e5;    // of the fitted scale
 constexpr std::size_t kLineBatch = 8192;
+constexpr int kNoteInset = 2;  // pixels between the notes and the view's sides
+constexpr int kNoteTop = 4;    // and its top
 
 const QColor kWorkFill(0xF6, 0xF6, 0xF0);
 const QColor kWorkEdge(0x90, 0x90, 0x90);
@@ -162,8 +165,8 @@ void ToolPathView::SetPath(const ToolPath& path, double workX, double workY, con
     anyOutside_ = false;
     work_ = QRectF(0, 0, workX, workY);
     start_ = QPointF(path.start.x, path.start.y);
-    notes_ = notes;
     hasPath_ = true;
+    ShowNotes(notes);
 
     // One pass over the moves puts them into strips of one kind, so painting never has to
     // look at a move again.
@@ -367,24 +370,50 @@ void ToolPathView::paintEvent(QPaintEvent*) {
     painter.drawLine(start + QPointF(0, -8), start + QPointF(0, 8));
     painter.drawText(start + QPointF(7, -7), QStringLiteral("X0 Y0"));
     painter.setRenderHint(QPainter::Antialiasing, false);
-
-    // Notes in the upper left corner: the first plainly, warnings in red.
-    if (!notes_.isEmpty()) {
-        const QFontMetrics metrics(font());
-        int y = 4 + metrics.ascent();
-        for (int i = 0; i < notes_.size(); ++i) {
-            const QRect box = metrics.boundingRect(notes_[i]).translated(4, y);
-            painter.fillRect(box.adjusted(-2, 0, 2, 1), QColor(255, 255, 255, 200));
-            painter.setPen(i == 0 ? palette().color(QPalette::Text) : kOutsideColor);
-            painter.drawText(QPointF(4, y), notes_[i]);
-            y += metrics.lineSpacing();
-        }
-    }
 }
 
 void ToolPathView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    PlaceNotes();
     if (fitted_) Fit();
+}
+
+void ToolPathView::ShowNotes(const QStringList& notes) {
+    qDeleteAll(notes_);
+    notes_.clear();
+    for (int i = 0; i < notes.size(); ++i) {
+        auto* label = new QLabel(notes[i], this);
+        label->setTextFormat(Qt::PlainText);
+        // A note longer than the view is wide goes on in further lines: a warning is read whole.
+        label->setWordWrap(true);
+        label->setContentsMargins(2, 0, 2, 1);
+        // Wheel and drag reach the drawing under the notes.
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        label->setAutoFillBackground(true);
+        QPalette colors = label->palette();
+        colors.setColor(QPalette::Window, QColor(255, 255, 255, 200));
+        colors.setColor(QPalette::WindowText, i == 0 ? palette().color(QPalette::Text) : kOutsideColor);
+        label->setPalette(colors);
+        notes_.push_back(label);
+    }
+    PlaceNotes();
+    for (QLabel* label : notes_) label->show();
+}
+
+void ToolPathView::PlaceNotes() {
+    // In the upper left corner, one below the other, each as wide as its text where the view
+    // has room for that.
+    const int room = std::max(1, width() - 2 * kNoteInset);
+    int y = kNoteTop;
+    for (QLabel* label : notes_) {
+        const QMargins margins = label->contentsMargins();
+        const int wanted =
+            label->fontMetrics().size(0, label->text()).width() + margins.left() + margins.right();
+        const int w = std::min(wanted, room);
+        const int h = label->heightForWidth(w);
+        label->setGeometry(kNoteInset, y, w, h > 0 ? h : label->sizeHint().height());
+        y += label->height();
+    }
 }
 
 void ToolPathView::wheelEvent(QWheelEvent* event) {

@@ -11,6 +11,8 @@
 
 #include "nc/gcode_reader.h"
 
+class QLabel;
+
 namespace tracemill {
 
 class ToolPathView : public QWidget {
@@ -76,6 +78,8 @@ private:
         void BuildCoarser(double extent);
     };
     void ZoomAbout(QPointF viewPoint, double factor);
+    void ShowNotes(const QStringList& notes);
+    void PlaceNotes();
     QRectF WorldBounds() const;
 
     Levels cut_;
@@ -86,7 +90,7 @@ private:
     QPointF start_;
     bool hasPath_ = false;
     QRectF pathBounds_;
-    QStringList notes_;
+    std::vector<QLabel*> notes_;  // the notes on the drawing, owned as children
 
     double scale_ = 1.0;   // pixels per unit
     QPointF offset_;       // view position of program X0 Y0

@@ -271,10 +271,16 @@ FontSetup SetUpFont(const Options& o, const LiveValues& live) {
     if (o.fontFile && !jobFileMissing) {
         if (!fs::is_regular_file(*o.fontFile, ec))
             throw RunError{Message(Msg::FontFileNotOpened, fs::path(*o.fontFile))};
-        std::optional<std::string> family = FontFileFamily(*o.fontFile, o.faceIndex);
-        if (!family) throw RunError{Message(Msg::FontFileNotOpened, fs::path(*o.fontFile))};
-        setup.request.family = std::move(*family);
-        setup.file = FaceRef{*o.fontFile, o.faceIndex};
+        if (IsHersheyFontFile(*o.fontFile)) {
+            // A single-stroke font is not fontconfig's: only its size is taken from the request.
+            setup.request.family = kWindowFontFamily;
+            setup.file = FaceRef{*o.fontFile, 0};
+        } else {
+            std::optional<std::string> family = FontFileFamily(*o.fontFile, o.faceIndex);
+            if (!family) throw RunError{Message(Msg::FontFileNotOpened, fs::path(*o.fontFile))};
+            setup.request.family = std::move(*family);
+            setup.file = FaceRef{*o.fontFile, o.faceIndex};
+        }
     } else if (o.jobFamily && !o.familyAfterJob) {
         FontRequest asked;
         asked.family = *o.jobFamily;

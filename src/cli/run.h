@@ -14,6 +14,7 @@
 #include "cli/options.h"
 #include "platform/font_files.h"
 #include "platform/glyph_outline.h"
+#include "platform/hershey_font.h"
 #include "platform/progress.h"
 #include "settings/live_values.h"
 #include "trace/tracer.h"
@@ -66,6 +67,12 @@ struct FontSetup {
 
     // Each run opens its own: a source keeps the faces and glyphs it has loaded.
     std::unique_ptr<GlyphSource> OpenGlyphs() const {
+        if (file && IsHersheyFontFile(file->file)) {
+            HersheyFont strokes;
+            std::string error;
+            if (!ReadHersheyFont(file->file, strokes, &error)) throw RunError{error};
+            return std::make_unique<HersheyGlyphSource>(std::move(strokes), request.pixelSize);
+        }
         if (file) {
             auto faces = std::make_shared<FontFaces>(request);
             auto source = std::make_unique<FreeTypeGlyphSource>(

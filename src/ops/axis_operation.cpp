@@ -6,6 +6,7 @@
 
 #include "ops/medial_axis.h"
 #include "ops/vcarve.h"
+#include "platform/hershey_font.h"
 #include "platform/messages.h"
 
 namespace tracemill {
@@ -89,8 +90,24 @@ OperationResult MakeAxisOperation(const std::vector<Contour>& contours,
         result.error = std::move(problem);
         return result;
     }
-    const std::vector<FilledArea> areas = LetterAreas(contours);
-    if (areas.empty()) {
+    // A single-stroke font's contour runs out along its stroke and back (closed by the return to
+    // its first point): it has no area, and is engraved once along its length.
+    std::vector<Contour> filled;
+    std::vector<std::vector<StrokePoint>> strokes;
+    for (const Contour& contour : contours) {
+        std::vector<StrokePoint> points;
+        points.reserve(contour.size());
+        for (const NcPoint& p : contour) points.push_back({p.x, p.y});
+        if (points.size() > 2 && points.front().x == points.back().x &&
+            points.front().y == points.back().y)
+            points.pop_back();
+        if (std::optional<std::vector<StrokePoint>> stroke = OpenStrokeOf(points))
+            strokes.push_back(std::move(*stroke));
+        else
+            filled.push_back(contour);
+    }
+    const std::vector<FilledArea> areas = LetterAreas(filled);
+    if (areas.empty() && strokes.empty()) {
         result.status = 1;
         result.error = Message(Msg::NothingToCut);
         return result;
@@ -106,6 +123,7 @@ OperationResult MakeAxisOperation(const std::vector<Contour>& contours,
     path.feed = motion.feed;
     path.plungeFeed = motion.plungeFeed;
     path.spindle = motion.spindle;
+    AppendStrokes(strokes, options.depth, path);
     const double tolerance = std::max(options.arcTolerance, 0.001);
     if (options.operation == Operation::VCarve) {
         VCarveOptions v;
@@ -123,7 +141,7 @@ OperationResult MakeAxisOperation(const std::vector<Contour>& contours,
         for (const FilledArea& area : areas) AppendCentreline(area, c, path);
     }
     result.passes = 1;
-    result.profiles = areas.size();
+    result.profiles = areas.size() + strokes.size();
     // Over the first cut at the program's safe height before coming down to it.
     path.safeZ = options.safeZ;
     if (!path.moves.empty()) {

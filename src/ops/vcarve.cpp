@@ -251,7 +251,10 @@ std::vector<std::vector<StrokePoint>> GlyphStrokes(const LaidGlyph& g) {
     return std::move(c.strokes);
 }
 
-// Strokes are engraved along their length, each from the end nearer the tool.
+double HalfTan(const VCarveOptions& o) { return std::tan(o.angle * std::numbers::pi / 360.0); }
+
+}  // namespace
+
 void AppendStrokes(const std::vector<std::vector<StrokePoint>>& strokes, double depth, Toolpath& path) {
     if (strokes.empty() || depth <= 0) return;
     PathWriter out(path, path.safeZ);
@@ -282,10 +285,6 @@ void AppendStrokes(const std::vector<std::vector<StrokePoint>>& strokes, double 
     }
     out.Lift();
 }
-
-double HalfTan(const VCarveOptions& o) { return std::tan(o.angle * std::numbers::pi / 360.0); }
-
-}  // namespace
 
 double VCarveDepth(double r, const VCarveOptions& options) {
     double depth = (r - options.tip / 2) / HalfTan(options);

@@ -5,6 +5,7 @@
 
 #include "nc/toolpath.h"
 #include "ops/medial_axis.h"
+#include "platform/hershey_font.h"
 #include "trace/glyph_layout.h"
 
 namespace tracemill {
@@ -47,6 +48,10 @@ void AppendVCarve(const FilledArea& area, const VCarveOptions& options, Toolpath
 
 // The pruned axis of one letter at one depth, appended to path.
 void AppendCentreline(const FilledArea& area, const CentrelineOptions& options, Toolpath& path);
+
+// A single-stroke font's strokes engraved along their length at one depth, each from the end
+// nearer the tool, without lifting where one starts where the last ended.
+void AppendStrokes(const std::vector<std::vector<StrokePoint>>& strokes, double depth, Toolpath& path);
 
 // The whole lettering, glyph by glyph in the layout's order, each at its origin: the moves of
 // the tool's centre in the units of the coordinate text. The strokes of a single-stroke font

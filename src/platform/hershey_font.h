@@ -46,6 +46,8 @@ public:
                              void* buffer) override;
     std::string LastError() const override { return lastError_; }
     std::optional<GlyphId> FindGlyph(char32_t code) override;
+    // The line the font image is drawn on: the body's extent above and below the baseline.
+    std::optional<FaceInfo> Face(uint16_t face) const override;
 
 private:
     HersheyFont font_;
@@ -61,6 +63,10 @@ struct StrokePoint {
     double y;
 };
 std::optional<std::vector<StrokePoint>> OpenStrokeOf(const std::vector<StrokePoint>& contour);
+
+// Each contour's stroke when every contour of a glyph's native records is one; empty for any
+// other glyph.
+std::vector<std::vector<StrokePoint>> StrokesOf(const std::vector<uint8_t>& outline);
 
 // True when every contour of a glyph's native records is such a stroke (a glyph of a
 // single-stroke font): it has no area to fill and is drawn as lines.

@@ -2,6 +2,7 @@
 // work-area warning in the status bar, zoom, pan and fit; and the DXF and SVG save commands.
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -10,7 +11,9 @@
 #include <sys/stat.h>
 
 #include "app/config_form.h"
+#include "app/elided_label.h"
 #include "app/memo_edit.h"
+#include "app/paint_box.h"
 #include "app/path_view.h"
 #include "nc/gcode_reader.h"
 #include "output/contour_files.h"
@@ -26,6 +29,14 @@ const char* const kWorkedProgram =
     "%\nO1321\nG92X0Y0Z50.\nG90G17G00X10.Y20.\nS9000M03\nZ3.M08\nG01Z-0.1F900\nX30.Y20.\n"
     "X30.Y40.\nX10.Y20.\nG00Z3.\nX50.Y20.\nG01Z-0.1F900\nX60.Y20.\nX60.Y32.5\nX50.Y20.\n"
     "G00Z50.\nM09\nM05\nX0Y0\nM30\n%\n";
+
+// The same program cut 40.86 beyond both sides of a work area workX wide.
+QString ProgramBeyondBothSides(int workX) {
+    QString program = QString::fromUtf8(kWorkedProgram);
+    program.replace(QStringLiteral("X10."), QStringLiteral("X-40.86"));
+    program.replace(QStringLiteral("X60."), QStringLiteral("X%1").arg(workX + 40.86));
+    return program;
+}
 
 }  // namespace
 
@@ -44,9 +55,15 @@ private slots:
     void wheelZoomsAboutThePointerDragPansAndFitComesBack();
     void dxfAndSvgSaveTheCoordinateTextsContours();
     void drawingsFollowTheSaveRules();
+    void everyTabInSightAtAnyWorkArea_data();
+    void everyTabInSightAtAnyWorkArea();
+    void cutOffTextsAreShownWhole_data();
+    void cutOffTextsAreShownWhole();
 
 private:
     void RunMakeData(const char* text);
+    // As the user sets it: the options dialog's work width, then OK.
+    void SetWorkWidth(int workX);
 };
 
 void PathPageTest::init() { QVERIFY(OpenWindows(Shown::Yes)); }
@@ -286,6 +303,112 @@ void PathPageTest::drawingsFollowTheSaveRules() {
     QVERIFY2(prompts_->shown[1].text.contains(QStringLiteral("2 行目")),
              qPrintable(prompts_->shown[1].text));
     QVERIFY(!QFile::exists(QPath(*folder_, "bad.dxf")));
+}
+
+void PathPageTest::SetWorkWidth(int workX) {
+    config_->FontWorkXJvEdit->setText(QString::number(workX));
+    config_->OkConfigButton->click();
+    QCOMPARE(form_->FontPaintBox->width(), workX);
+}
+
+void PathPageTest::everyTabInSightAtAnyWorkArea_data() {
+    QTest::addColumn<int>("workX");
+    QTest::addColumn<bool>("windowFollows");  // the window as wide as the work area and its frame
+    QTest::newRow("default") << 450 << true;
+    QTest::newRow("narrowest the window follows") << 200 << true;
+    QTest::newRow("narrower than the window goes") << 40 << false;
+}
+
+void PathPageTest::everyTabInSightAtAnyWorkArea() {
+    QFETCH(int, workX);
+    QFETCH(bool, windowFollows);
+    const int frame = form_->width() - form_->FontPaintBox->width();
+    SetWorkWidth(workX);
+    if (windowFollows) QCOMPARE(form_->width(), workX + frame);
+    QTabWidget* pages = form_->MainPageControl;
+    QTabBar* tabs = pages->tabBar();
+    const QRect window = form_->rect();
+    for (int i = 0; i < pages->count(); ++i) {
+        const QRect tab = tabs->tabRect(i);
+        const QString caption = pages->tabText(i);
+        QVERIFY2(tabs->rect().contains(tab), qPrintable(caption));
+        QVERIFY2(window.contains(QRect(tabs->mapTo(form_, tab.topLeft()), tab.size())),
+                 qPrintable(caption));
+        QVERIFY2(tabs->fontMetrics().horizontalAdvance(caption) < tab.width(), qPrintable(caption));
+    }
+    // Each caption is drawn whole: its ink spans as wide as the caption less its side bearings
+    // (a caption cut to the style's usual room around it loses 7 pixels or more).
+    const QImage shot = tabs->grab().toImage();
+    for (int i = 0; i < pages->count(); ++i) {
+        const QRect tab = tabs->tabRect(i);
+        int first = tab.right(), last = tab.left();
+        for (int y = tab.top(); y <= tab.bottom(); ++y)
+            for (int x = tab.left(); x <= tab.right(); ++x)
+                if (qGray(shot.pixel(x, y)) < 80) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+        const int advance = tabs->fontMetrics().horizontalAdvance(pages->tabText(i));
+        QVERIFY2(last - first + 1 >= advance - 4, qPrintable(pages->tabText(i)));
+    }
+    // Nothing is hidden, so nothing scrolls.
+    for (const QToolButton* arrow : tabs->findChildren<QToolButton*>()) QVERIFY(!arrow->isVisible());
+    ShowPage(form_->PathTabSheet);
+    ShowPage(form_->FontTabSheet);
+}
+
+void PathPageTest::cutOffTextsAreShownWhole_data() {
+    QTest::addColumn<int>("workX");
+    QTest::addColumn<bool>("beyond");  // the program cuts beyond both sides of the work area
+    QTest::addColumn<bool>("cutOff");  // the status text is longer than the status bar
+    const bool yes = true, no = false;
+    QTest::newRow("default, inside") << 450 << no << no;
+    QTest::newRow("default, beyond") << 450 << yes << yes;
+    QTest::newRow("narrowest, inside") << 200 << no << yes;
+    QTest::newRow("narrowest, beyond") << 200 << yes << yes;
+}
+
+void PathPageTest::cutOffTextsAreShownWhole() {
+    QFETCH(int, workX);
+    QFETCH(bool, beyond);
+    QFETCH(bool, cutOff);
+    SetWorkWidth(workX);
+    form_->NcMemo->setPlainText(beyond ? ProgramBeyondBothSides(workX)
+                                       : QString::fromUtf8(kWorkedProgram));
+    ShowPage(form_->PathTabSheet);
+    const QString whole = form_->StatusText();
+    const QString warning = QStringLiteral("ﾜｰｸ領域を X-40.86 / X+40.86 はみ出しています");
+    QCOMPARE(whole.endsWith(QStringLiteral("  ") + warning), beyond);
+
+    // The status bar shows what fits, says where it is cut, and has the rest in its tool tip.
+    const ElidedLabel* status = form_->MainStatusLabel;
+    const QString shown = status->text();
+    QVERIFY(status->fontMetrics().horizontalAdvance(shown) <= status->contentsRect().width());
+    if (cutOff) {
+        QVERIFY2(shown.endsWith(QChar(0x2026)) && whole.startsWith(shown.chopped(1)), qPrintable(shown));
+        QCOMPARE(status->toolTip(), whole);
+    } else {
+        QCOMPARE(shown, whole);
+        QCOMPARE(status->toolTip(), QString());
+    }
+
+    // The warning on the page is there in full, in lines as the page is narrow.
+    const QList<QLabel*> notes = form_->PathView->findChildren<QLabel*>();
+    const auto found = std::find_if(notes.begin(), notes.end(),
+                                    [&](const QLabel* note) { return note->text() == warning; });
+    QCOMPARE(found != notes.end(), beyond);
+    if (!beyond) {
+        // The label follows its width: at the default width the same text fits again.
+        SetWorkWidth(450);
+        QCOMPARE(status->text(), whole);
+        QCOMPARE(status->toolTip(), QString());
+        return;
+    }
+    const QLabel* note = *found;
+    QVERIFY(note->isVisible());
+    QVERIFY(form_->PathView->rect().contains(note->geometry()));
+    const QRect room = note->contentsRect();
+    QVERIFY(room.contains(note->fontMetrics().boundingRect(room, Qt::TextWordWrap, warning)));
 }
 
 TRACEMILL_WINDOW_TEST_MAIN(PathPageTest)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,43 @@ TEST(AxisOperation, CentrelineRunsInsideTheStrokesAtOneDepth) {
         EXPECT_TRUE(InLetters(m.x, m.y)) << m.x << "," << m.y;
     }
     EXPECT_GT(cutting, 4);
+}
+
+// A single-stroke font's letters as the coordinate text gives them: each stroke out and back
+// along itself, closed at its first point. They have no area, and are engraved once along their
+// length at the depth, by either operation.
+TEST(AxisOperation, StrokesOfASingleStrokeFontAreEngravedOnceAlongTheirLength) {
+    const std::vector<Contour> strokes = {
+        {{0, 10}, {0, 0}, {5, 0}, {0, 0}, {0, 10}},  // an L
+        {{10, 0}, {10, 10}, {10, 0}},                // a bar
+    };
+    const auto onStroke = [](double x, double y) {
+        return (x == 0 && y >= 0 && y <= 10) || (y == 0 && x >= 0 && x <= 5) ||
+               (x == 10 && y >= 0 && y <= 10);
+    };
+    const struct {
+        const char* name;
+        Operation operation;
+    } rows[] = {{"Centreline", Operation::Centreline}, {"VCarve", Operation::VCarve}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        OperationOptions o = VCarve(60, 0, 0.4);
+        o.operation = row.operation;
+        const OperationResult made = MakeAxisOperation(strokes, o);
+        ASSERT_EQ(made.status, 0) << made.error;
+        EXPECT_EQ(made.profiles, 2u);
+        double length = 0;
+        const PathMove* last = nullptr;
+        for (const PathMove& m : made.path.moves) {
+            if (m.z < 0) {
+                EXPECT_EQ(m.z, -0.4);
+                EXPECT_TRUE(onStroke(m.x, m.y)) << m.x << "," << m.y;
+                if (last && last->z == m.z) length += std::hypot(m.x - last->x, m.y - last->y);
+            }
+            last = &m;
+        }
+        EXPECT_NEAR(length, 25.0, 1e-9);  // 10 + 5 + 10, nothing twice
+    }
 }
 
 TEST(AxisOperation, RefusedOptionsMakeNoProgram) {

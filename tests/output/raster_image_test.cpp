@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "../trace/native_buffer.h"
@@ -78,6 +79,34 @@ TEST(DrawLayout, FillsEachGlyphNonzeroWhereTheTraceFindsIt) {
     EXPECT_EQ(image.Row(16)[40], kWhite);
     EXPECT_EQ(image.Row(16)[32], kBlack);
     EXPECT_EQ(image.Row(16)[23], kWhite);
+}
+
+// A single-stroke font's glyph (each contour out along a stroke and back) has no area to fill:
+// it is drawn as lines two pixels wide along its strokes, where the trace finds them.
+TEST(DrawLayout, DrawsASingleStrokeGlyphAlongItsStrokes) {
+    NativeBuffer strokes;
+    strokes.Contour(P(0, 20)).Line({P(0, 0), P(10, 0), P(0, 0)});  // an L, out and back
+    GlyphLayout layout;
+    layout.imageTop = 30;
+    LaidGlyph& glyph = layout.glyphs.emplace_back();
+    glyph.outline = strokes.Take();
+    glyph.originX = 5;
+    glyph.originY = 4;
+    RgbImage image(40, 40);
+    DrawLayout(image.View(), layout, 0x000000, 0xFFFFFF);
+    // The upright: x 5, rows 30-24 = 6 .. 26; the foot: row 26, x 5 .. 15.
+    int inked = 0;
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x) {
+            if (image.Row(y)[x] != kBlack) continue;
+            ++inked;
+            const bool nearUpright = std::abs(x - 5) <= 1 && y >= 5 && y <= 27;
+            const bool nearFoot = std::abs(y - 26) <= 1 && x >= 4 && x <= 16;
+            EXPECT_TRUE(nearUpright || nearFoot) << x << "," << y;
+        }
+    EXPECT_EQ(image.Row(16)[5], kBlack);
+    EXPECT_EQ(image.Row(26)[10], kBlack);
+    EXPECT_GE(inked, 2 * (20 + 10));
 }
 
 // Steps far beyond every edge draw only what falls within the image, and a thin line has both

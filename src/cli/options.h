@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "output/name_clash.h"
 #include "settings/setting_options.h"
 
 namespace tracemill::cli {
@@ -57,6 +58,9 @@ auto OutputTargets(O& o) {
         std::pair{"--dxf", &o.dxfOut},          std::pair{"--svg", &o.svgOut},
         std::pair{"--stats", &o.statsOut}};
 }
+
+// Every file the command reads, by its option: no output may be one of them.
+std::vector<NamedFile> InputFiles(const Options& o);
 
 // Reads the arguments (without the program's name). Throws UsageError.
 Options ParseArguments(const std::vector<std::string>& args);

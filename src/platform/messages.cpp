@@ -132,7 +132,7 @@ constexpr MessageRow kMessages[] = {
      "Moved to the centre of the work area, a coordinate on line %s of the coordinate text is beyond "
      "what can be machined (less than ±1000000000): \"%s\""},
     {Msg::NcWordNotNumber, "%s '%s' は数値ではありません (%s の NCﾌﾟﾛｸﾞﾗﾑには数値が必要です)",
-     "%s '%s' is not a number (an NC program for %s needs a number)"},
+     "Not a number: %s '%s' (an NC program for %s needs a number)"},
     {Msg::ProgramNumberNotOWord, "ﾌﾟﾛｸﾞﾗﾑ番号 '%s' は O と4桁までの数字で指定してください (%s)",
      "Give the program number '%s' as O and up to 4 digits (%s)"},
     {Msg::ProgramLineTooLong, "%s は %s 文字より長い行を読めません: \"%s\"",
@@ -177,6 +177,24 @@ constexpr MessageRow kMessages[] = {
     {Msg::NoteNarrowLeft, "工具より細い部分が削り残ります (面積 %s)",
      "Parts narrower than the tool are left uncut (area %s)"},
     {Msg::OpFigures, "ﾊﾟｽ %s 輪郭 %s ﾀﾌﾞ %s", "passes %s contours %s tabs %s"},
+
+    {Msg::NameToolDiameter, "工具径", "the tool diameter"},
+    {Msg::NameTipDiameter, "先端径", "the tip diameter"},
+    {Msg::NameDepth, "切込み深さ", "the depth"},
+    {Msg::NameStepDown, "1回の切込み", "the step-down"},
+    {Msg::NameFeed, "加工送り速度", "the feed rate"},
+    {Msg::NamePlungeFeed, "突込み送り速度", "the plunge feed rate"},
+    {Msg::NameFinish, "仕上げ代", "the finishing allowance"},
+    {Msg::NameClearMargin, "周囲の幅", "the width cleared around"},
+    {Msg::NameTabWidth, "ﾀﾌﾞの幅", "the tab width"},
+    {Msg::NameZMoveDistance, "Z軸移動距離", "the Z travel"},
+    {Msg::NameSpindleSpeed, "主軸回転数", "the spindle speed"},
+
+    {Msg::JobFigures, "切削長 %s 早送り長 %s ﾌﾟﾗﾝｼﾞ %s 推定時間 %s",
+     "cutting length %s rapid length %s plunges %s estimated time %s"},
+    {Msg::TimeHours, "%s時間%s分%s秒", "%s h %s min %s s"},
+    {Msg::TimeMinutes, "%s分%s秒", "%s min %s s"},
+    {Msg::LetteringExtent, "切削範囲 X%s〜%s Y%s〜%s", "extent X %s to %s Y %s to %s"},
 
     {Msg::Cancelled, "中止しました", "Cancelled"},
     {Msg::ProgressPercent, "ﾃﾞｰﾀ作成中... %s%%", "Making data... %s%%"},

@@ -738,6 +738,7 @@ const std::string& TMainForm::PathStatus() {
         shownArea_ = area;
         shownRapidRate_ = rapidRate;
     }
+    PathView->SetSweptWidth(2 * toolRadius_);
     return pathStatus_;
 }
 

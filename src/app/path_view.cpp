@@ -1,7 +1,9 @@
 #include "app/path_view.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -13,6 +15,8 @@ namespace tracemill {
 
 const QColor ToolPathView::kCutColor(0x20, 0x40, 0xC0);
 const QColor ToolPathView::kRapidColor(0xE0, 0x80, 0x10);
+// Light enough for the cutting path to stay readable on top of it.
+const QColor ToolPathView::kSweptColor(0xB8, 0xC8, 0xF0);
 const QColor ToolPathView::kPlungeColor(0x10, 0x10, 0x10);
 const QColor ToolPathView::kOutsideColor(0xE0, 0x00, 0x00);
 const QColor ToolPathView::kStartColor(0x10, 0x90, 0x30);
@@ -244,6 +248,30 @@ void ToolPathView::ZoomAbout(QPointF viewPoint, double factor) {
     update();
 }
 
+void ToolPathView::SetSweptWidth(double width) {
+    const double kept = std::isfinite(width) && width > 0 ? width : 0.0;
+    if (kept == sweptWidth_) return;
+    sweptWidth_ = kept;
+    update();
+}
+
+void ToolPathView::SetShowSweptWidth(bool show) {
+    if (show == showSwept_) return;
+    showSwept_ = show;
+    update();
+}
+
+void ToolPathView::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    QAction* swept = menu.addAction(QStringLiteral("工具の幅を表示"));
+    swept->setCheckable(true);
+    swept->setChecked(showSwept_);
+    // Only an operation's tool has a width to show; the engraving runs the tool's centre.
+    swept->setEnabled(sweptWidth_ > 0);
+    connect(swept, &QAction::toggled, this, &ToolPathView::SetShowSweptWidth);
+    menu.exec(event->globalPos());
+}
+
 void ToolPathView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Base).darker(104));
@@ -309,6 +337,15 @@ void ToolPathView::paintEvent(QPaintEvent*) {
     };
     const auto every = [](const QPointF&, const QPointF&) { return true; };
 
+    // Under everything else: what the tool's width takes away along the cutting moves. Thinning
+    // to the pixel grid keeps the ends of each drawn stretch, so the round ends still close it.
+    if (showSwept_ && sweptWidth_ > 0) {
+        painter.setPen(QPen(kSweptColor, sweptWidth_ * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        LineBatch swept(painter);
+        drawStrips(cut_, swept, every);
+        swept.Flush();
+        counts_.sweptSegments = swept.Count();
+    }
     painter.setPen(CosmeticPen(kRapidColor, Qt::DashLine));
     {
         LineBatch rapid(painter);

@@ -41,10 +41,19 @@ public:
         std::size_t rapidSegments = 0;
         std::size_t outsideSegments = 0;
         std::size_t plungeDots = 0;
+        std::size_t sweptSegments = 0;
     };
     const PaintCounts& LastPaintCounts() const { return counts_; }
 
+    // The width the tool of the run sweeps along its cutting moves (0 for a tool without one).
+    // Shown under the moves when the user turns it on in the view's context menu.
+    void SetSweptWidth(double width);
+    double SweptWidth() const { return sweptWidth_; }
+    bool ShowsSweptWidth() const { return showSwept_; }
+    void SetShowSweptWidth(bool show);
+
     static const QColor kCutColor;
+    static const QColor kSweptColor;
     static const QColor kRapidColor;
     static const QColor kPlungeColor;
     static const QColor kOutsideColor;
@@ -59,6 +68,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     // Runs of consecutive moves of one kind as polylines in program coordinates (x, y): the
@@ -92,7 +102,9 @@ private:
     QRectF pathBounds_;
     std::vector<QLabel*> notes_;  // the notes on the drawing, owned as children
 
-    double scale_ = 1.0;   // pixels per unit
+    double scale_ = 1.0;       // pixels per unit
+    double sweptWidth_ = 0.0;  // in program units
+    bool showSwept_ = false;
     QPointF offset_;       // view position of program X0 Y0
     bool fitted_ = false;  // showing the fit, to be kept across resizes
     bool dragging_ = false;

@@ -235,6 +235,16 @@ std::optional<Language> AskedLanguage(const std::vector<std::string>& args) {
     return asked;
 }
 
+std::vector<NamedFile> InputFiles(const Options& o) {
+    std::vector<NamedFile> inputs;
+    for (const auto& [option, name] :
+         {std::pair{"--nc-from", &o.ncFrom}, std::pair{"--settings", &o.settingsFile},
+          std::pair{"--text-file", &o.textFile}, std::pair{"--font-file", &o.fontFile},
+          std::pair{"--job", &o.jobFile}})
+        if (*name) inputs.push_back({option, **name});
+    return inputs;
+}
+
 Options ParseArguments(const std::vector<std::string>& args) {
     Options o;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -350,12 +360,8 @@ Options ParseArguments(const std::vector<std::string>& args) {
         throw UsageError{{}, Message(Msg::TwoTextsToStdout)};
     // Before anything is written: an output over an input or over another output would lose
     // one of them.
-    std::vector<NamedFile> inputs, outputs;
-    for (const auto& [option, name] :
-         {std::pair{"--nc-from", &o.ncFrom}, std::pair{"--settings", &o.settingsFile},
-          std::pair{"--text-file", &o.textFile}, std::pair{"--font-file", &o.fontFile},
-          std::pair{"--job", &o.jobFile}})
-        if (*name) inputs.push_back({option, **name});
+    const std::vector<NamedFile> inputs = InputFiles(o);
+    std::vector<NamedFile> outputs;
     for (const auto& [option, target] : OutputTargets(o))
         if (*target) outputs.push_back({option, **target});
     if (o.saveJob) outputs.push_back({"--save-job", *o.saveJob});

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "output/name_clash.h"
 #include "platform/language.h"
 #include "settings/setting_options.h"
 
@@ -58,6 +59,9 @@ auto OutputTargets(O& o) {
         std::pair{"--dxf", &o.dxfOut},          std::pair{"--svg", &o.svgOut},
         std::pair{"--stats", &o.statsOut}};
 }
+
+// Every file the command reads, by its option: no output may be one of them.
+std::vector<NamedFile> InputFiles(const Options& o);
 
 // The language the arguments ask for: the last "--lang ja|en" with a known code. Read before
 // the arguments themselves, so that every message about them is already in that language.

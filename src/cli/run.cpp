@@ -25,6 +25,21 @@
 namespace tracemill::cli {
 namespace fs = std::filesystem;
 
+void RunNotes::Warn(const std::string& message) const {
+    if (kept)
+        kept->push_back(message);
+    else
+        std::cerr << "tracemill: " << message << "\n";
+}
+
+void RunNotes::Figures(const std::string& text) const {
+    if (text.empty()) return;
+    if (kept)
+        kept->push_back(text);
+    else
+        std::cerr << text;
+}
+
 std::string ReadWholeFile(const fs::path& path, std::size_t maxBytes) {
     FileReadResult read = ReadFileCapped(path, maxBytes, FileContent::Text);
     switch (read.status) {
@@ -143,14 +158,14 @@ std::future<JobCheck> StartJobCheck(const Options& o, const LiveValues& live, st
 
 // Lettering beyond the work area is warned, and with --strict it ends the run as an error. The
 // figures go to standard error at once, or are returned for their file.
-std::string TellJobCheck(const Options& o, std::future<JobCheck>& pending) {
+std::string TellJobCheck(const Options& o, std::future<JobCheck>& pending, const RunNotes& notes) {
     JobCheck check = pending.get();
     if (!check.problem.empty()) {
         if (o.strict) throw RunError{check.problem};
-        std::cerr << "tracemill: " << check.problem << "\n";
+        notes.Warn(check.problem);
     }
     if (!o.statsOut) {
-        std::cerr << check.figures;
+        notes.Figures(check.figures);
         return {};
     }
     return std::move(check.figures);
@@ -160,18 +175,18 @@ std::string TellJobCheck(const Options& o, std::future<JobCheck>& pending) {
 // file. Under --strict the check's verdict comes first, since it decides whether anything is
 // written at all.
 std::string WriteTextsBesideCheck(const Options& o, const LiveValues& live, std::string_view program,
-                                  const OperationFigures& operation,
+                                  const OperationFigures& operation, const RunNotes& notes,
                                   const std::function<void()>& writeTexts) {
     // What the tool cannot reach is told whatever else happens.
-    for (const std::string& note : operation.notes) std::cerr << "tracemill: " << note << "\n";
+    for (const std::string& note : operation.notes) notes.Warn(note);
     std::future<JobCheck> check = StartJobCheck(o, live, program, operation);
     if (o.strict) {
-        std::string figures = TellJobCheck(o, check);
+        std::string figures = TellJobCheck(o, check, notes);
         writeTexts();
         return figures;
     }
     writeTexts();
-    return TellJobCheck(o, check);
+    return TellJobCheck(o, check, notes);
 }
 
 // The traced contours as drawings, read from the coordinate text as the NC stage reads it.
@@ -238,7 +253,7 @@ void RunNcFrom(const Options& o) {
     if (result.status != 0) throw RunError{result.error};
     clock.Lap("nc", std::to_string(result.lineCount) + " lines");
     FileWriteBatch batch;
-    const std::string figures = WriteTextsBesideCheck(o, controls, result.text, operation, [&] {
+    const std::string figures = WriteTextsBesideCheck(o, controls, result.text, operation, {}, [&] {
         if (o.ncOut) WriteTextOutput(*o.ncOut, result.text);
     });
     WriteDrawings(o, controls, coordinates);
@@ -288,22 +303,27 @@ FontSetup SetUpFont(const Options& o, const LiveValues& live) {
 }
 
 void MakeAndWrite(const Options& o, const std::string& text, Color textColor, GlyphSource& glyphs,
-                  const LiveValues& controls, StageClock& clock, const Progress& progress) {
+                  const LiveValues& controls, StageClock& clock, const Progress& progress,
+                  const RunNotes& notes, const std::function<void(const TraceSize&)>& beforeTexts) {
     RunResults results;
-    const std::string error = RunStages(text, textColor, glyphs, controls, results, progress);
+    // Images only for the files that take them: a work area of metres would make two images of
+    // hundreds of megabytes that nobody sees.
+    const StageImages images{.font = o.fontBmpOut.has_value(), .outline = o.outlineBmpOut.has_value()};
+    const std::string error =
+        RunStages(text, textColor, glyphs, controls, results, progress, images, beforeTexts);
     if (!error.empty()) throw RunError{error};
     // Before anything is written: under --strict a lacking character ends the run.
     if (!results.missing.empty()) {
         const std::string missing = Message(Msg::GlyphsMissing, NameCharacters(results.missing));
         if (o.strict) throw RunError{missing};
-        std::cerr << "tracemill: " << missing << "\n";
+        notes.Warn(missing);
     }
     clock.Lap("stages", std::to_string(results.trace.lineCount) + " coordinate lines, " +
                             std::to_string(results.nc.lineCount) + " program lines");
     // Everything is made before anything is written, so a failing stage leaves no files.
     FileWriteBatch batch;
     const std::string figures =
-        WriteTextsBesideCheck(o, controls, results.nc.text, results.operation, [&] {
+        WriteTextsBesideCheck(o, controls, results.nc.text, results.operation, notes, [&] {
             if (o.txtOut) WriteTextOutput(*o.txtOut, results.trace.text);
             if (o.ncOut) WriteTextOutput(*o.ncOut, results.nc.text);
         });

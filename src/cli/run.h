@@ -5,9 +5,11 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/options.h"
 #include "platform/font_files.h"
@@ -39,6 +41,16 @@ public:
 private:
     bool verbose_;
     std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+
+// Where a run's warnings and figures go: standard error at once, or, for a line of a series,
+// kept with the line, to be told with its number once the lines before it are told.
+struct RunNotes {
+    std::vector<std::string>* kept = nullptr;
+    // "tracemill: <message>" on standard error, or kept.
+    void Warn(const std::string& message) const;
+    // The job figures as they are, on standard error, or kept.
+    void Figures(const std::string& text) const;
 };
 
 // One open and one read: the name may be a pipe, /dev/stdin or a FIFO, which give their
@@ -80,7 +92,9 @@ FontSetup SetUpFont(const Options& o, const LiveValues& live);
 
 // Draws and traces one text, then writes the outputs o names.
 void MakeAndWrite(const Options& o, const std::string& text, Color textColor, GlyphSource& glyphs,
-                  const LiveValues& controls, StageClock& clock, const Progress& progress = {});
+                  const LiveValues& controls, StageClock& clock, const Progress& progress = {},
+                  const RunNotes& notes = {},
+                  const std::function<void(const TraceSize&)>& beforeTexts = {});
 
 // The lettering's colour in the font image, as the window draws it before a font is chosen.
 inline constexpr Color kTextColor = 0x000000;

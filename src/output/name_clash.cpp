@@ -30,8 +30,9 @@ fs::path FollowLinks(fs::path path) {
     return path;
 }
 
-// What a name is on the disk, or "" for one that never clashes.
-std::string Identity(const std::string& name) {
+}  // namespace
+
+std::string FileIdentity(const std::string& name) {
     if (name.empty() || name == "-") return {};
     struct stat info {};
     if (::stat(name.c_str(), &info) == 0) {
@@ -45,17 +46,15 @@ std::string Identity(const std::string& name) {
     return "path " + resolved.string();
 }
 
-}  // namespace
-
 std::optional<FileClash> FindFileClash(const std::vector<NamedFile>& inputs,
                                        const std::vector<NamedFile>& outputs) {
     std::map<std::string, std::string> seen;  // identity -> the option that named it first
     for (const NamedFile& input : inputs) {
-        const std::string identity = Identity(input.name);
+        const std::string identity = FileIdentity(input.name);
         if (!identity.empty()) seen.emplace(identity, input.option);
     }
     for (const NamedFile& output : outputs) {
-        const std::string identity = Identity(output.name);
+        const std::string identity = FileIdentity(output.name);
         if (identity.empty()) continue;
         const auto [it, added] = seen.emplace(identity, output.option);
         if (!added) return FileClash{it->second, output.option, output.name};

@@ -21,6 +21,10 @@ struct FileClash {
     std::string name;    // the second option's name
 };
 
+// What a name is on the disk, as the comparison below takes it: "inode D:I" for an existing
+// file, "path P" for one still to be made; empty for a name that never clashes.
+std::string FileIdentity(const std::string& name);
+
 // The first output that is the same file as an input or as an output before it, by what each
 // name is on the disk: the device and inode of an existing file (so that a link, a second hard
 // link or another spelling of the path counts), the path with its links and ".." resolved for

@@ -6,7 +6,8 @@
 namespace tracemill {
 
 std::string RunStages(std::string_view text, Color textColor, GlyphSource& glyphs,
-                      const LiveValues& live, RunResults& results, const Progress& progress) {
+                      const LiveValues& live, RunResults& results, const Progress& progress,
+                      StageImages images, const std::function<void(const TraceSize&)>& beforeTexts) {
     // The window's images have the size of its drawing area, which the work area gives.
     const int width = ImageExtent(live.Integer(SettingOf(&Settings::FontWorkX)));
     const int height = ImageExtent(live.Integer(SettingOf(&Settings::FontWorkY)));
@@ -20,16 +21,22 @@ std::string RunStages(std::string_view text, Color textColor, GlyphSource& glyph
     // Drawn from the glyph positions the trace follows, so that the picture shows what is cut.
     const GlyphLayout layout = LayOutText(text, glyphs, layoutOptions);
     results.missing = layout.missing;
-    results.fontImage = RgbImage(width, height);
-    DrawLayout(results.fontImage.View(), layout, textColor, background);
+    if (images.font) {
+        results.fontImage = RgbImage(width, height);
+        DrawLayout(results.fontImage.View(), layout, textColor, background);
+    }
 
     options.imageHeight = height;
     options.imageWidth = width;
     const OutlineColors colors = ReadOutlineColors(live);
-    results.outlineImage = RgbImage(width, height);
-    FillPixels(results.outlineImage.View(), colors.background);
+    if (images.outline) {
+        results.outlineImage = RgbImage(width, height);
+        FillPixels(results.outlineImage.View(), colors.background);
+    }
     const int32_t lineWidth = ReadOutlineLineWidth(live);
     options.lineWidth = lineWidth;
+    options.pen = images.outline;
+    options.beforeWriting = beforeTexts;
     // The trace is the first part of the work, the program the rest, as in the window.
     constexpr double kTraceShare = 0.4;
     const auto part = [&progress](double from, double to) -> Progress {
@@ -42,7 +49,9 @@ std::string RunStages(std::string_view text, Color textColor, GlyphSource& glyph
     };
     results.trace = TraceLayout(layout, options, part(0.0, kTraceShare));
     if (results.trace.status != 0) return results.trace.error;
-    DrawPenLines(results.outlineImage.View(), results.trace.pen, colors.line, lineWidth);
+    if (images.outline) {
+        DrawPenLines(results.outlineImage.View(), results.trace.pen, colors.line, lineWidth);
+    }
 
     results.nc =
         MakeOperationProgram(results.trace.text, ReadNcOptions(live), ReadOperationOptions(live),

@@ -2,6 +2,7 @@
 // image, NC program.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +15,14 @@
 
 namespace tracemill {
 
-// The outputs of one run, in memory.
+// The images a run draws. The layout and the trace take the images' size either way, so what is
+// written beside them is the same whether they are drawn or not.
+struct StageImages {
+    bool font = true;
+    bool outline = true;
+};
+
+// The outputs of one run, in memory (an image not asked for stays empty).
 struct RunResults {
     RgbImage fontImage;
     RgbImage outlineImage;
@@ -27,8 +35,11 @@ struct RunResults {
 
 // One make-data run with the given glyphs and live values, each stage reading what the window's
 // stage reads. Returns an empty string on success, otherwise the message of the stage that
-// failed. progress, when given, sees the whole run in thousandths.
+// failed. progress, when given, sees the whole run in thousandths; beforeTexts, when given, the
+// coordinate text's estimated size before the texts are made.
 std::string RunStages(std::string_view text, Color textColor, GlyphSource& glyphs,
-                      const LiveValues& live, RunResults& results, const Progress& progress = {});
+                      const LiveValues& live, RunResults& results, const Progress& progress = {},
+                      StageImages images = {},
+                      const std::function<void(const TraceSize&)>& beforeTexts = {});
 
 }  // namespace tracemill

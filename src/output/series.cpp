@@ -17,6 +17,8 @@
 
 namespace tracemill {
 
+namespace fs = std::filesystem;
+
 namespace {
 
 // The first bad byte of text, counting from 1; nullopt when it is all UTF-8.
@@ -136,24 +138,40 @@ std::string SeriesNames::For(std::string_view pattern, const SeriesLine& line) c
 }
 
 void MarkNameClashes(std::vector<SeriesLine>& lines, const SeriesNames& names,
-                     const std::vector<std::string>& patterns) {
-    std::map<std::string, std::size_t> owner;  // normalised name -> line number
+                     const std::vector<NamedFile>& patterns, const std::vector<NamedFile>& inputs) {
+    std::map<std::string, std::string> inputOption;  // identity -> the input's option
+    for (const NamedFile& input : inputs) {
+        std::string identity = FileIdentity(input.name);
+        if (!identity.empty()) inputOption.emplace(std::move(identity), input.option);
+    }
+    std::map<std::string, std::size_t> owner;  // identity -> line number
     for (SeriesLine& line : lines) {
         if (!line.error.empty()) continue;
-        std::vector<std::string> mine;
-        for (const std::string& pattern : patterns) {
-            const std::string name = names.For(pattern, line);
-            std::string key = std::filesystem::path(name).lexically_normal().string();
-            const auto it = owner.find(key);
-            if (it != owner.end() && it->second != line.number) {
-                line.error = Message(Msg::SeriesNameTaken, std::filesystem::path(name), it->second);
+        std::vector<std::pair<std::string, const std::string*>> mine;  // identity, option
+        for (const NamedFile& pattern : patterns) {
+            const std::string name = names.For(pattern.name, line);
+            std::string identity = FileIdentity(name);
+            if (identity.empty()) continue;
+            const fs::path shown(name);
+            if (const auto input = inputOption.find(identity); input != inputOption.end()) {
+                line.error = Message(Msg::SameFileTwice, input->second, pattern.option, shown);
                 break;
             }
-            mine.push_back(std::move(key));
+            const auto own = std::find_if(mine.begin(), mine.end(),
+                                          [&](const auto& taken) { return taken.first == identity; });
+            if (own != mine.end()) {
+                line.error = Message(Msg::SameFileTwice, *own->second, pattern.option, shown);
+                break;
+            }
+            if (const auto it = owner.find(identity); it != owner.end()) {
+                line.error = Message(Msg::SeriesNameTaken, shown, it->second);
+                break;
+            }
+            mine.emplace_back(std::move(identity), &pattern.option);
         }
         // A failed line writes nothing, so it leaves its names to the lines after it.
         if (line.error.empty()) {
-            for (std::string& key : mine) owner.emplace(std::move(key), line.number);
+            for (auto& taken : mine) owner.emplace(std::move(taken.first), line.number);
         }
     }
 }
@@ -165,13 +183,25 @@ unsigned SeriesJobs(unsigned asked, std::size_t lines) {
     return std::max(jobs, 1u);
 }
 
-void SeriesReport::Failed(const SeriesLine& line, const std::string& message) {
+void SeriesReport::Told(const SeriesLine& line, const std::string& message) {
     // "\r" and erase-line: the counter is overwritten rather than left in front of the text.
     if (counterShown_) std::fputs("\r\x1b[K", out_);
     counterShown_ = false;
-    const std::string text = "tracemill: " + Message(Msg::SeriesLineFailed, line.number, message) + "\n";
+    std::string text;
+    std::string_view rest = message;
+    if (rest.ends_with('\n')) rest.remove_suffix(1);
+    // Each line of a message (the figures take several) says which line of the list it is of.
+    do {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        text += "tracemill: " + Message(Msg::SeriesLineFailed, line.number, rest.substr(0, end)) + "\n";
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    } while (!rest.empty());
     std::fputs(text.c_str(), out_);
 }
+
+void SeriesReport::Failed(const SeriesLine& line, const std::string& message) { Told(line, message); }
+
+void SeriesReport::Noted(const SeriesLine& line, const std::string& note) { Told(line, note); }
 
 void SeriesReport::Progress(std::size_t done, std::size_t total) {
     if (!progress_) return;
@@ -195,22 +225,22 @@ std::size_t RunSeries(const std::vector<SeriesLine>& lines, unsigned jobs,
     const std::size_t total = lines.size();
     // Per line: its outcome once finished. Reports go out in line order, so that the same
     // list fails the same way on any number of threads.
-    std::vector<std::optional<std::string>> outcome(total);
+    std::vector<std::optional<SeriesOutcome>> outcome(total);
     std::size_t reported = 0;  // lines before this one are reported
     std::size_t done = 0;
     std::size_t failed = 0;
     std::mutex mutex;
-    auto finish = [&](std::size_t i, std::string message) {
+    auto finish = [&](std::size_t i, SeriesOutcome result) {
         const std::lock_guard<std::mutex> lock(mutex);
-        outcome[i] = std::move(message);
+        outcome[i] = std::move(result);
         ++done;
         for (; reported < total && outcome[reported]; ++reported) {
-            if (!outcome[reported]->empty()) {
-                report.Failed(lines[reported], *outcome[reported]);
+            for (const std::string& note : outcome[reported]->notes) report.Noted(lines[reported], note);
+            if (!outcome[reported]->error.empty()) {
+                report.Failed(lines[reported], outcome[reported]->error);
                 ++failed;
             }
-            outcome[reported]->clear();
-            outcome[reported]->shrink_to_fit();
+            outcome[reported] = SeriesOutcome();
         }
         report.Progress(done, total);
     };
@@ -228,17 +258,17 @@ std::size_t RunSeries(const std::vector<SeriesLine>& lines, unsigned jobs,
         }
         for (std::size_t i; (i = next.fetch_add(1)) < total;) {
             const SeriesLine& line = lines[i];
-            std::string message = line.error.empty() ? setupError : line.error;
-            if (message.empty()) {
+            SeriesOutcome result(line.error.empty() ? setupError : line.error);
+            if (result.error.empty()) {
                 try {
-                    message = run(line);
+                    result = run(line);
                 } catch (const std::bad_alloc&) {
-                    message = Message(Msg::OutOfMemory);
+                    result.error = Message(Msg::OutOfMemory);
                 } catch (const std::exception& e) {
-                    message = e.what();
+                    result.error = e.what();
                 }
             }
-            finish(i, std::move(message));
+            finish(i, std::move(result));
         }
     };
 

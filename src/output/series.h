@@ -7,7 +7,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "output/name_clash.h"
 
 namespace tracemill {
 
@@ -52,40 +55,57 @@ private:
     int width_ = 1;
 };
 
-// Marks every line that would write a file an earlier line writes (equal after lexical
-// normalisation): two plates of the same name, or two texts that become the same name. The
-// later line fails rather than overwrite the earlier one's result. Lines already failed claim
-// no names.
+// Marks every line that would lose a file, before any line runs: two of its own outputs that
+// come out as one file (two patterns that meet on this line's number or text), an output that
+// is one of the inputs (the list itself, the settings), or a file an earlier line writes (two
+// plates of the same name, two texts that become the same name). Files are compared by what
+// they are on the disk (FileIdentity). That line fails and the others go on. Lines already
+// failed claim no names.
 void MarkNameClashes(std::vector<SeriesLine>& lines, const SeriesNames& names,
-                     const std::vector<std::string>& patterns);
+                     const std::vector<NamedFile>& patterns, const std::vector<NamedFile>& inputs = {});
 
 // The number of threads for a series of `lines` lines when `asked` were asked for (0: as many
 // as the machine runs at once); at least 1.
 unsigned SeriesJobs(unsigned asked, std::size_t lines);
 
-// Reports a series run on standard error or any stream: failures as "tracemill: <n> 行目:
-// <message>", in the order of the lines, each as soon as every line before it has finished;
-// with progress on, a "done/total" counter kept on one line (for a terminal), which a failure
-// report clears before it is written.
+// Reports a series run on standard error or any stream: failures and a line's warnings as
+// "tracemill: <n> 行目: <message>" (each line of a message so), in the order of the lines, each
+// as soon as every line before it has finished; with progress on, a "done/total" counter kept on
+// one line (for a terminal), which a report clears before it is written.
 class SeriesReport {
 public:
     SeriesReport(std::FILE* out, bool progress) : out_(out), progress_(progress) {}
     void Failed(const SeriesLine& line, const std::string& message);
+    // A warning or the figures of a line that may still have been made.
+    void Noted(const SeriesLine& line, const std::string& note);
     void Progress(std::size_t done, std::size_t total);
     // The closing line: the count of failed lines, if any; ends the counter's line.
     void Finish(std::size_t failed, std::size_t total);
 
 private:
+    void Told(const SeriesLine& line, const std::string& message);
+
     std::FILE* out_;
     bool progress_;
     bool counterShown_ = false;
 };
 
+// What the run of one line had to say: why it failed (empty on success), and what it noted on
+// the way (warnings, figures), in the order noted. Made from the message alone where nothing was
+// noted.
+struct SeriesOutcome {
+    SeriesOutcome() = default;
+    SeriesOutcome(std::string message) : error(std::move(message)) {}
+    std::string error;
+    std::vector<std::string> notes;
+};
+
 // Runs every line that has no error on `jobs` threads. makeWorker is called once on each
-// thread, before its first line, and gives the function that runs a line there: it returns
-// the empty string on success, otherwise the message. Whatever the function throws fails that
-// line only. Returns the number of failed lines (those with an error beforehand included).
-using SeriesLineRun = std::function<std::string(const SeriesLine&)>;
+// thread, before its first line, and gives the function that runs a line there. Whatever the
+// function throws fails that line only. Notes and failures are reported in line order, whatever
+// the thread that ran the line. Returns the number of failed lines (those with an error
+// beforehand included).
+using SeriesLineRun = std::function<SeriesOutcome(const SeriesLine&)>;
 std::size_t RunSeries(const std::vector<SeriesLine>& lines, unsigned jobs,
                       const std::function<SeriesLineRun()>& makeWorker, SeriesReport& report);
 

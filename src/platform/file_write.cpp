@@ -9,11 +9,18 @@
 #include <csignal>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <optional>
 
 namespace tracemill {
 
 namespace fs = std::filesystem;
+
+// A temporary file the signal handler removes.
+struct CleanupSlot {
+    std::atomic<int> state{0};
+    char path[PATH_MAX];
+};
 
 namespace {
 
@@ -21,49 +28,68 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 
 // ---- temporary files the signal handler removes --------------------------------------------
 
-// A fixed table, so that the handler reads it without locks or allocation. A slot is claimed by
-// one writer; its path counts only while the state says so, which the writer sets after the
-// path is complete and clears before it reuses the slot.
+// A table of blocks that only grows, so that the handler reads it without locks or allocation:
+// a block once linked stays for the life of the process, and a slot is claimed by one writer at
+// a time. A slot's path counts only while its state says so, which the writer sets after the
+// path is complete and clears before it reuses the slot. The first block is static; a run with
+// more temporary files at once than it holds (a series of many lines on many threads, each
+// holding its files until they all are complete) links another.
 enum SlotState : int { kFree = 0, kClaimed = 1, kPublished = 2 };
-struct TemporarySlot {
-    std::atomic<int> state{kFree};
-    char path[PATH_MAX];
-};
-// Enough for every job of a series run saving at the same moment (at most 64 jobs).
-constexpr int kSlotCount = 64;
-TemporarySlot slots[kSlotCount];
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slots");
 
-int ClaimSlot() {
-    for (int i = 0; i < kSlotCount; ++i) {
-        int expected = kFree;
-        if (slots[i].state.compare_exchange_strong(expected, kClaimed)) return i;
+constexpr int kSlotsPerBlock = 64;
+struct SlotBlock {
+    CleanupSlot slots[kSlotsPerBlock];
+    std::atomic<SlotBlock*> next{nullptr};
+};
+static_assert(std::atomic<SlotBlock*>::is_always_lock_free, "the signal handler follows the blocks");
+SlotBlock firstBlock;
+
+CleanupSlot* ClaimSlot() {
+    for (SlotBlock* block = &firstBlock;;) {
+        for (CleanupSlot& slot : block->slots) {
+            int expected = kFree;
+            if (slot.state.compare_exchange_strong(expected, kClaimed)) return &slot;
+        }
+        SlotBlock* next = block->next.load(std::memory_order_acquire);
+        if (next == nullptr) {
+            auto* fresh = new (std::nothrow) SlotBlock;
+            if (fresh == nullptr) return nullptr;  // no memory: this save goes without the clean-up
+            if (block->next.compare_exchange_strong(next, fresh, std::memory_order_acq_rel)) {
+                next = fresh;
+            } else {
+                delete fresh;  // another thread linked one first; next is that one
+            }
+        }
+        block = next;
     }
-    return -1;  // more saves at once than slots: those go without the clean-up on signals
 }
 
-void Publish(int slot, const fs::path& path) {
-    if (slot < 0) return;
+void Publish(CleanupSlot* slot, const fs::path& path) {
+    if (slot == nullptr) return;
     const std::string& text = path.native();
     if (text.size() >= PATH_MAX) return;
-    std::memcpy(slots[slot].path, text.c_str(), text.size() + 1);
-    slots[slot].state.store(kPublished, std::memory_order_release);
+    std::memcpy(slot->path, text.c_str(), text.size() + 1);
+    slot->state.store(kPublished, std::memory_order_release);
 }
 
-void Unpublish(int slot) {
-    if (slot >= 0) slots[slot].state.store(kClaimed, std::memory_order_release);
+void Unpublish(CleanupSlot* slot) {
+    if (slot != nullptr) slot->state.store(kClaimed, std::memory_order_release);
 }
 
-void ReleaseSlot(int slot) {
-    if (slot >= 0) slots[slot].state.store(kFree, std::memory_order_release);
+void ReleaseSlot(CleanupSlot* slot) {
+    if (slot != nullptr) slot->state.store(kFree, std::memory_order_release);
 }
 
 constexpr int kCleanupSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 extern "C" void RemoveTemporariesAndDie(int signal) {
     const int savedErrno = errno;
-    for (TemporarySlot& slot : slots) {
-        if (slot.state.load(std::memory_order_acquire) == kPublished) ::unlink(slot.path);
+    for (SlotBlock* block = &firstBlock; block != nullptr;
+         block = block->next.load(std::memory_order_acquire)) {
+        for (CleanupSlot& slot : block->slots) {
+            if (slot.state.load(std::memory_order_acquire) == kPublished) ::unlink(slot.path);
+        }
     }
     // The signal's own default action ends the process, so that the parent sees the signal as
     // the cause; it is blocked while this handler runs and delivered as the handler returns.
@@ -305,7 +331,7 @@ bool FileWriter::OpenWay(const fs::path& target, FileWriteOptions options) {
     if (fd_ < 0) {
         const int why = errno;
         ReleaseSlot(slot_);
-        slot_ = -1;
+        slot_ = nullptr;
         errno = why;
         return false;
     }
@@ -434,7 +460,7 @@ bool FileWriter::Commit() {
             // Complete, but put in place only with the rest of the run's files.
             openBatch->Adopt({std::move(temporary_), target_, slot_});
             temporary_.clear();
-            slot_ = -1;
+            slot_ = nullptr;
             break;
         }
         ok = ok && (::rename(temporary_.c_str(), target_.c_str()) == 0 || Fail(errno));
@@ -461,7 +487,7 @@ void FileWriter::Discard() {
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
     temporary_.clear();
     ReleaseSlot(slot_);
-    slot_ = -1;
+    slot_ = nullptr;
     way_ = Way::None;
     buffer_.clear();
 }

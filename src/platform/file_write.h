@@ -13,6 +13,8 @@
 
 namespace tracemill {
 
+struct CleanupSlot;
+
 // The one rule for whether the program may write a file or a folder: the permission bits
 // decide. access() is asked as well (it knows ACLs and read-only mounts), but it lets the
 // superuser through everything, so a file or folder with no write bit at all counts as
@@ -81,7 +83,7 @@ private:
     int fd_ = -1;
     bool ownsFd_ = true;  // false for a descriptor the process already had (/dev/stdout)
     bool failed_ = false;
-    int slot_ = -1;                    // registration of the temporary file for the signal handler
+    CleanupSlot* slot_ = nullptr;      // registration of the temporary file for the signal handler
     std::filesystem::path target_;     // the file itself, links followed
     std::filesystem::path temporary_;  // Replace only
     std::size_t written_ = 0;
@@ -115,7 +117,7 @@ private:
     struct Pending {
         std::filesystem::path temporary;
         std::filesystem::path target;
-        int slot;
+        CleanupSlot* slot;
     };
     void Adopt(Pending pending) { pending_.push_back(std::move(pending)); }
     void Discard();

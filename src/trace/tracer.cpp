@@ -295,6 +295,7 @@ public:
           originX_(originX),
           originY_(originY),
           result_(result),
+          pen_(options.pen),
           clip_(options.imageWidth > 0 && options.imageHeight > 0) {
         // A line w pixels wide paints up to w/2 beyond its centre line; a pixel more for the
         // rasteriser's rounding and one to spare. A step is left out only when the box around
@@ -352,11 +353,12 @@ private:
         char buf[kLineBufferSize];
         result_.text.append(buf, static_cast<std::size_t>(WriteLine(buf, x, y, format) - buf));
         ++result_.lineCount;
-        Draw(Pixel(x, y, true));
+        if (pen_) Draw(Pixel(x, y, true));
         return result_.text.size() <= options_.maxTextBytes;
     }
 
     void MoveTo(const Point& p) {
+        if (!pen_) return;
         const PenStep step = Pixel(originX_ + p.x, originY_ + p.y, false);
         if (!clip_) {
             result_.pen.push_back(step);
@@ -370,6 +372,7 @@ private:
     // A line from the pen's position to the step; one that cannot reach the image becomes part
     // of the move before the next line that can.
     void Draw(const PenStep& step) {
+        if (!pen_) return;
         if (!clip_) {
             result_.pen.push_back(step);
             return;
@@ -395,6 +398,7 @@ private:
     const int32_t originX_;
     const int32_t originY_;
     TraceResult& result_;
+    const bool pen_;
     const bool clip_;
     int64_t left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;
     // Where the pen stands, and whether a move there is still to be drawn.
@@ -455,7 +459,7 @@ void Reserve(const TraceSize& size, const TraceOptions& options, TraceResult& re
         ReserveLarge(result.text, std::max(text, result.text.capacity() * 3 / 2));
     }
     const std::size_t steps = result.pen.size() + static_cast<std::size_t>(size.steps);
-    if (options.imageWidth <= 0 && steps > result.pen.capacity()) {
+    if (options.pen && options.imageWidth <= 0 && steps > result.pen.capacity()) {
         ReserveLarge(result.pen, std::max(steps, result.pen.capacity() * 3 / 2));
     }
 }
@@ -518,6 +522,7 @@ TraceResult TraceLayout(const GlyphLayout& layout, const TraceOptions& options,
             Fail(result, TooLargeMessage(options));
             return result;
         }
+        if (options.beforeWriting) options.beforeWriting(estimate);
         Reserve(estimate, options, result);
 
         // Lines between two calls of the progress function, at most.

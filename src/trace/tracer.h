@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,15 @@ namespace tracemill {
 // tolerance of the curve, written as multi-point mode writes its samples.
 enum class CurveMode { TwoPoint = 1, ThreePoint = 2, MultiPoint = 3, Tolerance = 4 };
 
+// How much a trace writes, found before writing it: the lines and pen steps (before any is
+// left out as outside the image) exactly, the bytes as an estimate. Reals, as an absurd division
+// count takes them beyond any integer.
+struct TraceSize {
+    double lines = 0;
+    double steps = 0;
+    double bytes = 0;
+};
+
 struct TraceOptions {
     CurveMode mode = CurveMode::MultiPoint;
     int32_t divisions = 5;      // samples per curve segment in multi-point mode
@@ -27,6 +37,11 @@ struct TraceOptions {
     // keeps every step.
     int32_t imageWidth = 0;
     int32_t lineWidth = 1;
+    // false: no pen step is kept at all, for a run that draws no outline image.
+    bool pen = true;
+    // Called with the whole text's estimated size once it is found within the limit, before any
+    // of it is made: a series waits there until the memory the text needs is free.
+    std::function<void(const TraceSize&)> beforeWriting;
     // A run whose coordinate text would grow beyond this stops with a message instead of
     // exhausting memory (an absurd division count can ask for gigabytes).
     std::size_t maxTextBytes = std::size_t{1} << 30;
@@ -37,15 +52,6 @@ struct PenStep {
     int32_t x;
     int32_t y;
     bool draw;  // false: move the pen without drawing
-};
-
-// How much a trace writes, found before writing it: the lines and pen steps (before any is
-// left out as outside the image) exactly, the bytes as an estimate. Reals, as an absurd division
-// count takes them beyond any integer.
-struct TraceSize {
-    double lines = 0;
-    double steps = 0;
-    double bytes = 0;
 };
 
 struct TraceResult {

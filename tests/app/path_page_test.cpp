@@ -54,6 +54,7 @@ private slots:
     void makeDataRunRefreshesThePathPageInFront();
     void wheelZoomsAboutThePointerDragPansAndFitComesBack();
     void dxfAndSvgSaveTheCoordinateTextsContours();
+    void sweptWidthShownUnderTheCutsWhenAsked();
     void drawingsFollowTheSaveRules();
     void everyTabInSightAtAnyWorkArea_data();
     void everyTabInSightAtAnyWorkArea();
@@ -69,6 +70,31 @@ private:
 void PathPageTest::init() { QVERIFY(OpenWindows(Shown::Yes)); }
 
 void PathPageTest::cleanup() { CloseWindows(); }
+
+// The width a tool sweeps, drawn under the cutting moves only when turned on; the engraving's
+// tool runs its centre and has none to show.
+void PathPageTest::sweptWidthShownUnderTheCutsWhenAsked() {
+    form_->NcMemo->setPlainText(QString::fromUtf8(kWorkedProgram));
+    ShowPage(form_->PathTabSheet);
+    ToolPathView* view = form_->PathView;
+    QCOMPARE(view->SweptWidth(), 0.0);
+    view->SetSweptWidth(4);
+    const struct {
+        const char* name;
+        bool shown;
+    } rows[] = {{"Off", false}, {"On", true}, {"OffAgain", false}};
+    for (const auto& row : rows) {
+        view->SetShowSweptWidth(row.shown);
+        const QImage shot = view->grab().toImage();
+        // 1 below the cut X50..60 at Y20, within the 4-wide sweep (a pixel off the centre line at
+        // this scale); and well outside it (clear of the origin's mark and its words).
+        const QPoint beside = view->ToView(QPointF(57, 19)).toPoint();
+        const QPoint beyond = view->ToView(QPointF(57, 12)).toPoint();
+        QVERIFY2((view->LastPaintCounts().sweptSegments > 0) == row.shown, row.name);
+        QVERIFY2((shot.pixelColor(beside) == ToolPathView::kSweptColor) == row.shown, row.name);
+        QVERIFY2(shot.pixelColor(beyond) != ToolPathView::kSweptColor, row.name);
+    }
+}
 
 void PathPageTest::RunMakeData(const char* text) {
     prompts_->fontAnswers.push_back(Choice("IPAGothic", 48));

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <new>
@@ -15,10 +16,15 @@
 #include <thread>
 #include <vector>
 
+#include "support/temp_folder.h"
 #include "trace/lettering_text.h"
 
 namespace tracemill {
 namespace {
+
+namespace fs = std::filesystem;
+using testing_support::TempFolder;
+using testing_support::WriteBytes;
 
 // The lines of a list as "number:text" or "number!" for a line with an error.
 std::vector<std::string> Listed(std::string_view bytes) {
@@ -185,7 +191,7 @@ TEST(MarkNameClashes, LaterLineFailsInsteadOfOverwriting) {
     auto lines = Lines({{1, "Sato"}, {2, "Ito"}, {3, "Sato"}, {4, "a/b"}, {5, "a_b"}, {6, "Kato"}});
     lines[1].error = "failed before";
     const SeriesNames names(lines);
-    MarkNameClashes(lines, names, {"out/{text}.nc", "out/./{text}-{n}.bmp"});
+    MarkNameClashes(lines, names, {{"--nc", "out/{text}.nc"}, {"--font-bmp", "out/./{text}-{n}.bmp"}});
     EXPECT_EQ(lines[0].error, "");
     EXPECT_EQ(lines[1].error, "failed before");
     EXPECT_NE(lines[2].error.find("out/Sato.nc"), std::string::npos) << lines[2].error;
@@ -196,21 +202,52 @@ TEST(MarkNameClashes, LaterLineFailsInsteadOfOverwriting) {
 }
 
 TEST(MarkNameClashes, NamesEqualOnlyAfterNormalisingClash) {
-    auto lines = Lines({{1, "x"}, {2, "y"}});
+    auto lines = Lines({{1, "x"}, {2, "1"}});
     const SeriesNames names(lines);
-    // Both lines would write out/1.txt: one through its --txt, one through its --nc.
-    MarkNameClashes(lines, names, {"out/{n}.txt", "out/sub/../{text}{n}/../1.txt"});
+    // Both lines would write out/1.txt: the first through its --txt, the second through its --nc.
+    MarkNameClashes(lines, names, {{"--txt", "out/{n}.txt"}, {"--nc", "out/sub/../{n}/../{text}.txt"}});
     EXPECT_EQ(lines[0].error, "");
-    EXPECT_NE(lines[1].error, "");
+    EXPECT_NE(lines[1].error.find("out/sub/../2/../1.txt"), std::string::npos) << lines[1].error;
+    EXPECT_NE(lines[1].error.find(" 1 "), std::string::npos) << lines[1].error;
 }
 
 TEST(MarkNameClashes, FailedLineLeavesItsNamesFree) {
     auto lines = Lines({{1, "same"}, {2, "same"}, {3, "same"}});
     lines[0].error = "not UTF-8";
     const SeriesNames names(lines);
-    MarkNameClashes(lines, names, {"{text}.txt"});
+    MarkNameClashes(lines, names, {{"--txt", "{text}.txt"}});
     EXPECT_EQ(lines[1].error, "");
     EXPECT_NE(lines[2].error.find(" 2 "), std::string::npos) << lines[2].error;
+}
+
+// Two different patterns that come out as one name on some lines, or a line's name that is an
+// input: that line fails, naming both options, before anything is written; the rest go on.
+TEST(MarkNameClashes, OutputsOfOneLineMeetingEachOtherOrAnInput) {
+    TempFolder dir;
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    WriteBytes("s.ini", "[nc]\n");
+    fs::create_symlink("s.ini", "link.x");
+    struct Row {
+        const char* name;
+        std::string text;
+        std::string error;  // the line's error, empty when it runs
+    };
+    const Row rows[] = {
+        {"TextIsItsOwnNumber", "1", "--txt と --nc は同じファイル 1.x です"},
+        {"OtherText", "B", ""},
+        {"TextIsTheSettings", "s.ini", "--settings と --dxf は同じファイル s.ini です"},
+        {"TextIsALinkToTheSettings", "link", "--settings と --txt は同じファイル link.x です"},
+        {"AnotherNumber", "5", "--txt と --nc は同じファイル 5.x です"},
+    };
+    std::vector<SeriesLine> lines;
+    for (const Row& row : rows) lines.push_back({lines.size() + 1, row.text, {}});
+    const SeriesNames names(lines);
+    MarkNameClashes(lines, names, {{"--txt", "{text}.x"}, {"--nc", "{n}.x"}, {"--dxf", "{text}"}},
+                    {{"--settings", "s.ini"}});
+    fs::current_path(before);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].error, rows[i].error) << rows[i].name;
 }
 
 TEST(SeriesJobs, Limits) {
@@ -317,6 +354,47 @@ TEST(RunSeries, FailuresReportedInLineOrderAndTheRunGoesOn) {
     EXPECT_LT(fourth, fifth);
     EXPECT_NE(fifth, std::string::npos) << text;
     EXPECT_TRUE(text.ends_with("tracemill: 5 行のうち 4 行を作成できませんでした\n")) << text;
+}
+
+// A line's warnings and figures come out with its number and in line order, before its
+// failure if it failed, however the threads finish.
+TEST(RunSeries, NotesToldWithTheirLineInLineOrder) {
+    const auto lines = Numbered(4);
+    std::atomic<bool> laterDone{false};
+    Captured out;
+    SeriesReport report(out.file(), false);
+    RunSeries(
+        lines, 3,
+        [&]() -> SeriesLineRun {
+            return [&](const SeriesLine& line) {
+                SeriesOutcome outcome;
+                switch (line.number) {
+                case 1:
+                    while (!laterDone) std::this_thread::yield();
+                    outcome.notes = {"first warning", "figures A\nfigures B\n"};
+                    break;
+                case 3:
+                    outcome.notes = {"third warning"};
+                    outcome.error = "third failed";
+                    break;
+                case 4:
+                    outcome.notes = {"fourth warning"};
+                    laterDone = true;
+                    break;
+                default: break;
+                }
+                return outcome;
+            };
+        },
+        report);
+    EXPECT_EQ(out.Text(),
+              "tracemill: 1 行目: first warning\n"
+              "tracemill: 1 行目: figures A\n"
+              "tracemill: 1 行目: figures B\n"
+              "tracemill: 3 行目: third warning\n"
+              "tracemill: 3 行目: third failed\n"
+              "tracemill: 4 行目: fourth warning\n"
+              "tracemill: 4 行のうち 1 行を作成できませんでした\n");
 }
 
 TEST(RunSeries, WorkerThatCannotStartFailsTheLinesItTakes) {

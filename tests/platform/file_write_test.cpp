@@ -606,6 +606,58 @@ TEST_P(SaveKilledTest, TemporaryFileGoesAndTargetStays) {
 INSTANTIATE_TEST_SUITE_P(Signals, SaveKilledTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
+// A batch holds every file of a run until all are complete; a series of many lines on many
+// threads holds many at once. Every one of them goes on a signal, however many there are, and
+// so does the file still being written; the old files stay.
+TEST(BatchKilledTest, EveryTemporaryFileGoesHoweverMany) {
+    constexpr int kFiles = 150;
+    TempFolder dir;
+    std::vector<std::string> old;
+    for (int i = 0; i < kFiles; i += 10) {
+        old.push_back("f" + std::to_string(i));
+        WriteBytes(dir / old.back(), "old");
+    }
+    std::sort(old.begin(), old.end());
+
+    int started[2], stall[2];
+    ASSERT_EQ(::pipe(started), 0);
+    ASSERT_EQ(::pipe(stall), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (int s : {SIGTERM, SIGINT, SIGHUP}) ::signal(s, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::close(started[0]);
+        ::close(stall[1]);
+        FileWriteBatch batch;
+        for (int i = 0; i < kFiles; ++i) {
+            if (!WriteFileReplacing(dir / ("f" + std::to_string(i)), "new")) ::_exit(3);
+        }
+        FileWriter writer;
+        if (!writer.Open(dir / "last") || !writer.Write(std::string(1 << 20, 'x'))) ::_exit(3);
+        ::write(started[1], "s", 1);
+        char byte;
+        while (::read(stall[0], &byte, 1) != 0) {
+        }
+        ::_exit(4);
+    }
+    ::close(started[1]);
+    ::close(stall[0]);
+    char byte = 0;
+    ASSERT_EQ(::read(started[0], &byte, 1), 1);
+    EXPECT_EQ(Entries(dir.path()).size(), old.size() + kFiles + 1) << "the temporary files exist";
+    ASSERT_EQ(::kill(child, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(started[0]);
+    ::close(stall[1]);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(Entries(dir.path()), old);
+    for (const std::string& name : old) EXPECT_EQ(ReadBytes(dir / name), "old") << name;
+}
+
 // A program that ignores a signal or handles it itself keeps doing so.
 TEST(SaveSignalTest, OwnDispositionsAreLeftAlone) {
     TempFolder dir;

@@ -1,0 +1,102 @@
+#include "output/memory_gate.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace tracemill {
+
+namespace {
+
+// MemAvailable of /proc/meminfo in bytes; 0 when it cannot be read.
+double MemAvailableBytes() {
+    std::FILE* file = std::fopen("/proc/meminfo", "re");
+    if (file == nullptr) return 0;
+    char line[256];
+    double bytes = 0;
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+        unsigned long long kib = 0;
+        if (std::sscanf(line, "MemAvailable: %llu kB", &kib) == 1) {
+            bytes = static_cast<double>(kib) * 1024;
+            break;
+        }
+    }
+    std::fclose(file);
+    return bytes;
+}
+
+// The address space the process takes now (VmSize of /proc/self/status) in bytes; 0 when it
+// cannot be read.
+double AddressSpaceUsed() {
+    std::FILE* file = std::fopen("/proc/self/status", "re");
+    if (file == nullptr) return 0;
+    char line[256];
+    double bytes = 0;
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+        unsigned long long kib = 0;
+        if (std::sscanf(line, "VmSize: %llu kB", &kib) == 1) {
+            bytes = static_cast<double>(kib) * 1024;
+            break;
+        }
+    }
+    std::fclose(file);
+    return bytes;
+}
+
+}  // namespace
+
+double AvailableMemory() {
+    const double available = MemAvailableBytes();
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return available;
+    const double space = std::max(0.0, static_cast<double>(limit.rlim_cur) - AddressSpaceUsed());
+    return available > 0 ? std::min(available, space) : space;
+}
+
+MemoryGate::Pass& MemoryGate::Pass::operator=(Pass&& other) noexcept {
+    if (this != &other) {
+        Leave();
+        gate_ = other.gate_;
+        bytes_ = other.bytes_;
+        other.gate_ = nullptr;
+    }
+    return *this;
+}
+
+void MemoryGate::Pass::Leave() {
+    if (gate_ != nullptr) gate_->Leave(bytes_);
+    gate_ = nullptr;
+}
+
+MemoryGate::Pass MemoryGate::Enter(double bytes) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    room_.wait(lock, [&] { return budget_ <= 0 || inside_ == 0 || bytes_ + bytes <= budget_; });
+    ++inside_;
+    bytes_ += bytes;
+    mostInside_ = std::max(mostInside_, inside_);
+    mostBytes_ = std::max(mostBytes_, bytes_);
+    return Pass(this, bytes);
+}
+
+void MemoryGate::Leave(double bytes) {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        --inside_;
+        bytes_ = inside_ == 0 ? 0 : bytes_ - bytes;
+    }
+    room_.notify_all();
+}
+
+std::size_t MemoryGate::mostInside() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return mostInside_;
+}
+
+double MemoryGate::mostBytes() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return mostBytes_;
+}
+
+}  // namespace tracemill

@@ -407,7 +407,7 @@ std::optional<double> WordNumber(std::string_view settingName, const std::string
                                  const NcDialect& dialect, std::string& error) {
     const std::optional<double> value = TryStrToFloat(TrimControl(text));
     if (value && std::isfinite(*value) && std::fabs(*value) < kNcCoordinateLimit) return value;
-    error = Message(Msg::NcWordNotNumber, settingName, text, dialect.label);
+    error = Message(Msg::NcWordNotNumber, settingName, text, Message(dialect.label));
     return std::nullopt;
 }
 
@@ -457,7 +457,7 @@ std::optional<ProgramLines> MakeProgramLines(const NcOptions& options, const NcD
     for (const std::vector<std::string>* fixed :
          {&lines.begin, &lines.plunge, &lines.retract, &lines.finish}) {
         if (const std::optional<std::string> line = LineTooLong(dialect, *fixed)) {
-            error = Message(Msg::ProgramLineTooLong, dialect.label, dialect.longestLine, *line);
+            error = Message(Msg::ProgramLineTooLong, Message(dialect.label), dialect.longestLine, *line);
             return std::nullopt;
         }
     }

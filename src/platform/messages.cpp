@@ -190,6 +190,12 @@ constexpr MessageRow kMessages[] = {
     {Msg::NameZMoveDistance, "Z軸移動距離", "the Z travel"},
     {Msg::NameSpindleSpeed, "主軸回転数", "the spindle speed"},
 
+    {Msg::MachineStandard, "標準", "the standard controller"},
+    {Msg::MachineLinuxCnc, "LinuxCNC", "LinuxCNC"},
+    {Msg::MachineGrbl, "GRBL 1.1", "GRBL 1.1"},
+    {Msg::MachineMach, "Mach3/Mach4", "Mach3/Mach4"},
+    {Msg::MachineFanuc, "Fanuc系", "Fanuc-type controllers"},
+
     {Msg::JobFigures, "切削長 %s 早送り長 %s ﾌﾟﾗﾝｼﾞ %s 推定時間 %s",
      "cutting length %s rapid length %s plunges %s estimated time %s"},
     {Msg::TimeHours, "%s時間%s分%s秒", "%s h %s min %s s"},

@@ -149,6 +149,13 @@ enum class Msg {
     NameZMoveDistance,
     NameSpindleSpeed,
 
+    // The controllers, as the options dialog lists them and the messages above name them.
+    MachineStandard,
+    MachineLinuxCnc,
+    MachineGrbl,
+    MachineMach,
+    MachineFanuc,
+
     // A job's figures, on the path page and from --stats.
     JobFigures,       // cutting length, rapid length, plunges, the estimated time
     TimeHours,        // hours, minutes, seconds

@@ -7,6 +7,7 @@
 
 #include "cli/options.h"
 #include "cli/run.h"
+#include "platform/language.h"
 #include "platform/messages.h"
 #include "platform/version.h"
 
@@ -43,6 +44,9 @@ int Run(const Options& o) {
 
 int RunCommandLine(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    // Set before anything is read or started: every message from here on, the series run's
+    // threads included, speaks it.
+    SetLanguage(cli::AskedLanguage(args).value_or(LanguageOfEnvironment()));
     Options options;
     try {
         options = cli::ParseArguments(args);

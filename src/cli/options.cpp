@@ -7,6 +7,7 @@
 #include "output/name_clash.h"
 #include "output/series.h"
 #include "platform/file_read.h"
+#include "platform/language.h"
 #include "platform/messages.h"
 #include "platform/numtext.h"
 #include "settings/job_file.h"
@@ -16,7 +17,8 @@ namespace tracemill::cli {
 
 namespace {
 
-constexpr char kHelp[] =
+// The same groups and options in each language, line for line.
+constexpr char kHelpJapanese[] =
     "ｳｨﾝﾄﾞｳを開かずに「ﾃﾞｰﾀ作成」を行います: 文字列を描き、輪郭を座標ﾃｷｽﾄにし、\n"
     "ｱｳﾄﾗｲﾝ画像を描いて NC加工ﾌﾟﾛｸﾞﾗﾑを作ります。\n"
     "\n"
@@ -80,6 +82,7 @@ constexpr char kHelp[] =
     "その他:\n"
     "  --verbose              段階ごとの時間と件数を標準ｴﾗｰへ\n"
     "  --progress             端末なら進み具合を標準ｴﾗｰへ\n"
+    "  --lang ja|en           表示の言語 (既定: ﾛｹｰﾙが en なら英語、他は日本語)\n"
     "NC制御装置ごとの例:\n"
     "  tracemill --text 東京 --nc a.nc                        (従来どおり)\n"
     "  tracemill --text 東京 --machine linuxcnc --nc a.ngc\n"
@@ -88,6 +91,87 @@ constexpr char kHelp[] =
     "  tracemill --text 東京 --machine fanuc --nc a.nc\n"
     "\n"
     "終了ｺｰﾄﾞ: 0 完了、1 ｴﾗｰ (書きかけのﾌｧｲﾙは残しません)、2 使い方の誤り\n";
+
+constexpr char kHelpEnglish[] =
+    "Does \"make data\" without opening the window: draws the lettering, traces its outlines\n"
+    "into a coordinate text, draws the outline image and makes the NC part program.\n"
+    "\n"
+    "Font:\n"
+    "  --font NAME            the font by fontconfig's name for it (default IPAPGothic)\n"
+    "  --font-file PATH       a font file instead of a name; --face-index N in a collection\n"
+    "  --size PX              size (pixels, default 12)\n"
+    "  --points PT            size (points; pixels = PT * 96 / 72)\n"
+    "Settings:\n"
+    "  --settings FILE        the INI file to read the settings from (read only, never written);\n"
+    "                         by default this program's settings file, else the defaults\n"
+    "  --curve 2point|3point|spline|tolerance  --div N  --tol X (tolerance, default 0.01)\n"
+    "  --vertical             vertical lettering (top to bottom)\n"
+    "Layout (as on a nameplate):\n"
+    "  --height 7.5mm|0.3in   letter height (coordinates, NC, drawings and work area in its\n"
+    "                         unit); the font size is ignored\n"
+    "  --height-of cap|em|ink what the height measures: capitals (default), em, the ink of all\n"
+    "  --lines                line breaks start new lines (columns right to left when vertical)\n"
+    "  --line-spacing F       line spacing (times the em, default 1.2)\n"
+    "  --line-spacing 10mm|0.4in  line spacing as a length (with --height; other units converted)\n"
+    "  --align left|center|right  alignment of the lines\n"
+    "  --tracking F           space added after each letter (times the em)\n"
+    "  --kerning on|off       the font's kerning\n"
+    "  --arc-radius R         set along an arc of radius R   --arc-side outside|inside\n"
+    "  --arc-angle DEG        the angle on the arc of the lettering's middle (0 right,\n"
+    "                         anticlockwise; default 90 = top outside, 270 = bottom inside)\n"
+    "  --mirror               mirror left to right   --rotate DEG  turn about the centre\n"
+    "                         (anticlockwise)\n"
+    "Job:\n"
+    "  --job FILE             lettering, font and settings from a job file (later options win)\n"
+    "  --save-job FILE        save this run's job\n"
+    "  --output-pos all|diff   --center on|off   --work WIDTHxHEIGHT   --origin-to X,Y\n"
+    "  --prog-no TEXT   --z TEXT   --feed TEXT   --spindle TEXT\n"
+    "  --rapid N              rapid rate for the estimated time (per minute, default 5000)\n"
+    "  --machine parts|linuxcnc|grbl|mach|fanuc  NC controller (default parts: as always)\n"
+    "  --units machine|mm|inch  units (machine: the controller's default, parts as is, others mm)\n"
+    "  --order font|shortest  contour order (shortest: inner contours first, short rapids)\n"
+    "  --bg-color C (both images)   --font-bg-color C   --outline-bg-color C\n"
+    "  --line-color C   --line-width N      (C: 0xBBGGRR or a colour name such as Red)\n"
+    "Tool and operation (the default outline engraves the outline with the tool's centre):\n"
+    "  --op outline|cut-out|cut-in|pocket|clear|vcarve|centreline\n"
+    "                         outline | cut the letters out | letter-shaped holes | pocket the\n"
+    "                         letters | clear around them | V-carve (V-bit, --depth is the\n"
+    "                         deepest) | the letters' centre lines\n"
+    "  --tool flat:DIAMETER | vee:ANGLE[:TIP]   flat end mill, V-bit (default flat:1)\n"
+    "  --depth D   --step-down D   depth (positive, down from the surface) and the depth of\n"
+    "                         each pass (default 1, 1)\n"
+    "  --step-over %          pocket step-over, percent of the tool diameter (default 40)\n"
+    "  --tabs N   --tab-width W   --tab-height H   tabs left on a cut-out (default 0, 2, 0.5)\n"
+    "  --finish D             finishing allowance: cut last at full depth (default 0, none)\n"
+    "  --entry plunge|ramp    plunge straight down, or ramp in along the path\n"
+    "  --plunge-feed N        plunge feed rate (per minute, default 300)\n"
+    "  --clear-margin W       width cleared around the letters by clear (default 0: the whole\n"
+    "                         work area)\n"
+    "Outputs (one or more; '-' writes a text to standard output):\n"
+    "  --txt FILE   --nc FILE   --font-bmp FILE   --outline-bmp FILE\n"
+    "  --dxf FILE   --svg FILE   drawings of the contours (CAD, laser cutters)\n"
+    "NC program checks (letters beyond the work area always warn on standard error):\n"
+    "  --stats [FILE]         cutting length, rapid length, plunges, estimated time and the\n"
+    "                         extent cut, to standard error or a file\n"
+    "  --strict               letters beyond the work area or missing from the font are an\n"
+    "                         error: exit status 1, nothing written\n"
+    "Series (one run for each line of a UTF-8 list; empty lines skipped):\n"
+    "  --text-file LIST       instead of --text; output names hold {n} (the line number padded\n"
+    "                         with zeros) or {text} (the line made fit for a file name)\n"
+    "  --jobs N               lines made at the same time (default the number of CPU cores)\n"
+    "Other:\n"
+    "  --verbose              each stage's time and counts to standard error\n"
+    "  --progress             progress to standard error when it is a terminal\n"
+    "  --lang ja|en           the language (default: English when the locale is en, else\n"
+    "                         Japanese)\n"
+    "Examples for each NC controller:\n"
+    "  tracemill --text Tokyo --nc a.nc                        (as always)\n"
+    "  tracemill --text Tokyo --machine linuxcnc --nc a.ngc\n"
+    "  tracemill --text Tokyo --machine grbl --order shortest --nc a.gcode\n"
+    "  tracemill --text Tokyo --machine mach --units inch --nc a.tap\n"
+    "  tracemill --text Tokyo --machine fanuc --nc a.nc\n"
+    "\n"
+    "Exit status: 0 done, 1 error (no half-written file left), 2 wrong usage\n";
 
 int32_t ParseIntArg(const std::string& option, const std::string& value) {
     if (auto v = TryStrToInt(value)) return *v;
@@ -141,7 +225,15 @@ void ReadJobOption(Options& o, const std::string& path) {
 
 }  // namespace
 
-const char* HelpText() { return kHelp; }
+const char* HelpText() { return CurrentLanguage() == Language::English ? kHelpEnglish : kHelpJapanese; }
+
+std::optional<Language> AskedLanguage(const std::vector<std::string>& args) {
+    std::optional<Language> asked;
+    for (std::size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == "--lang")
+            if (const std::optional<Language> language = LanguageByCode(args[i + 1])) asked = language;
+    return asked;
+}
 
 std::vector<NamedFile> InputFiles(const Options& o) {
     std::vector<NamedFile> inputs;
@@ -167,7 +259,11 @@ Options ParseArguments(const std::vector<std::string>& args) {
             o.version = true;
         else if (a == "--verbose")
             o.verbose = true;
-        else if (a == "--text")
+        else if (a == "--lang") {
+            // Taken before the arguments were read (AskedLanguage); here only checked.
+            const std::string v = value();
+            if (!LanguageByCode(v)) throw UsageError{a, Message(Msg::ValueNotAChoice, v, "ja, en")};
+        } else if (a == "--text")
             o.text = value();
         else if (a == "--text-file")
             o.textFile = value();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "output/name_clash.h"
+#include "platform/language.h"
 #include "settings/setting_options.h"
 
 namespace tracemill::cli {
@@ -62,10 +63,14 @@ auto OutputTargets(O& o) {
 // Every file the command reads, by its option: no output may be one of them.
 std::vector<NamedFile> InputFiles(const Options& o);
 
+// The language the arguments ask for: the last "--lang ja|en" with a known code. Read before
+// the arguments themselves, so that every message about them is already in that language.
+std::optional<Language> AskedLanguage(const std::vector<std::string>& args);
+
 // Reads the arguments (without the program's name). Throws UsageError.
 Options ParseArguments(const std::vector<std::string>& args);
 
-// The groups of options after the usage lines of --help.
+// The groups of options after the usage lines of --help, in the current language.
 const char* HelpText();
 
 }  // namespace tracemill::cli

@@ -9,7 +9,7 @@ namespace tracemill {
 const std::array<NcDialect, 5> kNcDialects{{
     {
         .name = "parts",
-        .label = "標準",
+        .label = Msg::MachineStandard,
         .percentMarks = true,
         .programNumber = ProgramNumberForm::Line,
         .commentOpen = "(",
@@ -40,7 +40,7 @@ const std::array<NcDialect, 5> kNcDialects{{
     },
     {
         .name = "linuxcnc",
-        .label = "LinuxCNC",
+        .label = Msg::MachineLinuxCnc,
         .percentMarks = true,
         .programNumber = ProgramNumberForm::Comment,
         .commentOpen = "(",
@@ -74,7 +74,7 @@ const std::array<NcDialect, 5> kNcDialects{{
         // else: no coolant words. Bytes of 0x80 and above, '?', '!' and '~' are commands to the
         // controller wherever they stand, comments included.
         .name = "grbl",
-        .label = "GRBL 1.1",
+        .label = Msg::MachineGrbl,
         .percentMarks = false,
         .programNumber = ProgramNumberForm::Comment,
         .commentOpen = "(",
@@ -105,7 +105,7 @@ const std::array<NcDialect, 5> kNcDialects{{
     },
     {
         .name = "mach",
-        .label = "Mach3/Mach4",
+        .label = Msg::MachineMach,
         .percentMarks = false,
         .programNumber = ProgramNumberForm::Comment,
         .commentOpen = "(",
@@ -138,7 +138,7 @@ const std::array<NcDialect, 5> kNcDialects{{
         // A whole number without a point is read in the smallest unit (X10 is 0.01 mm), so
         // every number has one. Sequence numbers have five digits.
         .name = "fanuc",
-        .label = "Fanuc系",
+        .label = Msg::MachineFanuc,
         .percentMarks = true,
         .programNumber = ProgramNumberForm::OWord,
         .commentOpen = "(",

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/messages.h"
+
 namespace tracemill {
 
 // The unit a program is written in. Native is the coordinate text's own unit written as it is
@@ -31,7 +33,7 @@ inline constexpr std::string_view kProgramCommentLead = "tracemill ";
 
 struct NcDialect {
     const char* name;   // the command line's and the dialog's value
-    const char* label;  // as the options dialog shows it
+    Msg label;          // as the options dialog shows it
     bool percentMarks;  // "%" as the first and the last line
     ProgramNumberForm programNumber;
     // Comments: the text between open and close. Characters outside printable ASCII are replaced

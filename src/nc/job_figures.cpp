@@ -96,28 +96,26 @@ JobFigures ComputeJobFigures(const ToolPath& path, double rapidRate) {
 
 std::string FormatJobFigures(const JobFigures& figures) {
     if (!Showable(figures.minutes * 60.0)) {
-        return "切削長 " + OneDecimal(figures.cuttingLength) + " 早送り長 " +
-               OneDecimal(figures.rapidLength) + " ﾌﾟﾗﾝｼﾞ " + std::to_string(figures.plunges) +
-               " 推定時間 " + kNoFigure;
+        return Message(Msg::JobFigures, OneDecimal(figures.cuttingLength),
+                       OneDecimal(figures.rapidLength), figures.plunges, kNoFigure);
     }
     const double seconds = std::floor(figures.minutes * 60.0 + 0.5);
     const double minutes = std::floor(seconds / 60.0);
     const double rest = seconds - minutes * 60.0;
     // From an hour on, hours: "451分22秒" has to be worked out before it means anything.
     const double hours = std::floor(minutes / 60.0);
-    const std::string time = hours > 0
-                                 ? WholeText(hours) + "時間" + WholeText(minutes - hours * 60.0) + "分"
-                                 : WholeText(minutes) + "分";
-    return "切削長 " + OneDecimal(figures.cuttingLength) + " 早送り長 " +
-           OneDecimal(figures.rapidLength) + " ﾌﾟﾗﾝｼﾞ " + std::to_string(figures.plunges) +
-           " 推定時間 " + time + WholeText(rest) + "秒";
+    const std::string time = hours > 0 ? Message(Msg::TimeHours, WholeText(hours),
+                                                 WholeText(minutes - hours * 60.0), WholeText(rest))
+                                       : Message(Msg::TimeMinutes, WholeText(minutes), WholeText(rest));
+    return Message(Msg::JobFigures, OneDecimal(figures.cuttingLength), OneDecimal(figures.rapidLength),
+                   figures.plunges, time);
 }
 
 std::string FormatLetteringBox(const JobFigures& figures) {
     if (!figures.lettering) return {};
     const JobBox& b = *figures.lettering;
-    return "切削範囲 X" + FormatGeneral(b.minX) + "〜" + FormatGeneral(b.maxX) + " Y" +
-           FormatGeneral(b.minY) + "〜" + FormatGeneral(b.maxY);
+    return Message(Msg::LetteringExtent, FormatGeneral(b.minX), FormatGeneral(b.maxX),
+                   FormatGeneral(b.minY), FormatGeneral(b.maxY));
 }
 
 WorkAreaExcess CheckWorkArea(const JobFigures& figures, double workX, double workY) {

@@ -407,7 +407,7 @@ std::optional<double> WordNumber(std::string_view settingName, const std::string
                                  const NcDialect& dialect, std::string& error) {
     const std::optional<double> value = TryStrToFloat(TrimControl(text));
     if (value && std::isfinite(*value) && std::fabs(*value) < kNcCoordinateLimit) return value;
-    error = Message(Msg::NcWordNotNumber, settingName, text, dialect.label);
+    error = Message(Msg::NcWordNotNumber, settingName, text, Message(dialect.label));
     return std::nullopt;
 }
 
@@ -431,12 +431,13 @@ std::optional<ProgramLines> MakeProgramLines(const NcOptions& options, const NcD
     } else {
         words.units = unit == ProgramUnit::Inch ? dialect.unitInch : dialect.unitMm;
         const std::optional<double> safe =
-            WordNumber("Z軸移動距離", options.zMoveDistance, dialect, error);
+            WordNumber(Message(Msg::NameZMoveDistance), options.zMoveDistance, dialect, error);
         if (!safe) return std::nullopt;
-        const std::optional<double> feed = WordNumber("加工送り速度", options.moveSpeed, dialect, error);
+        const std::optional<double> feed =
+            WordNumber(Message(Msg::NameFeed), options.moveSpeed, dialect, error);
         if (!feed) return std::nullopt;
         const std::optional<double> spindle =
-            WordNumber("主軸回転数", options.roundSpeed, dialect, error);
+            WordNumber(Message(Msg::NameSpindleSpeed), options.roundSpeed, dialect, error);
         if (!spindle) return std::nullopt;
         const NumberForm form = NumberFormOf(dialect, unit, true);
         NumberForm feedForm = form;
@@ -456,7 +457,7 @@ std::optional<ProgramLines> MakeProgramLines(const NcOptions& options, const NcD
     for (const std::vector<std::string>* fixed :
          {&lines.begin, &lines.plunge, &lines.retract, &lines.finish}) {
         if (const std::optional<std::string> line = LineTooLong(dialect, *fixed)) {
-            error = Message(Msg::ProgramLineTooLong, dialect.label, dialect.longestLine, *line);
+            error = Message(Msg::ProgramLineTooLong, Message(dialect.label), dialect.longestLine, *line);
             return std::nullopt;
         }
     }

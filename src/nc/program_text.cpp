@@ -198,7 +198,7 @@ std::optional<std::vector<std::string>> OpeningLines(const NcDialect& dialect, s
             progNo.size() >= 2 && progNo.size() <= 5 && progNo[0] == 'O' &&
             std::all_of(progNo.begin() + 1, progNo.end(), [](char c) { return c >= '0' && c <= '9'; });
         if (!digits) {
-            if (error) *error = Message(Msg::ProgramNumberNotOWord, progNo, dialect.label);
+            if (error) *error = Message(Msg::ProgramNumberNotOWord, progNo, Message(dialect.label));
             return std::nullopt;
         }
         lines.emplace_back(progNo);

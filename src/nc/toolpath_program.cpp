@@ -185,7 +185,8 @@ NcResult WriteToolpathProgram(const Toolpath& path, const NcDialect& dialect,
             feedInForce = std::move(f);
         }
         if (dialect.longestLine > 0 && line.size() > static_cast<std::size_t>(dialect.longestLine))
-            return Failure(Message(Msg::ProgramLineTooLong, dialect.label, dialect.longestLine, line));
+            return Failure(
+                Message(Msg::ProgramLineTooLong, Message(dialect.label), dialect.longestLine, line));
         out.Line(line);
         x = mx, y = my, z = mz;
         xyKnown = true;

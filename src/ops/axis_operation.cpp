@@ -74,11 +74,11 @@ std::string CheckAxisOptions(const OperationOptions& o) {
         if (!(std::isfinite(o.tool.angle) && o.tool.angle > 0 && o.tool.angle < 180))
             return Message(Msg::VeeAngleOutOfRange);
         if (!(std::isfinite(o.tool.tip) && o.tool.tip >= 0))
-            return Message(Msg::OpValueNotPositive, "先端径");
+            return Message(Msg::OpValueNotPositive, Message(Msg::NameTipDiameter));
     }
-    if (!positive(o.depth)) return Message(Msg::OpValueNotPositive, "切込み深さ");
-    if (!positive(o.feed)) return Message(Msg::OpValueNotPositive, "加工送り速度");
-    if (!positive(o.plungeFeed)) return Message(Msg::OpValueNotPositive, "突込み送り速度");
+    if (!positive(o.depth)) return Message(Msg::OpValueNotPositive, Message(Msg::NameDepth));
+    if (!positive(o.feed)) return Message(Msg::OpValueNotPositive, Message(Msg::NameFeed));
+    if (!positive(o.plungeFeed)) return Message(Msg::OpValueNotPositive, Message(Msg::NamePlungeFeed));
     return {};
 }
 

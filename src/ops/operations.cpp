@@ -558,18 +558,20 @@ std::string CheckOperationOptions(const OperationOptions& o) {
     if (o.operation == Operation::Outline) return {};
     if (o.tool.kind != ToolKind::Flat) return Message(Msg::OpNeedsFlatTool);
     const auto positive = [](double v) { return std::isfinite(v) && v > 0; };
-    if (!positive(o.tool.diameter)) return Message(Msg::OpValueNotPositive, "工具径");
-    if (!positive(o.depth)) return Message(Msg::OpValueNotPositive, "切込み深さ");
-    if (!positive(o.stepDown)) return Message(Msg::OpValueNotPositive, "1回の切込み");
-    if (!positive(o.feed)) return Message(Msg::OpValueNotPositive, "加工送り速度");
-    if (!positive(o.plungeFeed)) return Message(Msg::OpValueNotPositive, "突込み送り速度");
+    if (!positive(o.tool.diameter))
+        return Message(Msg::OpValueNotPositive, Message(Msg::NameToolDiameter));
+    if (!positive(o.depth)) return Message(Msg::OpValueNotPositive, Message(Msg::NameDepth));
+    if (!positive(o.stepDown)) return Message(Msg::OpValueNotPositive, Message(Msg::NameStepDown));
+    if (!positive(o.feed)) return Message(Msg::OpValueNotPositive, Message(Msg::NameFeed));
+    if (!positive(o.plungeFeed)) return Message(Msg::OpValueNotPositive, Message(Msg::NamePlungeFeed));
     if (o.stepOverPercent < 1 || o.stepOverPercent > 100) return Message(Msg::StepOverOutOfRange);
-    if (!(std::isfinite(o.finish) && o.finish >= 0)) return Message(Msg::OpValueNotPositive, "仕上げ代");
+    if (!(std::isfinite(o.finish) && o.finish >= 0))
+        return Message(Msg::OpValueNotPositive, Message(Msg::NameFinish));
     if (!(std::isfinite(o.clearMargin) && o.clearMargin >= 0))
-        return Message(Msg::OpValueNotPositive, "周囲の幅");
+        return Message(Msg::OpValueNotPositive, Message(Msg::NameClearMargin));
     if (o.depth / o.stepDown > 10000) return Message(Msg::TooManyPasses);
     if (o.operation == Operation::CutOut && o.tabCount > 0) {
-        if (!positive(o.tabWidth)) return Message(Msg::OpValueNotPositive, "ﾀﾌﾞの幅");
+        if (!positive(o.tabWidth)) return Message(Msg::OpValueNotPositive, Message(Msg::NameTabWidth));
         if (!positive(o.tabHeight) || o.tabHeight >= o.depth)
             return Message(Msg::TabHeightNotBelowDepth);
     }

@@ -3,6 +3,9 @@
 // and its arguments become the text shown. Window captions, menu items and hints stay with the
 // window that builds them.
 //
+// Each id has a Japanese text and an English one, filled from the same arguments in the same
+// order; the process's language (platform/language.h) picks which one Message() uses.
+//
 // Texts are UTF-8 with "%s" for each argument, in order ("%%" for a percent sign). The
 // program's own texts write katakana in half-width forms, as the older texts do, except the
 // word "ファイル", which they spell in full width as the oldest do.
@@ -131,6 +134,33 @@ enum class Msg {
     NoteCountersUncut,  // count
     NoteNarrowLeft,     // area
     OpFigures,          // passes, profiles, tabs
+
+    // The names of values, as the messages above name them (OpValueNotPositive,
+    // NcWordNotNumber).
+    NameToolDiameter,
+    NameTipDiameter,
+    NameDepth,
+    NameStepDown,
+    NameFeed,
+    NamePlungeFeed,
+    NameFinish,
+    NameClearMargin,
+    NameTabWidth,
+    NameZMoveDistance,
+    NameSpindleSpeed,
+
+    // The controllers, as the options dialog lists them and the messages above name them.
+    MachineStandard,
+    MachineLinuxCnc,
+    MachineGrbl,
+    MachineMach,
+    MachineFanuc,
+
+    // A job's figures, on the path page and from --stats.
+    JobFigures,       // cutting length, rapid length, plunges, the estimated time
+    TimeHours,        // hours, minutes, seconds
+    TimeMinutes,      // minutes, seconds
+    LetteringExtent,  // X from, X to, Y from, Y to
 
     // Long runs.
     Cancelled,

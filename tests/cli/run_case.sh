@@ -11,6 +11,7 @@
 #   prepare   (optional) run with the output folder before the program
 #   stdin     (optional) piped into the program (a pipe, not a file, so it can be read once only)
 #   memory    (optional) the limit of the program's address space, in KiB
+#   env       (optional) variables for the program, one NAME=value a line (LANG=en_US.UTF-8)
 # Usage: run_case.sh TRACEMILL CASE_DIR [BMP_INK_COMPARE]
 # tests/cli/update_case.sh writes a case's expected files from what the program does now.
 set -u
@@ -40,10 +41,14 @@ if [ -f "$dir/memory" ]; then
 fi
 input=/dev/null
 [ -f "$dir/stdin" ] && input="$dir/stdin"
+# The machine's locale never chooses the language: the cases hold the default, Japanese,
+# unless a case names its own.
+vars=()
+[ -f "$dir/env" ] && mapfile -t vars < "$dir/env"
 
 # Run with no display and no settings file of the user's, in the case folder.
-cat "$input" | (ulimit -v "$limit" && cd "$out" && env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME="$out/.config" HOME="$out" \
-   "$exe" "${args[@]}" >"$out/.stdout" 2>"$out/.stderr")
+cat "$input" | (ulimit -v "$limit" && cd "$out" && env -u DISPLAY -u WAYLAND_DISPLAY -u LC_ALL -u LC_MESSAGES -u LANG \
+   XDG_CONFIG_HOME="$out/.config" HOME="$out" "${vars[@]}" "$exe" "${args[@]}" >"$out/.stdout" 2>"$out/.stderr")
 status=$?
 
 if [ -n "$update" ]; then

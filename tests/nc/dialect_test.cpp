@@ -4,6 +4,7 @@
 #include "nc/nc_program.h"
 #include "nc/program_text.h"
 #include "nc/toolpath_program.h"
+#include "platform/language.h"
 #include "settings/settings.h"
 
 #include <gtest/gtest.h>
@@ -311,7 +312,7 @@ TEST(DialectTableTest, SettingsRowNamesTheDialectsInOrder) {
     const SettingDef& row = SettingOf(&Settings::NcMachineKind);
     std::string labels, names;
     for (const NcDialect& d : kNcDialects) {
-        labels += (labels.empty() ? "" : "|") + std::string(d.label);
+        labels += (labels.empty() ? "" : "|") + std::string(MessageTextIn(d.label, Language::Japanese));
         names += (names.empty() ? "" : "|") + std::string(d.name);
     }
     ASSERT_EQ(row.choices, static_cast<int32_t>(kNcDialects.size()));

@@ -9,6 +9,7 @@
 
 #include "nc/gcode_reader.h"
 #include "nc/nc_program.h"
+#include "platform/language.h"
 #include "support/temp_folder.h"
 
 namespace tracemill {
@@ -59,24 +60,32 @@ TEST_P(WorkedExampleTest, FiguresAsComputedByHand) {
     EXPECT_EQ(WorkAreaWarning(CheckWorkArea(f, 450, 150)), "");
 }
 
-// The time from an hour on is given in hours, minutes and seconds, rounded to the second first.
+// The time from an hour on is given in hours, minutes and seconds, rounded to the second first;
+// the English text puts the same numbers in the same places.
 TEST(FormatJobFigures, TimeInHoursFromAnHourOn) {
     const struct {
         const char* name;
         double minutes;
         const char* time;
+        const char* english;
     } rows[] = {
-        {"under a minute", 10.13 / 60, "0分10秒"},
-        {"just under an hour", 59 + 59.4 / 60, "59分59秒"},
-        {"rounds up to the hour", 59 + 59.6 / 60, "1時間0分0秒"},
-        {"a long job", 451 + 22.0 / 60, "7時間31分22秒"},
-        {"a day and more", 25 * 60 + 1 + 1.0 / 60, "25時間1分1秒"},
+        {"under a minute", 10.13 / 60, "0分10秒", "0 min 10 s"},
+        {"just under an hour", 59 + 59.4 / 60, "59分59秒", "59 min 59 s"},
+        {"rounds up to the hour", 59 + 59.6 / 60, "1時間0分0秒", "1 h 0 min 0 s"},
+        {"a long job", 451 + 22.0 / 60, "7時間31分22秒", "7 h 31 min 22 s"},
+        {"a day and more", 25 * 60 + 1 + 1.0 / 60, "25時間1分1秒", "25 h 1 min 1 s"},
     };
     for (const auto& row : rows) {
         JobFigures f;
+        f.plunges = 3;
         f.minutes = row.minutes;
         const std::string text = FormatJobFigures(f);
         EXPECT_EQ(text.substr(text.rfind(' ') + 1), row.time) << row.name;
+        SetLanguage(Language::English);
+        EXPECT_EQ(FormatJobFigures(f), "cutting length 0.0 rapid length 0.0 plunges 3 estimated time " +
+                                           std::string(row.english))
+            << row.name;
+        SetLanguage(Language::Japanese);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "platform/messages.h"
 
+#include "platform/language.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -99,6 +101,108 @@ TEST(FileErrorReasonTest, NamesTheCommonCausesAndAnyOtherByItsName) {
     EXPECT_EQ(WithReason(Message(Msg::FileNotCreated, std::filesystem::path("/x/a.nc")),
                          FileErrorReason(ENOSPC)),
               "ファイル /x/a.nc を作成できません: ﾃﾞｨｽｸに空きがありません");
+}
+
+// The placeholders of a text in their order: "%s" as 's', "%%" as '%'.
+std::string Placeholders(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i)
+        if (text[i] == '%' && (text[i + 1] == 's' || text[i + 1] == '%')) out += text[++i];
+    return out;
+}
+
+// Every Japanese text has its English one: present, valid UTF-8, without a Japanese character
+// left in it, and with the same arguments, since both are filled from one list in one order.
+TEST(MessageTableTest, EveryTextHasItsEnglishOne) {
+    for (int i = 0; i < static_cast<int>(Msg::kCount); ++i) {
+        const auto id = static_cast<Msg>(i);
+        const std::string_view japanese = MessageTextIn(id, Language::Japanese);
+        const std::string_view english = MessageTextIn(id, Language::English);
+        EXPECT_FALSE(english.empty()) << "message " << i;
+        std::u32string codes;
+        ASSERT_TRUE(DecodeAll(english, codes)) << "message " << i;
+        for (char32_t c : codes)
+            EXPECT_FALSE((c >= 0x3000 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+                         (c >= 0xFF00 && c <= 0xFFEF))
+                << "message " << i << " is not all English: " << english;
+        EXPECT_EQ(Placeholders(english), Placeholders(japanese))
+            << "message " << i << ": " << japanese << " / " << english;
+        EXPECT_EQ(english.back() == '\n', japanese.back() == '\n') << "message " << i;
+    }
+}
+
+// Sets a language for one test and puts the default back, whatever the test does.
+class LanguageScope {
+public:
+    explicit LanguageScope(Language language) : before_(CurrentLanguage()) { SetLanguage(language); }
+    ~LanguageScope() { SetLanguage(before_); }
+
+private:
+    Language before_;
+};
+
+TEST(MessageLanguageTest, MessagesFollowTheLanguageSetAndJapaneseIsTheDefault) {
+    EXPECT_EQ(CurrentLanguage(), Language::Japanese);
+    {
+        LanguageScope english(Language::English);
+        EXPECT_EQ(Message(Msg::FileNotCreated, std::filesystem::path("/x/a.nc")),
+                  "Cannot create file /x/a.nc");
+        EXPECT_EQ(WithReason(Message(Msg::FileNotCreated, std::filesystem::path("/x/a.nc")),
+                             FileErrorReason(ENOSPC)),
+                  "Cannot create file /x/a.nc: The disk is full");
+        EXPECT_EQ(Message(Msg::GlyphBufferTooSmall, "U+3042", 120u, -1),
+                  "The outline of character U+3042 does not fit in the buffer (120 bytes needed, "
+                  "only -1 bytes given)");
+        EXPECT_EQ(Message(Msg::StepOverOutOfRange),
+                  "Give the step-over as 1 to 100 % of the tool diameter");
+    }
+    EXPECT_EQ(Message(Msg::FileNotCreated, std::filesystem::path("/x/a.nc")),
+              "ファイル /x/a.nc を作成できません");
+}
+
+struct LocaleCase {
+    const char* name;
+    const char* lcAll;
+    const char* lcMessages;
+    const char* lang;
+    Language expected;
+};
+
+void PrintTo(const LocaleCase& c, std::ostream* os) { *os << c.name; }
+
+class LanguageOfLocaleTest : public testing::TestWithParam<LocaleCase> {};
+
+TEST_P(LanguageOfLocaleTest, FirstSetVariableDecides) {
+    const LocaleCase& c = GetParam();
+    EXPECT_EQ(LanguageOfLocale(c.lcAll, c.lcMessages, c.lang), c.expected);
+}
+
+constexpr auto kJa = Language::Japanese;
+constexpr auto kEn = Language::English;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LanguageOfLocaleTest,
+    testing::Values(LocaleCase{"NothingSet", nullptr, nullptr, nullptr, kJa},
+                    LocaleCase{"LangEnglish", nullptr, nullptr, "en_US.UTF-8", kEn},
+                    LocaleCase{"LangBareEn", nullptr, nullptr, "en", kEn},
+                    LocaleCase{"LangEnglishModifier", nullptr, nullptr, "en@quot", kEn},
+                    LocaleCase{"LangJapanese", nullptr, nullptr, "ja_JP.UTF-8", kJa},
+                    LocaleCase{"LangC", nullptr, nullptr, "C.UTF-8", kJa},
+                    // Not English, though it starts with the same two letters.
+                    LocaleCase{"LangOtherLanguageStartingEn", nullptr, nullptr, "enx_XX", kJa},
+                    LocaleCase{"MessagesOverLang", nullptr, "ja_JP.UTF-8", "en_GB.UTF-8", kJa},
+                    LocaleCase{"MessagesEnglish", nullptr, "en_GB.UTF-8", "ja_JP.UTF-8", kEn},
+                    LocaleCase{"AllOverEverything", "C", "en_US.UTF-8", "en_US.UTF-8", kJa},
+                    LocaleCase{"AllEnglish", "en_US.UTF-8", "ja_JP.UTF-8", nullptr, kEn},
+                    // An empty variable counts as unset, as the C library takes it.
+                    LocaleCase{"EmptyAllSkipped", "", nullptr, "en_US.UTF-8", kEn},
+                    LocaleCase{"EmptyMessagesSkipped", "", "", "en_US.UTF-8", kEn}));
+
+TEST(LanguageByCodeTest, TakesOnlyTheExactCodes) {
+    EXPECT_EQ(LanguageByCode("ja"), Language::Japanese);
+    EXPECT_EQ(LanguageByCode("en"), Language::English);
+    for (const char* other : {"", "EN", "en_US", "english", "jp", " en"})
+        EXPECT_EQ(LanguageByCode(other), std::nullopt) << other;
 }
 
 TEST(MessageTableTest, UsageEndsWithItsLastLine) {

@@ -1,7 +1,7 @@
 // Every text the program shows the user about a failure, a refusal or a question, in one
-// table: a failure has one id, the id has one text, and Message() is the one place where an id
-// and its arguments become the text shown. Window captions, menu items and hints stay with the
-// window that builds them.
+// table: a failure has one id, the id one text in each language, and Message() is the one place
+// where an id and its arguments become the text shown. Window captions, menu items and hints
+// stay with the window that builds them.
 //
 // Each id has a Japanese text and an English one, filled from the same arguments in the same
 // order; the process's language (platform/language.h) picks which one Message() uses.

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QLineEdit>
-#include <QProcess>
 #include <QtTest>
 
 #include "app/render.h"
@@ -16,23 +15,6 @@
 
 using namespace tracemill;
 using namespace tracemill::testing;
-
-namespace {
-
-// Runs the program's command line with no display and returns standard output.
-QByteArray RunCommandLine(const QStringList& args, int* status) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(TRACEMILL_EXE), args);
-    process.waitForFinished(60000);
-    *status = process.exitCode();
-    return process.readAllStandardOutput();
-}
-
-}  // namespace
 
 class BatchWindowTest : public QObject {
     Q_OBJECT

@@ -2,7 +2,6 @@
 // the same from the same file, and a font that is not installed is used only when agreed to.
 #include <QLineEdit>
 #include <QMenu>
-#include <QProcess>
 #include <QtTest>
 
 #include "app/config_form.h"
@@ -13,22 +12,6 @@
 
 using namespace tracemill;
 using namespace tracemill::testing;
-
-namespace {
-
-QByteArray RunCommandLine(const QStringList& args, int* status) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(TRACEMILL_EXE), args);
-    process.waitForFinished(60000);
-    *status = process.exitCode();
-    return process.readAllStandardOutput();
-}
-
-}  // namespace
 
 class JobMenuTest : public QObject, protected WindowFixture {
     Q_OBJECT

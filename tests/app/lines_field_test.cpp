@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -18,22 +17,6 @@
 
 using namespace tracemill;
 using namespace tracemill::testing;
-
-namespace {
-
-QByteArray RunCommandLine(const QStringList& args, int* status) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(TRACEMILL_EXE), args);
-    process.waitForFinished(60000);
-    *status = process.exitCode();
-    return process.readAllStandardOutput();
-}
-
-}  // namespace
 
 class LinesFieldTest : public QObject, protected WindowFixture {
     Q_OBJECT

@@ -2,6 +2,7 @@
 // queue, and the three windows built over a settings file in a temporary folder.
 #pragma once
 
+#include <QProcess>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QtTest>
@@ -174,6 +175,20 @@ inline FontChoice Choice(const char* family, double points, QColor color = Qt::b
     QFont font(QString::fromUtf8(family));
     font.setPointSizeF(points);
     return FontChoice{font, color};
+}
+
+// Runs the program's command line (the build's tracemill) with no display, to compare what it
+// writes with what the window makes; returns standard output and sets *status to the exit code.
+inline QByteArray RunCommandLine(const QStringList& args, int* status) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(TRACEMILL_EXE), args);
+    process.waitForFinished(60000);
+    *status = process.exitCode();
+    return process.readAllStandardOutput();
 }
 
 }  // namespace tracemill::testing

@@ -10,33 +10,16 @@ namespace tracemill {
 
 namespace {
 
-// MemAvailable of /proc/meminfo in bytes; 0 when it cannot be read.
-double MemAvailableBytes() {
-    std::FILE* file = std::fopen("/proc/meminfo", "re");
+// A "Key: N kB" line of a /proc file (MemAvailable of /proc/meminfo, VmSize of
+// /proc/self/status) in bytes; 0 when it cannot be read.
+double ProcFieldBytes(const char* path, const char* format) {
+    std::FILE* file = std::fopen(path, "re");
     if (file == nullptr) return 0;
     char line[256];
     double bytes = 0;
     while (std::fgets(line, sizeof line, file) != nullptr) {
         unsigned long long kib = 0;
-        if (std::sscanf(line, "MemAvailable: %llu kB", &kib) == 1) {
-            bytes = static_cast<double>(kib) * 1024;
-            break;
-        }
-    }
-    std::fclose(file);
-    return bytes;
-}
-
-// The address space the process takes now (VmSize of /proc/self/status) in bytes; 0 when it
-// cannot be read.
-double AddressSpaceUsed() {
-    std::FILE* file = std::fopen("/proc/self/status", "re");
-    if (file == nullptr) return 0;
-    char line[256];
-    double bytes = 0;
-    while (std::fgets(line, sizeof line, file) != nullptr) {
-        unsigned long long kib = 0;
-        if (std::sscanf(line, "VmSize: %llu kB", &kib) == 1) {
+        if (std::sscanf(line, format, &kib) == 1) {
             bytes = static_cast<double>(kib) * 1024;
             break;
         }
@@ -48,10 +31,11 @@ double AddressSpaceUsed() {
 }  // namespace
 
 double AvailableMemory() {
-    const double available = MemAvailableBytes();
+    const double available = ProcFieldBytes("/proc/meminfo", "MemAvailable: %llu kB");
     struct rlimit limit {};
     if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return available;
-    const double space = std::max(0.0, static_cast<double>(limit.rlim_cur) - AddressSpaceUsed());
+    const double space = std::max(0.0, static_cast<double>(limit.rlim_cur) -
+                                           ProcFieldBytes("/proc/self/status", "VmSize: %llu kB"));
     return available > 0 ? std::min(available, space) : space;
 }
 

@@ -557,6 +557,48 @@ INSTANTIATE_TEST_SUITE_P(
 // A child process starts a save, writes part of it, tells the parent, and then waits for more
 // data on a pipe that never gets any (as a save waiting on a slow source would). The parent
 // kills it: the temporary file must go, the old file stay, and the child die of the signal.
+// Runs body in a child process started as a fresh program would be (default dispositions,
+// nothing blocked). Where body calls ready(), the child says so and waits; the parent then runs
+// whileWaiting and sends it signal. Returns the child's wait status.
+int KillWhenReady(int signal, const std::function<int(const std::function<void()>& ready)>& body,
+                  const std::function<void()>& whileWaiting) {
+    int started[2], stall[2];
+    if (::pipe(started) != 0 || ::pipe(stall) != 0) {
+        ADD_FAILURE() << "no pipe: " << std::strerror(errno);
+        return 0;
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ADD_FAILURE() << "no child: " << std::strerror(errno);
+        return 0;
+    }
+    if (child == 0) {
+        for (int s : {SIGTERM, SIGINT, SIGHUP}) ::signal(s, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::close(started[0]);
+        ::close(stall[1]);
+        ::_exit(body([&] {
+            ::write(started[1], "s", 1);
+            char byte;
+            while (::read(stall[0], &byte, 1) != 0) {
+            }
+        }));
+    }
+    ::close(started[1]);
+    ::close(stall[0]);
+    char byte = 0;
+    EXPECT_EQ(::read(started[0], &byte, 1), 1) << "the child did not come to the point";
+    whileWaiting();
+    EXPECT_EQ(::kill(child, signal), 0);
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    ::close(started[0]);
+    ::close(stall[1]);
+    return status;
+}
+
 class SaveKilledTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(SaveKilledTest, TemporaryFileGoesAndTargetStays) {
@@ -565,38 +607,16 @@ TEST_P(SaveKilledTest, TemporaryFileGoesAndTargetStays) {
     const fs::path target = dir / "prog.nc";
     WriteBytes(target, "old\r\n");
 
-    int started[2], stall[2];
-    ASSERT_EQ(::pipe(started), 0);
-    ASSERT_EQ(::pipe(stall), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // As a freshly started program: default dispositions, nothing blocked.
-        for (int s : {SIGTERM, SIGINT, SIGHUP}) ::signal(s, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        ::close(started[0]);
-        ::close(stall[1]);
-        FileWriter writer;
-        if (!writer.Open(target) || !writer.Write(std::string(1 << 20, 'x'))) ::_exit(3);
-        ::write(started[1], "s", 1);
-        char byte;
-        while (::read(stall[0], &byte, 1) != 0) {
-        }
-        writer.Commit();  // only if the signal did not arrive
-        ::_exit(4);
-    }
-    ::close(started[1]);
-    ::close(stall[0]);
-    char byte = 0;
-    ASSERT_EQ(::read(started[0], &byte, 1), 1);
-    EXPECT_EQ(Entries(dir.path()).size(), 2u) << "the half-written temporary file exists";
-    ASSERT_EQ(::kill(child, signal), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ::close(started[0]);
-    ::close(stall[1]);
+    const int status = KillWhenReady(
+        signal,
+        [&](const std::function<void()>& ready) {
+            FileWriter writer;
+            if (!writer.Open(target) || !writer.Write(std::string(1 << 20, 'x'))) return 3;
+            ready();
+            writer.Commit();  // only if the signal did not arrive
+            return 4;
+        },
+        [&] { EXPECT_EQ(Entries(dir.path()).size(), 2u) << "the half-written temporary file exists"; });
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), signal);
     EXPECT_EQ(ReadBytes(target), "old\r\n");
@@ -619,40 +639,22 @@ TEST(BatchKilledTest, EveryTemporaryFileGoesHoweverMany) {
     }
     std::sort(old.begin(), old.end());
 
-    int started[2], stall[2];
-    ASSERT_EQ(::pipe(started), 0);
-    ASSERT_EQ(::pipe(stall), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        for (int s : {SIGTERM, SIGINT, SIGHUP}) ::signal(s, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        ::close(started[0]);
-        ::close(stall[1]);
-        FileWriteBatch batch;
-        for (int i = 0; i < kFiles; ++i) {
-            if (!WriteFileReplacing(dir / ("f" + std::to_string(i)), "new")) ::_exit(3);
-        }
-        FileWriter writer;
-        if (!writer.Open(dir / "last") || !writer.Write(std::string(1 << 20, 'x'))) ::_exit(3);
-        ::write(started[1], "s", 1);
-        char byte;
-        while (::read(stall[0], &byte, 1) != 0) {
-        }
-        ::_exit(4);
-    }
-    ::close(started[1]);
-    ::close(stall[0]);
-    char byte = 0;
-    ASSERT_EQ(::read(started[0], &byte, 1), 1);
-    EXPECT_EQ(Entries(dir.path()).size(), old.size() + kFiles + 1) << "the temporary files exist";
-    ASSERT_EQ(::kill(child, SIGTERM), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ::close(started[0]);
-    ::close(stall[1]);
+    const int status = KillWhenReady(
+        SIGTERM,
+        [&](const std::function<void()>& ready) {
+            FileWriteBatch batch;
+            for (int i = 0; i < kFiles; ++i) {
+                if (!WriteFileReplacing(dir / ("f" + std::to_string(i)), "new")) return 3;
+            }
+            FileWriter writer;
+            if (!writer.Open(dir / "last") || !writer.Write(std::string(1 << 20, 'x'))) return 3;
+            ready();
+            return 4;
+        },
+        [&] {
+            EXPECT_EQ(Entries(dir.path()).size(), old.size() + kFiles + 1)
+                << "the temporary files exist";
+        });
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
     EXPECT_EQ(Entries(dir.path()), old);
     for (const std::string& name : old) EXPECT_EQ(ReadBytes(dir / name), "old") << name;

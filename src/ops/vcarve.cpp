@@ -216,39 +216,15 @@ void SplitAtRadii(MedialAxis& axis, std::initializer_list<double> radii) {
     }
 }
 
-// The contours of a glyph that are strokes of a single-stroke font, as they stand, shifted by
-// (dx, dy).
-class StrokeCollector final : public OutlineVisitor {
-public:
-    StrokeCollector(double dx, double dy) : dx_(dx), dy_(dy) {}
-    void MoveTo(double x, double y) override {
-        Flush();
-        contour_.push_back({x + dx_, y + dy_});
-    }
-    void LineTo(double x, double y) override { contour_.push_back({x + dx_, y + dy_}); }
-    void QuadTo(double, double, double x, double y) override {
-        curved_ = true;
-        LineTo(x, y);
-    }
-    void Close() override { Flush(); }
-    std::vector<std::vector<StrokePoint>> strokes;
-
-private:
-    void Flush() {
-        if (!curved_ && !contour_.empty())
-            if (auto s = OpenStrokeOf(contour_)) strokes.push_back(std::move(*s));
-        contour_.clear();
-        curved_ = false;
-    }
-    double dx_, dy_;
-    std::vector<StrokePoint> contour_;
-    bool curved_ = false;
-};
-
+// The strokes of a single-stroke font's glyph as they stand, at the glyph's place.
 std::vector<std::vector<StrokePoint>> GlyphStrokes(const LaidGlyph& g) {
-    StrokeCollector c(g.originX, g.originY);
-    VisitNativeOutline(g.outline, c);
-    return std::move(c.strokes);
+    std::vector<std::vector<StrokePoint>> strokes = StrokesOf(g.outline);
+    for (std::vector<StrokePoint>& stroke : strokes)
+        for (StrokePoint& p : stroke) {
+            p.x += g.originX;
+            p.y += g.originY;
+        }
+    return strokes;
 }
 
 double HalfTan(const VCarveOptions& o) { return std::tan(o.angle * std::numbers::pi / 360.0); }

@@ -10,8 +10,6 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/hershey_font.h"
-
 namespace tracemill {
 
 RgbImage::RgbImage(int width, int height)
@@ -159,20 +157,18 @@ void DrawLayout(const PixelView& image, const GlyphLayout& layout, Color color, 
         const double bottom = static_cast<double>(layout.imageTop) - glyph.originY -
                               static_cast<double>(box.yMin) * kPixel;
         if (right < -1 || left > image.width + 1 || bottom < -1 || top > image.height + 1) continue;
-        if (std::vector<std::vector<StrokePoint>> strokes = StrokesOf(glyph.outline); !strokes.empty()) {
-            // A single-stroke font's glyph has no area to fill: its strokes are drawn as lines.
-            std::vector<PenStep> steps;
-            for (const std::vector<StrokePoint>& stroke : strokes) {
-                for (std::size_t k = 0; k < stroke.size(); ++k) {
-                    const double x = glyph.originX + stroke[k].x;
-                    const double y = static_cast<double>(layout.imageTop) - glyph.originY - stroke[k].y;
-                    steps.push_back(PenStep{static_cast<int32_t>(std::lround(x)),
-                                            static_cast<int32_t>(std::lround(y)), k > 0});
-                }
+        // A single-stroke font's contours have no area to fill: its strokes are drawn as lines
+        // (and add nothing to the fill below).
+        std::vector<PenStep> steps;
+        for (const std::vector<StrokePoint>& stroke : StrokesOf(glyph.outline)) {
+            for (std::size_t k = 0; k < stroke.size(); ++k) {
+                const double x = glyph.originX + stroke[k].x;
+                const double y = static_cast<double>(layout.imageTop) - glyph.originY - stroke[k].y;
+                steps.push_back(PenStep{static_cast<int32_t>(std::lround(x)),
+                                        static_cast<int32_t>(std::lround(y)), k > 0});
             }
-            DrawPenLines(image, steps, color, kStrokeFontPen);
-            continue;
         }
+        if (!steps.empty()) DrawPenLines(image, steps, color, kStrokeFontPen);
         // Image row = imageTop - Y, and FreeType counts its rows up from the bottom edge.
         FtOutlineBuilder builder(glyph.originX,
                                  image.height - static_cast<double>(layout.imageTop) + glyph.originY);

@@ -191,44 +191,6 @@ std::optional<std::vector<StrokePoint>> OpenStrokeOf(const std::vector<StrokePoi
                                     contour.begin() + static_cast<std::ptrdiff_t>(n) + 1);
 }
 
-std::vector<std::vector<StrokePoint>> StrokesOf(const std::vector<uint8_t>& outline) {
-    // Walks the records' points directly: a stroke contour is a header and one line record.
-    std::vector<std::vector<StrokePoint>> strokes;
-    std::size_t pos = 0;
-    auto read32 = [&](std::size_t at) {
-        return static_cast<uint32_t>(outline[at]) | static_cast<uint32_t>(outline[at + 1]) << 8 |
-               static_cast<uint32_t>(outline[at + 2]) << 16 |
-               static_cast<uint32_t>(outline[at + 3]) << 24;
-    };
-    auto read16 = [&](std::size_t at) {
-        return static_cast<uint16_t>(outline[at] | outline[at + 1] << 8);
-    };
-    auto point = [&](std::size_t at) {
-        return StrokePoint{static_cast<int32_t>(read32(at)) / 65536.0,
-                           static_cast<int32_t>(read32(at + 4)) / 65536.0};
-    };
-    while (pos + 16 <= outline.size()) {
-        const uint32_t cb = read32(pos);
-        if (cb < 16 || cb > outline.size() - pos || read32(pos + 4) != TT_POLYGON_TYPE) return {};
-        std::vector<StrokePoint> contour{point(pos + 8)};
-        for (std::size_t r = pos + 16; r < pos + cb;) {
-            if (r + 4 > pos + cb || read16(r) != TT_PRIM_LINE) return {};
-            const uint16_t n = read16(r + 2);
-            if (r + 4 + std::size_t{n} * 8 > pos + cb) return {};
-            for (uint16_t k = 0; k < n; ++k) contour.push_back(point(r + 4 + std::size_t{k} * 8));
-            r += 4 + std::size_t{n} * 8;
-        }
-        std::optional<std::vector<StrokePoint>> stroke = OpenStrokeOf(contour);
-        if (!stroke) return {};
-        strokes.push_back(std::move(*stroke));
-        pos += cb;
-    }
-    if (pos != outline.size()) return {};
-    return strokes;
-}
-
-bool IsStrokeGlyph(const std::vector<uint8_t>& outline) { return !StrokesOf(outline).empty(); }
-
 std::optional<FaceInfo> HersheyGlyphSource::Face(uint16_t face) const {
     if (face != 0) return std::nullopt;
     FaceInfo info;

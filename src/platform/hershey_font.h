@@ -64,12 +64,4 @@ struct StrokePoint {
 };
 std::optional<std::vector<StrokePoint>> OpenStrokeOf(const std::vector<StrokePoint>& contour);
 
-// Each contour's stroke when every contour of a glyph's native records is one; empty for any
-// other glyph.
-std::vector<std::vector<StrokePoint>> StrokesOf(const std::vector<uint8_t>& outline);
-
-// True when every contour of a glyph's native records is such a stroke (a glyph of a
-// single-stroke font): it has no area to fill and is drawn as lines.
-bool IsStrokeGlyph(const std::vector<uint8_t>& outline);
-
 }  // namespace tracemill

@@ -351,6 +351,41 @@ bool VisitNativeOutline(const std::vector<uint8_t>& outline, OutlineVisitor& vis
         [&] { visitor.Close(); });
 }
 
+namespace {
+
+class StrokeCollector final : public OutlineVisitor {
+public:
+    void MoveTo(double x, double y) override {
+        Flush();
+        contour_.push_back({x, y});
+    }
+    void LineTo(double x, double y) override { contour_.push_back({x, y}); }
+    void QuadTo(double, double, double x, double y) override {
+        curved_ = true;
+        LineTo(x, y);
+    }
+    void Close() override { Flush(); }
+    std::vector<std::vector<StrokePoint>> strokes;
+
+private:
+    void Flush() {
+        if (!curved_ && !contour_.empty())
+            if (auto s = OpenStrokeOf(contour_)) strokes.push_back(std::move(*s));
+        contour_.clear();
+        curved_ = false;
+    }
+    std::vector<StrokePoint> contour_;
+    bool curved_ = false;
+};
+
+}  // namespace
+
+std::vector<std::vector<StrokePoint>> StrokesOf(const std::vector<uint8_t>& outline) {
+    StrokeCollector collector;
+    VisitNativeOutline(outline, collector);
+    return std::move(collector.strokes);
+}
+
 NativeBox NativeOutlineBox(const std::vector<uint8_t>& outline) {
     NativeBox box;
     WalkPoints(

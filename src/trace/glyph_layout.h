@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/glyph_outline.h"
+#include "platform/hershey_font.h"
 
 namespace tracemill {
 
@@ -124,6 +125,11 @@ public:
 };
 // False when the buffer is damaged (what was walked before stays walked).
 bool VisitNativeOutline(const std::vector<uint8_t>& outline, OutlineVisitor& visitor);
+
+// The contours of a glyph's native records that are strokes of a single-stroke font (each runs
+// out along a polyline and back along the same points), each from its start to its far end, in
+// the records' own pixels; a contour with a curve is none.
+std::vector<std::vector<StrokePoint>> StrokesOf(const std::vector<uint8_t>& outline);
 
 // The box of every point of the records (control points included), in 16.16 pixels.
 NativeBox NativeOutlineBox(const std::vector<uint8_t>& outline);

@@ -160,10 +160,21 @@ bool ProfileFile::ReadBool(std::string_view section, std::string_view key, bool 
 
 void ProfileFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     const std::string encoded = EncodeValue(value);
-    auto insert_at = [this](std::size_t pos, std::string text) {
+    // A line ended by a lone CR before an empty line ended by LF would read back as one line
+    // ended by CR LF, and the empty line would be gone: such an ending becomes CR LF.
+    auto keep_apart = [this](std::size_t first) {
+        if (first + 1 >= lines_.size()) return;
+        Line& line = lines_[first];
+        const Line& next = lines_[first + 1];
+        if (line.eol == "\r" && next.text.empty() && !next.eol.empty() && next.eol.front() == '\n')
+            line.eol = "\r\n";
+    };
+    auto insert_at = [this, &keep_apart](std::size_t pos, std::string text) {
         // The line before an inserted one needs an ending, even if it was the last.
         if (pos > 0 && lines_[pos - 1].eol.empty()) lines_[pos - 1].eol = eol_;
         lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(pos), Line{std::move(text), eol_});
+        if (pos > 0) keep_apart(pos - 1);
+        keep_apart(pos);
     };
 
     std::size_t header = FindSection(section);

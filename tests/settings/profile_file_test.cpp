@@ -161,6 +161,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "[font]\r\nWorkX=600\r\nWorkY=150\r\n\r\n[nc]\r\nProgNo=O1\r\n"},
         AppendCase{"CrFileStaysCr", "[font]\rWorkX=600\r",
                    "[font]\rWorkX=600\rWorkY=150\r\r[nc]\rProgNo=O1\r"},
+        // A file of mixed endings: the new line's CR must not join the blank line's LF.
+        AppendCase{"CrLineBeforeAnLfBlankLine", "[font]\rWorkX=600\r\n\n; end\n",
+                   "[font]\rWorkX=600\r\nWorkY=150\r\n\n; end\n\r[nc]\rProgNo=O1\r"},
         AppendCase{"BeforeTheNextSection", "[font]\nWorkX=600\n[nc]\n",
                    "[font]\nWorkX=600\nWorkY=150\n[nc]\nProgNo=O1\n"},
         AppendCase{"AfterTheLastKeyNotTheComment", "[font]\nWorkX=600\n; the nc part\n[nc]\n",

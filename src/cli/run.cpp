@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <functional>
 #include <future>
 #include <iostream>
@@ -21,6 +22,7 @@
 #include "settings/profile_file.h"
 #include "settings/stage_inputs.h"
 #include "trace/glyph_layout.h"
+#include "trace/number_writer.h"
 
 namespace tracemill::cli {
 namespace fs = std::filesystem;
@@ -125,7 +127,7 @@ struct JobCheck {
 // written; under --strict it waits to be told, before anything is written. A rapid rate the
 // figures cannot use is refused here, before anything is written either way.
 std::future<JobCheck> StartJobCheck(const Options& o, const LiveValues& live, std::string_view program,
-                                    const OperationFigures& operation) {
+                                    const OperationFigures& operation, const std::string& traceFigures) {
     const int32_t workX = live.Integer(SettingOf(&Settings::FontWorkX));
     const int32_t workY = live.Integer(SettingOf(&Settings::FontWorkY));
     const std::optional<int32_t> rapidRate = ReadRapidRate(live);
@@ -151,6 +153,7 @@ std::future<JobCheck> StartJobCheck(const Options& o, const LiveValues& live, st
         result.figures = report.figuresText + '\n';
         if (operation.used) result.figures += FormatOperationFigures(operation) + '\n';
         if (report.error.empty() && !report.boxText.empty()) result.figures += report.boxText + '\n';
+        if (!traceFigures.empty()) result.figures += traceFigures + '\n';
         return result;
     };
     return std::async(o.strict ? std::launch::deferred : std::launch::async, check);
@@ -176,10 +179,11 @@ std::string TellJobCheck(const Options& o, std::future<JobCheck>& pending, const
 // written at all.
 std::string WriteTextsBesideCheck(const Options& o, const LiveValues& live, std::string_view program,
                                   const OperationFigures& operation, const RunNotes& notes,
-                                  const std::function<void()>& writeTexts) {
+                                  const std::function<void()>& writeTexts,
+                                  const std::string& traceFigures = {}) {
     // What the tool cannot reach is told whatever else happens.
     for (const std::string& note : operation.notes) notes.Warn(note);
-    std::future<JobCheck> check = StartJobCheck(o, live, program, operation);
+    std::future<JobCheck> check = StartJobCheck(o, live, program, operation, traceFigures);
     if (o.strict) {
         std::string figures = TellJobCheck(o, check, notes);
         writeTexts();
@@ -302,6 +306,15 @@ FontSetup SetUpFont(const Options& o, const LiveValues& live) {
     return setup;
 }
 
+// Within a tolerance, how close the traced path keeps to the font's curves, as the txt page
+// tells it.
+std::string TraceFigures(const LiveValues& live, const TraceResult& trace) {
+    if (ReadCurveMode(live) != CurveMode::Tolerance) return {};
+    char number[kNumberBufferSize];
+    const double shown = std::round(trace.maxDeviation * 1e6) / 1e6;
+    return Message(Msg::CurveDeviation, std::string(number, WriteGeneral(number, shown)));
+}
+
 void MakeAndWrite(const Options& o, const std::string& text, Color textColor, GlyphSource& glyphs,
                   const LiveValues& controls, StageClock& clock, const Progress& progress,
                   const RunNotes& notes, const std::function<void(const TraceSize&)>& beforeTexts) {
@@ -322,11 +335,13 @@ void MakeAndWrite(const Options& o, const std::string& text, Color textColor, Gl
                             std::to_string(results.nc.lineCount) + " program lines");
     // Everything is made before anything is written, so a failing stage leaves no files.
     FileWriteBatch batch;
-    const std::string figures =
-        WriteTextsBesideCheck(o, controls, results.nc.text, results.operation, notes, [&] {
+    const std::string figures = WriteTextsBesideCheck(
+        o, controls, results.nc.text, results.operation, notes,
+        [&] {
             if (o.txtOut) WriteTextOutput(*o.txtOut, results.trace.text);
             if (o.ncOut) WriteTextOutput(*o.ncOut, results.nc.text);
-        });
+        },
+        TraceFigures(controls, results.trace));
     auto writeBmp = [](const std::string& target, const RgbImage& image) {
         const std::string bytes = BmpBytes(image);
         if (bytes.empty()) throw FileCreateError(target);

@@ -157,6 +157,17 @@ public:
         FinishRecord();
     }
 
+    // Consecutive cubic curves share one record, three points each.
+    void Cubic(Pt c1, Pt c2, Pt end) {
+        if (record_ == kNone || type_ != TT_PRIM_CSPLINE || count_ > kMaxPointsPerRecord - 3) {
+            StartRecord(TT_PRIM_CSPLINE);
+        }
+        PutPoint(c1);
+        PutPoint(c2);
+        PutPoint(end);
+        count_ = static_cast<uint16_t>(count_ + 3);
+    }
+
     void EndContour() {
         FinishRecord();
         Patch32(header_, static_cast<uint32_t>(out_.size() - header_));
@@ -266,8 +277,11 @@ void ApproximateCubic(const double p0[2], const double p1[2], const double p2[2]
     }
 }
 
-bool AppendNativeOutline(const std::vector<OutlinePoint>& points, const std::vector<int>& contourEnds,
-                         std::vector<uint8_t>& out, NativeBox& box, std::string* error) {
+namespace {
+
+// fine: the points are 16.16 already and cubics stay cubic.
+bool AppendOutline(const std::vector<OutlinePoint>& points, const std::vector<int>& contourEnds,
+                   std::vector<uint8_t>& out, NativeBox& box, std::string* error, bool fine) {
     auto fail = [&](Msg why) {
         if (error) *error = Message(why);
         return false;
@@ -286,7 +300,10 @@ bool AppendNativeOutline(const std::vector<OutlinePoint>& points, const std::vec
         if (n < 2) continue;  // a lone point encloses nothing and would only add an empty contour
 
         auto kind = [&](int i) { return points[base + i].kind; };
-        auto pt = [&](int i) { return Units::FromFreeType(points[base + i].x, points[base + i].y); };
+        auto pt = [&](int i) {
+            const OutlinePoint& p = points[base + i];
+            return fine ? Pt{p.x, p.y} : Units::FromFreeType(p.x, p.y);
+        };
 
         // The contour starts on the curve: at its first point, else at its last point, else
         // (both are quadratic controls) at the implied midpoint between them.
@@ -350,7 +367,14 @@ bool AppendNativeOutline(const std::vector<OutlinePoint>& points, const std::vec
                     endPoint = pt(at(i + 2));
                 }
                 const Pt c1 = pt(at(i)), c2 = pt(at(i + 1));
-                const double a0[2] = {Units::ToPixels(current.x), Units::ToPixels(current.y)};
+                const Pt from = current;
+                current = endPoint;
+                i = std::min(i + 3, seqCount);
+                if (fine) {
+                    writer.Cubic(c1, c2, endPoint);
+                    break;
+                }
+                const double a0[2] = {Units::ToPixels(from.x), Units::ToPixels(from.y)};
                 const double a1[2] = {Units::ToPixels(c1.x), Units::ToPixels(c1.y)};
                 const double a2[2] = {Units::ToPixels(c2.x), Units::ToPixels(c2.y)};
                 const double a3[2] = {Units::ToPixels(endPoint.x), Units::ToPixels(endPoint.y)};
@@ -363,8 +387,6 @@ bool AppendNativeOutline(const std::vector<OutlinePoint>& points, const std::vec
                                             : Units::FromPixels(pieces[p].ex, pieces[p].ey);
                     writer.Spline(&control, 1, pieceEnd);
                 }
-                current = endPoint;
-                i = std::min(i + 3, seqCount);
                 break;
             }
             }
@@ -376,6 +398,18 @@ bool AppendNativeOutline(const std::vector<OutlinePoint>& points, const std::vec
         if (!writer.ok()) return fail(Msg::OutlineTooLarge);
     }
     return true;
+}
+
+}  // namespace
+
+bool AppendNativeOutline(const std::vector<OutlinePoint>& points, const std::vector<int>& contourEnds,
+                         std::vector<uint8_t>& out, NativeBox& box, std::string* error) {
+    return AppendOutline(points, contourEnds, out, box, error, false);
+}
+
+bool AppendFineOutline(const std::vector<OutlinePoint>& points, const std::vector<int>& contourEnds,
+                       std::vector<uint8_t>& out, NativeBox& box, std::string* error) {
+    return AppendOutline(points, contourEnds, out, box, error, true);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -632,6 +666,45 @@ std::optional<FaceInfo> FreeTypeGlyphSource::Face(uint16_t face) const {
     info.ascender = slot.face->ascender * scale;
     info.descender = slot.face->descender * scale;
     return info;
+}
+
+bool FreeTypeGlyphSource::FineOutline(GlyphId glyph, std::vector<uint8_t>& out) {
+    out.clear();
+    if (glyph.face >= impl_->faces.size()) return false;
+    FT_Face use = impl_->faces[glyph.face].face;
+    if (impl_->Emboldened(use) || use->units_per_EM == 0) return false;
+    if (FT_Load_Glyph(use, glyph.index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) ||
+        use->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
+        return false;
+    }
+    FT_Outline& o = use->glyph->outline;
+    // The same slant as the scaled glyph gets, applied to the font units.
+    if (impl_->Slanted(use)) {
+        FT_Matrix shear{0x10000, 0x0366A, 0, 0x10000};
+        FT_Outline_Transform(&o, &shear);
+    }
+    const double scale = impl_->pixelSize / use->units_per_EM * 65536.0;
+    std::vector<OutlinePoint> points;
+    std::vector<int> ends;
+    points.reserve(static_cast<std::size_t>(o.n_points));
+    constexpr double kLimit = 32767.0 * 65536.0;
+    for (int i = 0; i < o.n_points; ++i) {
+        const double x = std::round(static_cast<double>(o.points[i].x) * scale);
+        const double y = std::round(static_cast<double>(o.points[i].y) * scale);
+        if (!(std::fabs(x) < kLimit && std::fabs(y) < kLimit)) return false;
+        const char tag = FT_CURVE_TAG(o.tags[i]);
+        const OutlinePointKind k = tag == FT_CURVE_TAG_ON      ? OutlinePointKind::On
+                                   : tag == FT_CURVE_TAG_CUBIC ? OutlinePointKind::Cubic
+                                                               : OutlinePointKind::Conic;
+        points.push_back({static_cast<int32_t>(x), static_cast<int32_t>(y), k});
+    }
+    for (int c = 0; c < o.n_contours; ++c) ends.push_back(o.contours[c]);
+    NativeBox box;
+    if (!AppendFineOutline(points, ends, out, box, nullptr)) {
+        out.clear();
+        return false;
+    }
+    return true;
 }
 
 std::string FreeTypeGlyphSource::LastError() const { return impl_->lastError; }

@@ -50,6 +50,9 @@ static_assert(sizeof(GLYPHMETRICS) == 20);
 inline constexpr uint32_t TT_POLYGON_TYPE = 24;
 inline constexpr uint16_t TT_PRIM_LINE = 1;
 inline constexpr uint16_t TT_PRIM_QSPLINE = 2;
+// Cubic Bezier records (three points per curve: two controls and the end), found only in fine
+// outlines (see GlyphSource::FineOutline), never in the native ones.
+inline constexpr uint16_t TT_PRIM_CSPLINE = 3;
 inline constexpr uint32_t GDI_ERROR = 0xFFFFFFFFu;
 
 // A font as the user chose it; pixelSize = points * 96 / 72.
@@ -111,6 +114,15 @@ public:
     }
     // The font file and metrics of a face; nullopt for a source without font files.
     virtual std::optional<FaceInfo> Face(uint16_t /*face*/) const { return std::nullopt; }
+    // The glyph's outline as the font designed it, for tracing within a tolerance: the same
+    // records and pixels as GetGlyphOutlineById, but scaled from the font's own units in
+    // floating point (to the 1/65536 of the records) and with cubic curves kept as cubic records
+    // (TT_PRIM_CSPLINE). False, out left empty, when the source has none better than the native
+    // outline.
+    virtual bool FineOutline(GlyphId /*glyph*/, std::vector<uint8_t>& out) {
+        out.clear();
+        return false;
+    }
 };
 
 // A face lacks a character: the face to take it from instead, or nullopt for none.
@@ -144,6 +156,9 @@ public:
     uint32_t GetGlyphOutlineById(GlyphId glyph, GLYPHMETRICS* metrics, uint32_t bufferSize,
                                  void* buffer) override;
     std::optional<FaceInfo> Face(uint16_t face) const override;
+    // Unscaled font units times the pixel size over the units per em; a glyph that is emboldened
+    // to fake a weight has none (the widening is FreeType's, made on the scaled outline).
+    bool FineOutline(GlyphId glyph, std::vector<uint8_t>& out) override;
 
     // Empty when the face opened at the pixel size; otherwise why it did not (every outline
     // call then fails with this text).
@@ -176,6 +191,10 @@ struct NativeBox {
 };
 bool AppendNativeOutline(const std::vector<OutlinePoint>& points, const std::vector<int>& contourEnds,
                          std::vector<uint8_t>& out, NativeBox& box, std::string* error);
+// The same for a fine outline: coordinates already in 16.16 pixels, cubic curves written as
+// TT_PRIM_CSPLINE records rather than approximated by quadratic ones.
+bool AppendFineOutline(const std::vector<OutlinePoint>& points, const std::vector<int>& contourEnds,
+                       std::vector<uint8_t>& out, NativeBox& box, std::string* error);
 
 // One quadratic piece standing in for part of a cubic: control point and end point, in pixels.
 struct QuadPiece {

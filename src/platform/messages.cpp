@@ -198,6 +198,7 @@ constexpr MessageRow kMessages[] = {
 
     {Msg::JobFigures, "切削長 %s 早送り長 %s ﾌﾟﾗﾝｼﾞ %s 推定時間 %s",
      "cutting length %s rapid length %s plunges %s estimated time %s"},
+    {Msg::CurveDeviation, "最大誤差 %s", "largest deviation %s"},
     {Msg::TimeHours, "%s時間%s分%s秒", "%s h %s min %s s"},
     {Msg::TimeMinutes, "%s分%s秒", "%s min %s s"},
     {Msg::LetteringExtent, "切削範囲 X%s〜%s Y%s〜%s", "extent X %s to %s Y %s to %s"},

@@ -158,6 +158,7 @@ enum class Msg {
 
     // A job's figures, on the path page and from --stats.
     JobFigures,       // cutting length, rapid length, plunges, the estimated time
+    CurveDeviation,   // the largest deviation of the traced path from the font's curves
     TimeHours,        // hours, minutes, seconds
     TimeMinutes,      // minutes, seconds
     LetteringExtent,  // X from, X to, Y from, Y to

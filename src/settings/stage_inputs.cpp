@@ -37,6 +37,8 @@ LayoutOptions ReadLayoutOptions(const LiveValues& live, int32_t imageHeight, std
     LayoutOptions options;
     if (live.Checked(SettingOf(&Settings::TxtVertical))) options.mode = WritingMode::Vertical;
     options.top = imageHeight;
+    // A trace within a tolerance follows the curves as designed, not the scaled outline's grid.
+    options.fine = ReadCurveMode(live) == CurveMode::Tolerance;
 
     PlateOptions& plate = options.plate;
     const auto refuse = [&](std::string message) {

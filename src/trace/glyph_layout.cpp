@@ -109,7 +109,8 @@ bool FetchOutline(GlyphSource& source, Call call, GLYPHMETRICS& metrics, std::ve
     return true;
 }
 
-void LayOutHorizontally(const std::vector<Character>& chars, GlyphSource& source, GlyphLayout& layout) {
+void LayOutHorizontally(const std::vector<Character>& chars, GlyphSource& source, bool fine,
+                        GlyphLayout& layout) {
     int32_t originX = 0;
     int32_t originY = 0;
     for (const Character& c : chars) {
@@ -122,6 +123,7 @@ void LayOutHorizontally(const std::vector<Character>& chars, GlyphSource& source
             return source.GetGlyphOutline(c.code, m, size, buffer);
         };
         if (!FetchOutline(source, byCharacter, metrics, laid.outline, layout)) break;
+        if (fine) source.FineOutline(c.glyph, laid.fine);
         if (layout.glyphs.empty()) {
             originX = metrics.gmptGlyphOrigin.x;
             originY = metrics.gmptGlyphOrigin.y;
@@ -198,6 +200,9 @@ void LayOutVertically(const std::vector<Character>& chars, GlyphSource& source,
             return source.GetGlyphOutlineById(g.glyph, m, size, buffer);
         };
         if (!FetchOutline(source, byGlyph, metrics, laid.outline, layout)) return;
+        if (options.fine) source.FineOutline(g.glyph, laid.fine);
+        // A fine outline that cannot be turned is left out: the native one serves.
+        if (g.sideways && !laid.fine.empty() && !TurnClockwise(laid.fine)) laid.fine.clear();
         if (g.sideways && !TurnClockwise(laid.outline)) {
             layout.status = 1;
             layout.error = Message(Msg::OutlineTooLarge);
@@ -257,7 +262,7 @@ GlyphLayout LayOutText(std::string_view utf8, GlyphSource& source, const LayoutO
             if (options.mode == WritingMode::Vertical)
                 LayOutVertically(line, source, options, into);
             else
-                LayOutHorizontally(line, source, into);
+                LayOutHorizontally(line, source, options.fine, into);
         };
         if (options.plate.Plain()) {
             layOut(chars.front(), layout);

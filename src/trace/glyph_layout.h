@@ -63,6 +63,9 @@ struct LayoutOptions {
     // that the column starts at the top left corner of both images and of the work area.
     int32_t top = 0;
     PlateOptions plate;
+    // Each glyph also gets its fine outline (GlyphSource::FineOutline), for a trace that has to
+    // keep within a tolerance of the designed curves.
+    bool fine = false;
 };
 
 struct LaidGlyph {
@@ -74,6 +77,9 @@ struct LaidGlyph {
     // Native records in pixels around the glyph's own origin, y up; a sideways glyph's outline
     // is already turned.
     std::vector<uint8_t> outline;
+    // The same outline as the font designed it, placed and turned alike; empty unless the
+    // layout asked for it and the source has it.
+    std::vector<uint8_t> fine;
     // Where the glyph's origin stands in the coordinate text: a point (x, y) of the outline is
     // written as (originX + x, originY + y).
     int32_t originX = 0;

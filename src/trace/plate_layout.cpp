@@ -62,7 +62,7 @@ bool Move(LaidGlyph& glyph, const Affine& t) {
     if (!FitsOrigin(to.x) || !FitsOrigin(to.y)) return false;
     const auto nx = static_cast<int32_t>(std::lround(to.x));
     const auto ny = static_cast<int32_t>(std::lround(to.y));
-    const bool placed = MapNativePoints(glyph.outline, [&](int64_t& x, int64_t& y) {
+    const auto map = [&](int64_t& x, int64_t& y) {
         const Point p =
             t({ox + static_cast<double>(x) / 65536.0, oy + static_cast<double>(y) / 65536.0});
         const double lx = std::round((p.x - nx) * 65536.0);
@@ -72,7 +72,10 @@ bool Move(LaidGlyph& glyph, const Affine& t) {
         x = static_cast<int64_t>(lx);
         y = static_cast<int64_t>(ly);
         return true;
-    });
+    };
+    const bool placed = MapNativePoints(glyph.outline, map);
+    // A fine outline that does not fit is left out: the native one serves.
+    if (!glyph.fine.empty() && !MapNativePoints(glyph.fine, map)) glyph.fine.clear();
     glyph.originX = nx;
     glyph.originY = ny;
     return placed;

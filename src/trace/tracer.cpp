@@ -50,8 +50,10 @@ enum class WalkEnd { Done, Stopped, Foreign, Damaged };
 // The contour walk over one character's native records, shared by the trace and its estimate.
 // The visitor is told of each contour's start, the leading line of every record (the point the
 // record before ended on), each point of a line record, each quadratic segment of a spline
-// record (start A, control B, end E), the end of each record, and the end of each contour with
-// its start and last point. Lead, LinePoint, Segment and RecordEnd return false to stop the walk.
+// record (start A, control B, end E), each cubic curve of a fine outline's cubic record, the
+// end of each record, and the end of each contour with
+// its start and last point. Lead, LinePoint, Segment, Cubic and RecordEnd return false to stop
+// the walk.
 template <class Visitor>
 WalkEnd Walk(const uint8_t* data, std::size_t size, Visitor& visit, uint16_t& foreignType) {
     std::size_t pos = 0;
@@ -71,7 +73,7 @@ WalkEnd Walk(const uint8_t* data, std::size_t size, Visitor& visit, uint16_t& fo
             const uint16_t count = Read16(data + rec + 2);
             // Every record starts with the point the one before ended on.
             if (!visit.Lead(p)) return WalkEnd::Stopped;
-            if (type != TT_PRIM_LINE && type != TT_PRIM_QSPLINE) {
+            if (type != TT_PRIM_LINE && type != TT_PRIM_QSPLINE && type != TT_PRIM_CSPLINE) {
                 foreignType = type;
                 return WalkEnd::Foreign;
             }
@@ -79,8 +81,17 @@ WalkEnd Walk(const uint8_t* data, std::size_t size, Visitor& visit, uint16_t& fo
             if (recordSize > remaining) return WalkEnd::Damaged;
             const uint8_t* q = data + rec + 4;
 
-            // A spline record of its end point alone has no control point: a straight step.
-            if (type == TT_PRIM_LINE || count == 1) {
+            if (type == TT_PRIM_CSPLINE) {
+                if (count % 3 != 0) return WalkEnd::Damaged;
+                for (uint16_t k = 0; k < count; k += 3) {
+                    const Point c1 = ReadPoint(q + 8 * k);
+                    const Point c2 = ReadPoint(q + 8 * (k + 1));
+                    const Point e = ReadPoint(q + 8 * (k + 2));
+                    if (!visit.Cubic(p, c1, c2, e)) return WalkEnd::Stopped;
+                    p = e;
+                }
+            } else if (type == TT_PRIM_LINE || count == 1) {
+                // A spline record of its end point alone has no control point: a straight step.
                 for (uint16_t i = 0; i < count; ++i) {
                     p = ReadPoint(q + 8 * i);
                     if (!visit.LinePoint(p)) return WalkEnd::Stopped;
@@ -183,6 +194,51 @@ private:
     double fastest_ = 0;
 };
 
+// The cubic Bezier point at t of the curve A, C1, C2, E.
+Point CubicAt(const Point& a, const Point& c1, const Point& c2, const Point& e, double t) {
+    const double u = 1 - t;
+    const double b0 = u * u * u, b1 = 3 * u * u * t, b2 = 3 * u * t * t, b3 = t * t * t;
+    return {b0 * a.x + b1 * c1.x + b2 * c2.x + b3 * e.x, b0 * a.y + b1 * c1.y + b2 * c2.y + b3 * e.y};
+}
+
+// How far the chords of N equal steps leave a cubic curve. A curve stays within h²/8 max|B''|
+// of the chord of a step of length h, point for point at equal t, and B'' is linear in t, so
+// its largest length is at one end of the curve: 6 max(|A - 2C1 + C2|, |C1 - 2C2 + E|).
+class Cubic {
+public:
+    Cubic(const Point& a, const Point& c1, const Point& c2, const Point& e)
+        : bend_(6 * std::max(std::hypot(a.x - 2 * c1.x + c2.x, a.y - 2 * c1.y + c2.y),
+                             std::hypot(c1.x - 2 * c2.x + e.x, c1.y - 2 * c2.y + e.y))) {}
+
+    double Deviation(int64_t n) const {
+        const auto steps = static_cast<double>(n);
+        return bend_ / (8 * steps * steps);
+    }
+    int64_t Steps(double tolerance) const {
+        if (!(bend_ > 0)) return 1;
+        const double n = std::ceil(std::sqrt(bend_ / (8 * tolerance)));
+        if (!(n < static_cast<double>(kMostSteps))) return kMostSteps;
+        return std::max<int64_t>(1, static_cast<int64_t>(n));
+    }
+
+private:
+    static constexpr int64_t kMostSteps = int64_t{1} << 40;
+    double bend_;
+};
+
+// Samples are written to three decimals, which moves each by up to half a thousandth in x and
+// in y; the chords keep that much inside the tolerance, so that the written path keeps it.
+constexpr double kSampleRounding = 0.0005 * 1.4142135623730951 + 1e-9;
+double ChordTolerance(double tolerance) {
+    return tolerance > 2 * kSampleRounding ? tolerance - kSampleRounding : tolerance / 2;
+}
+
+// How far "0.###" moves a value.
+double RoundingOf(double v) {
+    const double written = std::round(v * 1000) / 1000;
+    return std::fabs(written - v);
+}
+
 enum class Format { General, Fixed3 };
 
 // A point line (origin added): X, a blank, Y, a blank, the line end. Returns its end in buf,
@@ -248,9 +304,27 @@ public:
             General(b);
             General(e);
             break;
-        case CurveMode::MultiPoint: Samples(a, b, e, options_.divisions); break;
+        case CurveMode::MultiPoint: Samples(QuadraticAt(a, b, e, 0.5), options_.divisions); break;
         case CurveMode::Tolerance:
-            Samples(a, b, e, static_cast<double>(Quadratic(a, b, e).Steps(options_.tolerance)));
+            Samples(QuadraticAt(a, b, e, 0.5),
+                    static_cast<double>(Quadratic(a, b, e).Steps(ChordTolerance(options_.tolerance))));
+            break;
+        default: General(e); break;
+        }
+        return true;
+    }
+    bool Cubic(const Point& a, const Point& c1, const Point& c2, const Point& e) {
+        switch (options_.mode) {
+        case CurveMode::ThreePoint:
+            General(c1);
+            General(c2);
+            General(e);
+            break;
+        case CurveMode::MultiPoint: Samples(CubicAt(a, c1, c2, e, 0.5), options_.divisions); break;
+        case CurveMode::Tolerance:
+            Samples(CubicAt(a, c1, c2, e, 0.5),
+                    static_cast<double>(
+                        tracemill::Cubic(a, c1, c2, e).Steps(ChordTolerance(options_.tolerance))));
             break;
         default: General(e); break;
         }
@@ -271,8 +345,7 @@ private:
             static_cast<double>(GeneralLength(originX_ + p.x) + GeneralLength(originY_ + p.y) + 3);
     }
     // Every sample taken as long as the middle one.
-    void Samples(const Point& a, const Point& b, const Point& e, double n) {
-        const Point middle = QuadraticAt(a, b, e, 0.5);
+    void Samples(const Point& middle, double n) {
         char buf[kLineBufferSize];
         const auto length = static_cast<double>(
             WriteLine(buf, originX_ + middle.x, originY_ + middle.y, Format::Fixed3) - buf);
@@ -311,12 +384,27 @@ public:
     bool Lead(const Point& p) { return Write(p, Format::General); }
     bool LinePoint(const Point& p) { return Write(p, Format::General); }
     bool Segment(const Point& a, const Point& b, const Point& e) {
+        const auto at = [&](double t) { return QuadraticAt(a, b, e, t); };
         switch (options_.mode) {
         case CurveMode::ThreePoint: return Write(b, Format::General) && Write(e, Format::General);
-        case CurveMode::MultiPoint: return Sample(a, b, e, Quadratic(a, b, e), options_.divisions);
+        case CurveMode::MultiPoint: return Sample(Quadratic(a, b, e), options_.divisions, at);
         case CurveMode::Tolerance: {
             const Quadratic q(a, b, e);
-            return Sample(a, b, e, q, q.Steps(options_.tolerance));
+            return Sample(q, q.Steps(ChordTolerance(options_.tolerance)), at);
+        }
+        default: return Write(e, Format::General);
+        }
+    }
+    bool Cubic(const Point& a, const Point& c1, const Point& c2, const Point& e) {
+        const auto at = [&](double t) { return CubicAt(a, c1, c2, e, t); };
+        switch (options_.mode) {
+        case CurveMode::ThreePoint:
+            return Write(c1, Format::General) && Write(c2, Format::General) && Write(e, Format::General);
+        case CurveMode::MultiPoint:
+            return Sample(tracemill::Cubic(a, c1, c2, e), options_.divisions, at);
+        case CurveMode::Tolerance: {
+            const tracemill::Cubic c(a, c1, c2, e);
+            return Sample(c, c.Steps(ChordTolerance(options_.tolerance)), at);
         }
         default: return Write(e, Format::General);
         }
@@ -330,18 +418,26 @@ public:
     }
 
 private:
-    // N + 1 samples from A to E inclusive, in "0.###".
-    bool Sample(const Point& a, const Point& b, const Point& e, const Quadratic& q, int64_t n) {
+    // N + 1 samples from A to E inclusive, in "0.###". The deviation told is that of the chords
+    // from the curve, and then of the written chords from the true ones: a written chord lies
+    // within the larger rounding of its two ends from its true one.
+    template <class Curve, class At>
+    bool Sample(const Curve& curve, int64_t n, const At& at) {
         // Even the shortest lines ("0 0 \n" and more) must fit what is left of the limit.
         const std::size_t left =
             options_.maxTextBytes - std::min(options_.maxTextBytes, result_.text.size());
         if (static_cast<double>(n + 1) * 5 > static_cast<double>(left)) return false;
         const double divisor = static_cast<double>(n);
-        result_.maxDeviation = std::max(result_.maxDeviation, q.Deviation(n));
+        double rounding = 0;
         for (int64_t j = 0; j <= n; ++j) {
-            if (!Write(QuadraticAt(a, b, e, static_cast<double>(j) / divisor), Format::Fixed3))
-                return false;
+            const Point p = at(static_cast<double>(j) / divisor);
+            if (options_.mode == CurveMode::Tolerance) {
+                rounding = std::max(rounding,
+                                    std::hypot(RoundingOf(originX_ + p.x), RoundingOf(originY_ + p.y)));
+            }
+            if (!Write(p, Format::Fixed3)) return false;
         }
+        result_.maxDeviation = std::max(result_.maxDeviation, curve.Deviation(n) + rounding);
         return true;
     }
 
@@ -510,10 +606,17 @@ TraceResult TraceLayout(const GlyphLayout& layout, const TraceOptions& options,
     try {
         // The size of the whole text before any of it is written: a text beyond the limit is
         // refused at once, and one within it is written into room made once.
+        // Within a tolerance the curves are followed as the font designed them, where the
+        // layout has them so.
+        const auto records = [&](const LaidGlyph& glyph) -> const std::vector<uint8_t>& {
+            return options.mode == CurveMode::Tolerance && !glyph.fine.empty() ? glyph.fine
+                                                                               : glyph.outline;
+        };
         TraceSize estimate;
         for (const LaidGlyph& glyph : layout.glyphs) {
-            const TraceSize one = Estimate(glyph.outline.data(), glyph.outline.size(), glyph.originX,
-                                           glyph.originY, options);
+            const std::vector<uint8_t>& outline = records(glyph);
+            const TraceSize one =
+                Estimate(outline.data(), outline.size(), glyph.originX, glyph.originY, options);
             estimate.lines += one.lines;
             estimate.steps += one.steps;
             estimate.bytes += one.bytes;
@@ -529,8 +632,9 @@ TraceResult TraceLayout(const GlyphLayout& layout, const TraceOptions& options,
         constexpr std::size_t kProgressLines = 16384;
         std::size_t reported = 0;
         for (const LaidGlyph& glyph : layout.glyphs) {
-            if (!glyph.outline.empty() && !Trace(glyph.outline.data(), glyph.outline.size(),
-                                                 glyph.originX, glyph.originY, options, result)) {
+            const std::vector<uint8_t>& outline = records(glyph);
+            if (!outline.empty() &&
+                !Trace(outline.data(), outline.size(), glyph.originX, glyph.originY, options, result)) {
                 result.originX = glyph.originX;
                 result.originY = glyph.originY;
                 return result;
@@ -566,7 +670,9 @@ TraceResult TraceString(std::string_view utf8, GlyphSource& source, const TraceO
         Fail(result, std::move(refused));
         return result;
     }
-    return TraceLayout(LayOutText(utf8, source), options, progress);
+    LayoutOptions layout;
+    layout.fine = options.mode == CurveMode::Tolerance;
+    return TraceLayout(LayOutText(utf8, source, layout), options, progress);
 }
 
 }  // namespace tracemill

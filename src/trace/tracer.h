@@ -14,8 +14,9 @@
 
 namespace tracemill {
 
-// Tolerance: every curve segment in the fewest equal steps whose chords stay within the
-// tolerance of the curve, written as multi-point mode writes its samples.
+// Tolerance: every curve segment in the fewest equal steps whose chords, once written, stay
+// within the tolerance of the curve, written as multi-point mode writes its samples. A layout's
+// fine outlines (the font's own curves, cubics included) are traced in this mode.
 enum class CurveMode { TwoPoint = 1, ThreePoint = 2, MultiPoint = 3, Tolerance = 4 };
 
 // How much a trace writes, found before writing it: the lines and pen steps (before any is
@@ -60,8 +61,9 @@ struct TraceResult {
     std::string text;   // coordinate text, every line ended by '\n'
     std::size_t lineCount = 0;
     std::vector<PenStep> pen;  // everything to draw, in order (a move first)
-    // In multi-point and tolerance mode, the largest distance by which a chord between two
-    // samples leaves its curve; 0 in the other modes.
+    // In multi-point mode, the largest distance by which a chord between two samples leaves
+    // its curve; in tolerance mode, by which a written chord (its ends rounded to three
+    // decimals) leaves it, an upper bound; 0 in the other modes.
     double maxDeviation = 0;
     int32_t originX = 0;  // origin after the last character
     int32_t originY = 0;

@@ -612,7 +612,8 @@ TEST(ToleranceMode, RealGlyphsStayWithinTheToleranceInTheFewestSteps) {
         {"WenQuanYi Micro Hei Mono 永 0.05", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", 1, U'永',
          0.05},
     };
-    // The text rounds every sample to thousandths, which moves a point by up to this much.
+    // The text rounds every sample to thousandths, which moves a point by up to this much: the
+    // chords keep that much inside the tolerance, so that the written ones keep within it.
     const double rounding = std::sqrt(2.0) * 0.0005;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -625,6 +626,8 @@ TEST(ToleranceMode, RealGlyphsStayWithinTheToleranceInTheFewestSteps) {
         TraceOptions options;
         options.mode = CurveMode::Tolerance;
         options.tolerance = row.tolerance;
+        const double chords =
+            row.tolerance > 2 * rounding ? row.tolerance - rounding : row.tolerance / 2;
         TraceResult r;
         ASSERT_TRUE(TraceOutlineBuffer(buffer.data(), buffer.size(), 0, 0, options, r)) << r.error;
 
@@ -642,7 +645,7 @@ TEST(ToleranceMode, RealGlyphsStayWithinTheToleranceInTheFewestSteps) {
         const auto contours = ReadNative(buffer, &error);
         ASSERT_EQ(written.size(), contours.size());
 
-        double measured = 0;
+        double measured = 0, measuredWritten = 0;
         std::size_t segments = 0, steps = 0, fewest = 0;
         for (std::size_t c = 0; c < contours.size(); ++c) {
             const std::vector<Vec>& lines = written[c];
@@ -677,16 +680,18 @@ TEST(ToleranceMode, RealGlyphsStayWithinTheToleranceInTheFewestSteps) {
 
                     // The fewest equal steps that meet the tolerance, found by measuring.
                     std::size_t least = 1;
-                    while (MeasuredDeviation(a, b, e, EqualSteps(a, b, e, least)) > row.tolerance) {
+                    while (MeasuredDeviation(a, b, e, EqualSteps(a, b, e, least)) > chords) {
                         ++least;
                     }
                     EXPECT_GE(n, least);
-                    // Within the tolerance at the exact sample points, and within it plus the
-                    // rounding at the written ones.
+                    // The chords within what the rounding leaves of the tolerance at the exact
+                    // sample points, and the written ones within the tolerance.
                     const double exact = MeasuredDeviation(a, b, e, EqualSteps(a, b, e, n));
-                    EXPECT_LE(exact, row.tolerance + 1e-9);
-                    EXPECT_LE(MeasuredDeviation(a, b, e, samples), row.tolerance + rounding);
+                    EXPECT_LE(exact, chords + 1e-9);
+                    const double written = MeasuredDeviation(a, b, e, samples);
+                    EXPECT_LE(written, row.tolerance);
                     measured = std::max(measured, exact);
+                    measuredWritten = std::max(measuredWritten, written);
                     ++segments, steps += n, fewest += least;
                 }
             }
@@ -694,9 +699,11 @@ TEST(ToleranceMode, RealGlyphsStayWithinTheToleranceInTheFewestSteps) {
         EXPECT_GT(segments, 5u);
         // Points: the steps and each segment's first sample.
         EXPECT_LE(static_cast<double>(steps + segments), 1.1 * static_cast<double>(fewest + segments));
-        // The largest deviation reported is the one measured.
+        // The largest deviation reported bounds the one measured on the written points, and
+        // is no more than the chords' own and the rounding.
         EXPECT_LE(r.maxDeviation, row.tolerance);
-        EXPECT_NEAR(r.maxDeviation, measured, 1e-6);
+        EXPECT_GE(r.maxDeviation + 1e-6, measuredWritten);
+        EXPECT_LE(r.maxDeviation, measured + rounding + 1e-6);
     }
 }
 

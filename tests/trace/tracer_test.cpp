@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <sstream>
 #include <tuple>
 #include <string>
 #include <vector>
@@ -143,10 +144,14 @@ TEST(TraceOutlineBuffer, ToleranceModeStepsPerSegment) {
         // The control point on the chord: D = 0, one step.
         {"straight spline", NativeBuffer().Contour(P(0, 0)).Spline({P(1, 1), P(2, 2)}).Take(), 1e-9,
          "0 0 \n0 0 \n2 2 \n0 0 \n\n"},
-        // D = (0, -4), an arch: one step leaves its top 1 away.
+        // D = (0, -4), an arch: one step leaves its top 1 away. The chords keep the rounding of
+        // the samples to thousandths (up to √2/2000) inside the tolerance.
         {"tolerance just met by one step",
-         NativeBuffer().Contour(P(0, 0)).Spline({P(1, 2), P(2, 0)}).Take(), 1,
+         NativeBuffer().Contour(P(0, 0)).Spline({P(1, 2), P(2, 0)}).Take(), 1.00071,
          "0 0 \n0 0 \n2 0 \n0 0 \n\n"},
+        {"one step misses by the rounding",
+         NativeBuffer().Contour(P(0, 0)).Spline({P(1, 2), P(2, 0)}).Take(), 1.0007,
+         "0 0 \n0 0 \n1 1 \n2 0 \n0 0 \n\n"},
         {"just missed by one step", NativeBuffer().Contour(P(0, 0)).Spline({P(1, 2), P(2, 0)}).Take(),
          0.999, "0 0 \n0 0 \n1 1 \n2 0 \n0 0 \n\n"},
         // Two steps stray 4 / (16 √2) = 0.177; at equal t they would be 0.25 apart.
@@ -242,16 +247,64 @@ TEST(TraceOutlineBuffer, HeaderOfAnotherTypeEndsTheCharacter) {
     EXPECT_EQ(r.text, "0 0 \n1 0 \n0 0 \n\n");
 }
 
+// Fine outlines keep cubic curves as cubic records (two controls and the end per curve).
+TEST(TraceOutlineBuffer, CubicRecordsInEveryMode) {
+    const auto buffer =
+        NativeBuffer().Contour(P(0, 0)).Record(TT_PRIM_CSPLINE, {P(0, 3), P(3, 3), P(3, 0)}).Take();
+    EXPECT_EQ(TraceBuffer(buffer, Mode(CurveMode::TwoPoint)).text, "0 0 \n3 0 \n0 0 \n\n");
+    EXPECT_EQ(TraceBuffer(buffer, Mode(CurveMode::ThreePoint)).text, "0 0 \n0 3 \n3 3 \n3 0 \n0 0 \n\n");
+    EXPECT_EQ(TraceBuffer(buffer, Mode(CurveMode::MultiPoint, 2)).text,
+              "0 0 \n0 0 \n1.5 2.25 \n3 0 \n0 0 \n\n");
+
+    // Within the tolerance: every written chord near the curve, measured densely.
+    TraceOptions o = Mode(CurveMode::Tolerance);
+    o.tolerance = 0.01;
+    const TraceResult r = TraceBuffer(buffer, o);
+    ASSERT_EQ(r.status, 0) << r.error;
+    std::vector<std::pair<double, double>> points;
+    std::istringstream lines(r.text);
+    for (std::string line; std::getline(lines, line) && !line.empty();) {
+        double x = 0, y = 0;
+        std::istringstream(line) >> x >> y;
+        points.emplace_back(x, y);
+    }
+    // The lead, the samples, the closing line.
+    ASSERT_GT(points.size(), 10u);
+    double worst = 0;
+    for (std::size_t i = 1; i + 2 < points.size(); ++i) {
+        const auto [ax, ay] = points[i];
+        const auto [bx, by] = points[i + 1];
+        for (int j = 0; j <= 50; ++j) {
+            const double px = ax + (bx - ax) * j / 50, py = ay + (by - ay) * j / 50;
+            double nearest = HUGE_VAL;
+            for (int k = 0; k <= 20000; ++k) {
+                const double t = k / 20000.0, u = 1 - t;
+                const double cx = 3 * u * t * t * 3 + t * t * t * 3;
+                const double cy = 3 * u * u * t * 3 + 3 * u * t * t * 3;
+                nearest = std::min(nearest, std::hypot(px - cx, py - cy));
+            }
+            worst = std::max(worst, nearest);
+        }
+    }
+    EXPECT_LE(worst, 0.01);
+    EXPECT_GE(r.maxDeviation + 1e-4, worst);
+    EXPECT_LE(r.maxDeviation, 0.01);
+    // A record whose points are no whole curves is damaged.
+    const auto broken =
+        NativeBuffer().Contour(P(0, 0)).Record(TT_PRIM_CSPLINE, {P(0, 3), P(3, 3)}).Take();
+    EXPECT_EQ(TraceBuffer(broken, o).status, 1);
+}
+
 TEST(TraceOutlineBuffer, ForeignRecordEndsTheRunAfterItsLeadingLine) {
     const auto buffer = NativeBuffer()
                             .Contour(P(0, 0))
                             .Line({P(3, 0)})
-                            .Record(3, {P(4, 4), P(5, 5), P(6, 0)})
+                            .Record(4, {P(4, 4), P(5, 5), P(6, 0)})
                             .Line({P(0, 0)})
                             .Take();
     TraceResult r = TraceBuffer(buffer, Mode(CurveMode::TwoPoint));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.error, "未対応のｱｳﾄﾗｲﾝ形式です (種類 3)");
+    EXPECT_EQ(r.error, "未対応のｱｳﾄﾗｲﾝ形式です (種類 4)");
     EXPECT_EQ(r.text, "0 0 \n3 0 \n3 0 \n");  // the leading line of the foreign record, no more
     EXPECT_EQ(r.pen.size(), 4u);
 }

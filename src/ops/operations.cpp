@@ -10,6 +10,7 @@
 
 #include <clipper.hpp>
 
+#include "ops/shape_key.h"
 #include "platform/messages.h"
 #include "platform/numtext.h"
 
@@ -162,14 +163,7 @@ std::vector<LetterGroup> GroupLetters(const std::vector<Contour>& contours, doub
             corner.Y = std::min(corner.Y, boxes[i].minY);
         }
         key.clear();
-        for (const std::size_t i : members) {
-            const std::size_t size = paths[i].size();
-            key.append(reinterpret_cast<const char*>(&size), sizeof size);
-            for (const IntPoint& q : paths[i]) {
-                const cInt xy[2] = {q.X - corner.X, q.Y - corner.Y};
-                key.append(reinterpret_cast<const char*>(xy), sizeof xy);
-            }
-        }
+        for (const std::size_t i : members) AppendShapeKey(key, paths[i], corner);
         LetterGroup group;
         if (const auto seen = shapes.find(key); seen != shapes.end()) {
             const LetterGroup& first = groups[seen->second];

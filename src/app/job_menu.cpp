@@ -21,7 +21,7 @@ namespace tracemill {
 namespace {
 
 constexpr char kRecentSection[] = "jobs";
-const QString kFilter = QStringLiteral("ｼﾞｮﾌﾞ (*.job)");
+const char* const kFilter = QT_TRANSLATE_NOOP("tracemill::JobMenu", "ｼﾞｮﾌﾞ (*.job)");
 
 std::string RecentKey(int i) { return "Recent" + std::to_string(i + 1); }
 
@@ -29,11 +29,11 @@ std::string RecentKey(int i) { return "Recent" + std::to_string(i + 1); }
 
 JobMenu::JobMenu(QMenu* menu, QAction* before, Window window)
     : QObject(menu), window_(std::move(window)) {
-    OpenAction = new QAction(QStringLiteral("ｼﾞｮﾌﾞを開く...(&O)"), menu);
-    SaveAction = new QAction(QStringLiteral("ｼﾞｮﾌﾞを保存...(&J)"), menu);
+    OpenAction = new QAction(tr("ｼﾞｮﾌﾞを開く...(&O)"), menu);
+    SaveAction = new QAction(tr("ｼﾞｮﾌﾞを保存...(&J)"), menu);
     menu->insertAction(before, OpenAction);
     menu->insertAction(before, SaveAction);
-    RecentMenu = new QMenu(QStringLiteral("最近のｼﾞｮﾌﾞ(&R)"), menu);
+    RecentMenu = new QMenu(tr("最近のｼﾞｮﾌﾞ(&R)"), menu);
     menu->insertMenu(before, RecentMenu);
     menu->insertSeparator(before);
     connect(OpenAction, &QAction::triggered, this, [this] { OpenClick(); });
@@ -91,13 +91,13 @@ void JobMenu::ShowName(const QString& path) {
 }
 
 void JobMenu::OpenClick() {
-    if (const std::optional<QString> path = CurrentPrompts().ChooseOpenFile(window_.widget, kFilter))
+    if (const std::optional<QString> path = CurrentPrompts().ChooseOpenFile(window_.widget, tr(kFilter)))
         Open(*path);
 }
 
 void JobMenu::SaveClick() {
     const std::optional<QString> chosen =
-        CurrentPrompts().ChooseSaveFile(window_.widget, kFilter, path_);
+        CurrentPrompts().ChooseSaveFile(window_.widget, tr(kFilter), path_);
     if (!chosen) return;
     QString path = *chosen;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".job");
@@ -119,9 +119,9 @@ bool JobMenu::Open(const QString& path) {
         // The font chooser's fallback only when the user agrees to it.
         if (!(match && match->exact) &&
             !CurrentPrompts().Confirm(
-                window_.widget, QStringLiteral("ﾌｫﾝﾄ"),
+                window_.widget, tr("ﾌｫﾝﾄ"),
                 ShownMessage(Msg::JobFontMissing, path.toStdString(), *opened.job.family) +
-                    QStringLiteral("\n代わりのﾌｫﾝﾄで開きますか ?")))
+                    tr("\n代わりのﾌｫﾝﾄで開きますか ?")))
             return false;
         font.setFamily(QString::fromStdString(*opened.job.family));
     }

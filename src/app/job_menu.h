@@ -19,6 +19,7 @@ namespace tracemill {
 class TConfigForm;
 
 class JobMenu : public QObject {
+    Q_OBJECT
 public:
     // What a job takes from the window and gives back to it.
     struct Window {

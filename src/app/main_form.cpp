@@ -55,7 +55,8 @@
 namespace tracemill {
 namespace {
 
-const char* const kStartText = "手順: ﾌｫﾝﾄ選択 -> 加工文字列指定 -> ﾃﾞｰﾀ作成";
+const char* const kStartText =
+    QT_TRANSLATE_NOOP("tracemill::TMainForm", "手順: ﾌｫﾝﾄ選択 -> 加工文字列指定 -> ﾃﾞｰﾀ作成");
 
 QWidget* PageWithOnly(QWidget* child) {
     auto* page = new QWidget;
@@ -130,37 +131,38 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
             [this] { Guarded([this] { MainPageControlChange(); }); });
     FontPaintBoxPaint();
     OutlinePaintBoxPaint();
-    SetStatusText(QString::fromUtf8(kStartText));
+    SetStatusText(tr(kStartText));
     StringEdit->setFocus();
 }
 
 TMainForm::~TMainForm() = default;
 
 void TMainForm::BuildMenus() {
-    auto command = [this](QMenu* menu, const char* caption, void (TMainForm::*handler)()) {
-        QAction* action = menu->addAction(QString::fromUtf8(caption));
+    auto command = [this](QMenu* menu, const QString& caption, void (TMainForm::*handler)()) {
+        QAction* action = menu->addAction(caption);
         connect(action, &QAction::triggered, this,
                 [this, handler] { Guarded([=, this] { (this->*handler)(); }); });
         return action;
     };
-    FileMenu = menuBar()->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
-    FontSelectMenuItem = command(FileMenu, "ﾌｫﾝﾄ選択...(&F)", &TMainForm::FontSelectMenuItemClick);
-    MakeNcDataMenuItem = command(FileMenu, "ﾃﾞｰﾀ作成(&M)", &TMainForm::MakeNcDataMenuItemClick);
+    FileMenu = menuBar()->addMenu(tr("ﾌｧｲﾙ(&F)"));
+    FontSelectMenuItem = command(FileMenu, tr("ﾌｫﾝﾄ選択...(&F)"), &TMainForm::FontSelectMenuItemClick);
+    MakeNcDataMenuItem = command(FileMenu, tr("ﾃﾞｰﾀ作成(&M)"), &TMainForm::MakeNcDataMenuItemClick);
     FileMenu->addSeparator();
-    SaveMenuItem = FileMenu->addMenu(QStringLiteral("ﾃﾞｰﾀ保存(&S)"));
-    SaveFontBmpMenuItem = command(SaveMenuItem, "ﾌｫﾝﾄ画像(&F)", &TMainForm::SaveFontBmpMenuItemClick);
+    SaveMenuItem = FileMenu->addMenu(tr("ﾃﾞｰﾀ保存(&S)"));
+    SaveFontBmpMenuItem =
+        command(SaveMenuItem, tr("ﾌｫﾝﾄ画像(&F)"), &TMainForm::SaveFontBmpMenuItemClick);
     SaveOutlineBmpMenuItem =
-        command(SaveMenuItem, "ｱｳﾄﾗｲﾝ画像(&O)", &TMainForm::SaveOutlineBmpMenuItemClick);
-    SaveTxtMenuItem = command(SaveMenuItem, "Jw座標ﾃｷｽﾄ(&T)", &TMainForm::SaveTxtMenuItemClick);
-    SaveNcMenuItem = command(SaveMenuItem, "NC加工ﾌﾟﾛｸﾞﾗﾑ(&N)", &TMainForm::SaveNcMenuItemClick);
-    SaveDxfMenuItem = command(SaveMenuItem, "DXF(&D)", &TMainForm::SaveDxfMenuItemClick);
-    SaveSvgMenuItem = command(SaveMenuItem, "SVG(&V)", &TMainForm::SaveSvgMenuItemClick);
+        command(SaveMenuItem, tr("ｱｳﾄﾗｲﾝ画像(&O)"), &TMainForm::SaveOutlineBmpMenuItemClick);
+    SaveTxtMenuItem = command(SaveMenuItem, tr("Jw座標ﾃｷｽﾄ(&T)"), &TMainForm::SaveTxtMenuItemClick);
+    SaveNcMenuItem = command(SaveMenuItem, tr("NC加工ﾌﾟﾛｸﾞﾗﾑ(&N)"), &TMainForm::SaveNcMenuItemClick);
+    SaveDxfMenuItem = command(SaveMenuItem, tr("DXF(&D)"), &TMainForm::SaveDxfMenuItemClick);
+    SaveSvgMenuItem = command(SaveMenuItem, tr("SVG(&V)"), &TMainForm::SaveSvgMenuItemClick);
     FileMenu->addSeparator();
-    ExitMenuItem = command(FileMenu, "終了(&E)", &TMainForm::ExitMenuItemClick);
-    ConfigMenu = menuBar()->addMenu(QStringLiteral("設定(&C)"));
-    ConfigMenuItem = command(ConfigMenu, "ｵﾌﾟｼｮﾝ...(&O)", &TMainForm::ConfigMenuItemClick);
-    HelpMenu = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
-    VersionMenuItem = command(HelpMenu, "ﾊﾞｰｼﾞｮﾝ...(&V)", &TMainForm::VersionMenuItemClick);
+    ExitMenuItem = command(FileMenu, tr("終了(&E)"), &TMainForm::ExitMenuItemClick);
+    ConfigMenu = menuBar()->addMenu(tr("設定(&C)"));
+    ConfigMenuItem = command(ConfigMenu, tr("ｵﾌﾟｼｮﾝ...(&O)"), &TMainForm::ConfigMenuItemClick);
+    HelpMenu = menuBar()->addMenu(tr("ﾍﾙﾌﾟ(&H)"));
+    VersionMenuItem = command(HelpMenu, tr("ﾊﾞｰｼﾞｮﾝ...(&V)"), &TMainForm::VersionMenuItemClick);
 }
 
 void TMainForm::BuildToolBar() {
@@ -184,7 +186,7 @@ void TMainForm::BuildToolBar() {
     // in the lines editor, which Enter in the field or this button opens.
     LinesToolButton = new QToolButton(MainToolBar);
     LinesToolButton->setIcon(LinesIcon());
-    LinesToolButton->setToolTip(QStringLiteral("文字列を複数行で編集 (Enter)"));
+    LinesToolButton->setToolTip(tr("文字列を複数行で編集 (Enter)"));
     LinesToolButton->setAutoRaise(true);
     LinesToolButton->setFocusPolicy(Qt::NoFocus);
     linesAction_ = MainToolBar->addWidget(LinesToolButton);
@@ -210,27 +212,27 @@ void TMainForm::BuildToolBar() {
     });
     MainToolBar->addSeparator();
 
-    auto button = [this](const QIcon& icon, const char* hint) {
+    auto button = [this](const QIcon& icon, const QString& hint) {
         auto* b = new QToolButton(MainToolBar);
         b->setIcon(icon);
-        b->setToolTip(QString::fromUtf8(hint));
+        b->setToolTip(hint);
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
         return b;
     };
-    FontToolButton = button(FontSelectIcon(), "ﾌｫﾝﾄ選択");
+    FontToolButton = button(FontSelectIcon(), tr("ﾌｫﾝﾄ選択"));
     connect(FontToolButton, &QToolButton::clicked, this,
             [this] { Guarded([this] { FontToolButtonClick(); }); });
     MainToolBar->addWidget(FontToolButton);
     MainToolBar->addSeparator();
 
-    OutputToolButton = button(MakeDataIcon(), "ﾃﾞｰﾀ作成");
+    OutputToolButton = button(MakeDataIcon(), tr("ﾃﾞｰﾀ作成"));
     connect(OutputToolButton, &QToolButton::clicked, this,
             [this] { Guarded([this] { OutputToolButtonClick(); }); });
     MainToolBar->addWidget(OutputToolButton);
     MainToolBar->addSeparator();
 
-    SendSerialToolButton = button(SendSerialIcon(), "");
+    SendSerialToolButton = button(SendSerialIcon(), QString());
     sendSerialAction_ = MainToolBar->addWidget(SendSerialToolButton);
     sendSerialAction_->setVisible(false);
 }
@@ -416,7 +418,7 @@ void TMainForm::OutputToolButtonClick() {
     // says so.
     if (trace.layout && !trace.layout->missing.empty() &&
         !CurrentPrompts().Confirm(
-            this, QStringLiteral("確認"),
+            this, tr("確認"),
             ShownMessage(Msg::ConfirmGlyphsMissing, NameCharacters(trace.layout->missing)))) {
         fontImage_ = fontImageBefore;
         FontPaintBox->update();
@@ -746,7 +748,7 @@ const std::string& TMainForm::PathStatus() {
 
 namespace {
 
-const char* const kBmpFilter = "ﾋﾞｯﾄﾏｯﾌﾟ画像(*.bmp)";
+const char* const kBmpFilter = QT_TRANSLATE_NOOP("tracemill::TMainForm", "ﾋﾞｯﾄﾏｯﾌﾟ画像(*.bmp)");
 
 void WriteBmp(const QImage& image, const std::filesystem::path& target) {
     const std::string bytes = BmpFileBytes(image);
@@ -771,19 +773,19 @@ void TMainForm::SaveCommand(bool haveData, const QString& filter, const char* ex
 }
 
 void TMainForm::SaveFontBmpMenuItemClick() {
-    SaveCommand(fontImage_.has_value(), QString::fromUtf8(kBmpFilter), ".bmp",
+    SaveCommand(fontImage_.has_value(), tr(kBmpFilter), ".bmp",
                 [this](const std::filesystem::path& target) { WriteBmp(*fontImage_, target); });
 }
 
 void TMainForm::SaveOutlineBmpMenuItemClick() {
-    SaveCommand(outlineImage_.has_value(), QString::fromUtf8(kBmpFilter), ".bmp",
+    SaveCommand(outlineImage_.has_value(), tr(kBmpFilter), ".bmp",
                 [this](const std::filesystem::path& target) { WriteBmp(*outlineImage_, target); });
 }
 
 // Both text commands count the font image as the sign that there is data, as the images are
 // made together and before any text.
 void TMainForm::SaveTxtMenuItemClick() {
-    SaveCommand(fontImage_.has_value(), QStringLiteral("Jw座標ﾃｷｽﾄ(*.txt)"), ".txt",
+    SaveCommand(fontImage_.has_value(), tr("Jw座標ﾃｷｽﾄ(*.txt)"), ".txt",
                 [this](const std::filesystem::path& target) {
                     WriteTextFile(target, MemoLines(TxtMemo).Text());
                 });
@@ -792,8 +794,8 @@ void TMainForm::SaveTxtMenuItemClick() {
 void TMainForm::SaveNcMenuItemClick() {
     // A make-data run whose program stage failed leaves the page empty: there is no program of
     // the text on the other pages to save.
-    SaveCommand(fontImage_.has_value() && MemoLines(NcMemo).Count() > 0, QStringLiteral("NCﾃﾞｰﾀ(*.nc)"),
-                ".nc", [this](const std::filesystem::path& target) {
+    SaveCommand(fontImage_.has_value() && MemoLines(NcMemo).Count() > 0, tr("NCﾃﾞｰﾀ(*.nc)"), ".nc",
+                [this](const std::filesystem::path& target) {
                     WriteTextFile(target, MemoLines(NcMemo).Text());
                 });
 }
@@ -816,7 +818,7 @@ std::optional<std::vector<Contour>> ContoursOf(QWidget* parent, const std::strin
 
 // The drawings take the coordinate text as it stands on its page, like the text command.
 void TMainForm::SaveDxfMenuItemClick() {
-    SaveCommand(fontImage_.has_value(), QStringLiteral("DXFﾌｧｲﾙ(*.dxf)"), ".dxf",
+    SaveCommand(fontImage_.has_value(), tr("DXFﾌｧｲﾙ(*.dxf)"), ".dxf",
                 [this](const std::filesystem::path& target) {
                     if (auto contours = ContoursOf(this, MemoLines(TxtMemo).Text(), Config()))
                         WriteDxfFile(target, *contours);
@@ -824,7 +826,7 @@ void TMainForm::SaveDxfMenuItemClick() {
 }
 
 void TMainForm::SaveSvgMenuItemClick() {
-    SaveCommand(fontImage_.has_value(), QStringLiteral("SVG画像(*.svg)"), ".svg",
+    SaveCommand(fontImage_.has_value(), tr("SVG画像(*.svg)"), ".svg",
                 [this](const std::filesystem::path& target) {
                     const std::pair<int32_t, int32_t> area = WorkArea();
                     if (auto contours = ContoursOf(this, MemoLines(TxtMemo).Text(), Config()))

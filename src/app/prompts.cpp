@@ -1,6 +1,7 @@
 #include "app/prompts.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
@@ -38,7 +39,8 @@ public:
         box.exec();
     }
     void SystemError(QWidget* parent, const QString& text) override {
-        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("ｴﾗｰ"), text, QMessageBox::Ok, parent);
+        QMessageBox box(QMessageBox::NoIcon, QCoreApplication::translate("tracemill::Prompts", "ｴﾗｰ"),
+                        text, QMessageBox::Ok, parent);
         box.exec();
     }
     bool Confirm(QWidget* parent, const QString& caption, const QString& text) override {

@@ -1,5 +1,6 @@
 #include "app/stage_jobs.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 #include "app/background_run.h"
@@ -23,12 +24,14 @@ void NcJob::Run(std::string_view coordinates, const Progress& progress) {
 }
 
 bool RunMakeData(QWidget* parent, int delayMs, TraceJob& trace, NcJob* nc) {
-    return RunInBackground(parent, {QStringLiteral("ﾃﾞｰﾀ作成中..."), delayMs}, [&](RunControl& control) {
-        trace.Run();
-        control.Report(0.4);
-        if (control.StopAsked() || trace.result.status != 0 || !nc) return;
-        nc->Run(trace.page.Text(), control.Part(0.4, 1.0));
-    });
+    return RunInBackground(
+        parent, {QCoreApplication::translate("tracemill::StageJobs", "ﾃﾞｰﾀ作成中..."), delayMs},
+        [&](RunControl& control) {
+            trace.Run();
+            control.Report(0.4);
+            if (control.StopAsked() || trace.result.status != 0 || !nc) return;
+            nc->Run(trace.page.Text(), control.Part(0.4, 1.0));
+        });
 }
 
 }  // namespace tracemill

@@ -195,6 +195,48 @@ private slots:
         QCOMPARE(choices->currentIndex(), 0);
     }
 
+    // The dialog's own pages are placed by hand for the Japanese captions; longer ones must
+    // still be read whole: no caption runs under a control, no control leaves its group, and
+    // no group its page.
+    void captionsClearTheirControls_data() {
+        QTest::addColumn<Language>("language");
+        QTest::newRow("japanese") << Language::Japanese;
+        QTest::newRow("english") << Language::English;
+    }
+
+    void captionsClearTheirControls() {
+        QFETCH(Language, language);
+        QVERIFY(UseLanguage(language));
+        QVERIFY(OpenWindows(Shown::No));
+        config_->show();
+        for (QWidget* page : {config_->FontConfigTabSheet, config_->OutlineConfigTabSheet,
+                              config_->TxtConfigTabSheet, config_->NcConfigTabSheet}) {
+            config_->ConfigPageControl->setCurrentWidget(page);
+            QList<QWidget*> boxes{page};
+            for (QGroupBox* group : page->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly)) {
+                QVERIFY2(page->rect().contains(group->geometry()), qPrintable(group->title()));
+                boxes << group;
+            }
+            for (QWidget* box : boxes) {
+                const QList<QWidget*> parts = box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+                for (const QWidget* part : parts) {
+                    if (box != page)
+                        QVERIFY2(box->rect().contains(part->geometry()), qPrintable(part->objectName()));
+                    const auto* caption = qobject_cast<const QLabel*>(part);
+                    if (!caption) continue;
+                    QVERIFY2(caption->width() >= caption->sizeHint().width(),
+                             qPrintable(caption->text()));
+                    for (const QWidget* other : parts)
+                        if (other != part && !qobject_cast<const QLabel*>(other) &&
+                            !qobject_cast<const QGroupBox*>(other))
+                            QVERIFY2(!caption->geometry().intersects(other->geometry()),
+                                     qPrintable(caption->text() + QStringLiteral(" / ") +
+                                                other->objectName()));
+                }
+            }
+        }
+    }
+
     // Whatever the English translation or the settings table lacks would show in Japanese.
     void noJapaneseLeftInEnglish() {
         QVERIFY(UseLanguage(Language::English));

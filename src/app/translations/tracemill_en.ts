@@ -196,7 +196,7 @@ Open it with a substitute font?</translation>
     </message>
     <message>
         <source>背景色</source>
-        <translation>Background</translation>
+        <translation>Backdrop</translation>
     </message>
     <message>
         <source>作業領域の長さ</source>

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QGroupBox>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "app/render.h"
+#include "platform/hershey_font.h"
 #include "settings/colors.h"
 
 namespace tracemill {
@@ -38,6 +40,8 @@ constexpr std::array<const char*, 16> kTextColorNames{
 static_assert(kTextColorNames.size() <= kPickerColors.size());
 
 const char* const kCustomColorName = "カスタム";
+const char* const kStrokeFontCaption = "一筆書き(&H):";
+const char* const kNoStrokeFontName = "使わない";
 const char* const kLatinSample = "AaBbYyZz";
 const char* const kJapaneseSample = "漢字かなカナ";
 
@@ -127,7 +131,8 @@ QString FontColorDialog::SampleText(const QString& chooserSample) {
     return text;
 }
 
-FontColorDialog::FontColorDialog(QWidget* parent, const QFont& initial, const QColor& initialColor)
+FontColorDialog::FontColorDialog(QWidget* parent, const QFont& initial, const QColor& initialColor,
+                                 const QString& initialStrokeFile)
     : QDialog(parent) {
     setWindowTitle(QStringLiteral("フォント"));
     chooser_ = new EmbeddedChooser(initial, this);
@@ -151,6 +156,19 @@ FontColorDialog::FontColorDialog(QWidget* parent, const QFont& initial, const QC
     auto* colorLabel = new QLabel(QStringLiteral("色(&C):"), this);
     colorLabel->setBuddy(colors_);
 
+    // Single-stroke fonts are no fonts of the system's: they are offered beside its own.
+    strokeFonts_ = new QComboBox(this);
+    strokeFonts_->addItem(QString::fromUtf8(kNoStrokeFontName), QString());
+    for (const std::string& file : HersheyFontFiles()) {
+        const QString path = QString::fromStdString(file);
+        strokeFonts_->addItem(QFileInfo(path).completeBaseName(), path);
+    }
+    if (!initialStrokeFile.isEmpty() && strokeFonts_->findData(initialStrokeFile) < 0)
+        strokeFonts_->addItem(QFileInfo(initialStrokeFile).completeBaseName(), initialStrokeFile);
+    strokeFonts_->setCurrentIndex(std::max(0, strokeFonts_->findData(initialStrokeFile)));
+    auto* strokeLabel = new QLabel(QString::fromUtf8(kStrokeFontCaption), this);
+    strokeLabel->setBuddy(strokeFonts_);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -159,6 +177,9 @@ FontColorDialog::FontColorDialog(QWidget* parent, const QFont& initial, const QC
     auto* colorRow = new QHBoxLayout;
     colorRow->addWidget(colorLabel);
     colorRow->addWidget(colors_);
+    colorRow->addSpacing(16);
+    colorRow->addWidget(strokeLabel);
+    colorRow->addWidget(strokeFonts_);
     colorRow->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(chooser_);
@@ -272,7 +293,8 @@ void FontColorDialog::ColorChanged() {
 }
 
 FontChoice FontColorDialog::Choice() const {
-    return FontChoice{chooser_->currentFont(), colors_->currentData().value<QColor>()};
+    return FontChoice{chooser_->currentFont(), colors_->currentData().value<QColor>(),
+                      strokeFonts_->currentData().toString()};
 }
 
 }  // namespace tracemill

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Times the operations of a tool with its own width on the command line's whole process: a long
 # mixed string in IPAGothic at 64 px (curves within 0.01), tool diameter 1, the program written
-# to a file. Three jobs, runs interleaved so all meet the same load:
+# to a file. Five jobs, runs interleaved so all meet the same load:
 #   outline   the engraving program of the same text (what the operations add to)
 #   cut-out   3 passes (depth 3, step-down 1) and 4 tabs per profile
 #   pocket    step-over 40 %, one pass
+#   vcarve    a 60 degree V bit, at most 2 deep
+#   centreline  the same bit 0.2 deep
 # Prints minimum and median of processor time (user and system) and wall time, peak memory,
 # and the load average before and after.
 #
@@ -18,7 +20,7 @@ while [ $# -gt 0 ]; do
   case $1 in
     --runs) runs=$2; shift 2 ;;
     --text) text_file=$2; shift 2 ;;
-    -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
     -*) echo "unknown option: $1" >&2; exit 2 ;;
     *) exe=$1; shift ;;
   esac
@@ -31,8 +33,10 @@ declare -A job_args=(
   [outline]="--op outline"
   [cut-out]="--op cut-out --tool flat:1 --depth 3 --step-down 1 --tabs 4"
   [pocket]="--op pocket --tool flat:1 --depth 1 --step-down 1 --step-over 40"
+  [vcarve]="--op vcarve --tool vee:60 --depth 2"
+  [centreline]="--op centreline --tool vee:60 --depth 0.2"
 )
-jobs=(outline cut-out pocket)
+jobs=(outline cut-out pocket vcarve centreline)
 
 run_once() {  # job -> "wall_ms kb cpu_ms"
   local start end
@@ -57,7 +61,7 @@ for ((r = 0; r < runs; r++)); do
   for job in "${jobs[@]}"; do run_once "$job" >>"$work/$job"; done
 done
 for job in "${jobs[@]}"; do
-  printf '%-8s runs %d  processor %s   wall %s   peak %d MB\n' "$job" "$runs" \
+  printf '%-10s runs %d  processor %s   wall %s   peak %d MB\n' "$job" "$runs" \
     "$(min_median "$work/$job" 3)" "$(min_median "$work/$job" 1)" \
     "$(cut -d' ' -f2 "$work/$job" | sort -n | tail -1 | awk '{ print int($1 / 1024) }')"
 done

@@ -1,8 +1,9 @@
 // V-carving and centreline engraving of the 1,000-character mixed string at IPAGothic 64 px with
-// a 60° V bit: lay out the lettering and make the tool path, warm (the font opened and its
-// glyphs loaded once before). Each operation runs in a process of its own so that its peak
-// memory is its own. Prints minimum and median processor and wall time over the runs, the peak
-// resident memory and the load average before and after.
+// a 60° V bit, as the program makes them: lay out the lettering, trace it (curves within 0.01),
+// make the tool path and write the program (V-carve at most 2 deep, centreline 0.2), warm (the
+// font opened and its glyphs loaded once before); the files are not written. Each operation runs in a
+// process of its own so that its peak memory is its own. Prints minimum and median processor and wall
+// time over the runs, the peak resident memory and the load average before and after.
 //   build/bench/tracemill_vcarve_time [RUNS]
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -19,10 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "ops/vcarve.h"
+#include "ops/operation_program.h"
 #include "platform/font_files.h"
 #include "platform/large_buffer.h"
 #include "trace/glyph_layout.h"
+#include "trace/tracer.h"
 
 namespace tracemill {
 namespace {
@@ -66,17 +68,23 @@ int Run(const char* op, int runs) {
         return 1;
     }
     const bool vcarve = std::string(op) == "vcarve";
-    VCarveOptions carve;
-    carve.angle = 60;
-    carve.motion.safeZ = 5;
-    CentrelineOptions centre;
-    centre.depth = 0.2;
-    centre.motion.safeZ = 5;
-    std::size_t moves = 0;
+    OperationOptions operation;
+    operation.operation = vcarve ? Operation::VCarve : Operation::Centreline;
+    operation.tool.kind = ToolKind::Vee;
+    operation.tool.angle = 60;
+    operation.depth = vcarve ? 2.0 : 0.2;
+    operation.arcTolerance = 0.01;
+    TraceOptions trace;
+    trace.mode = CurveMode::Tolerance;
+    trace.tolerance = 0.01;
+    std::size_t lines = 0;
     auto once = [&] {
         const GlyphLayout layout = LayOutText(text, *source);
-        const Toolpath path = vcarve ? VCarveLayout(layout, carve) : CentrelineLayout(layout, centre);
-        moves = path.moves.size();
+        const TraceResult traced = TraceLayout(layout, trace);
+        OperationFigures figures;
+        const NcResult program = MakeOperationProgram(traced.text, NcOptions{}, operation, figures);
+        if (program.status != 0) std::fprintf(stderr, "%s\n", program.error.c_str());
+        lines = program.lineCount;
     };
     once();  // glyphs loaded, memory touched
     std::vector<double> cpu, wall;
@@ -89,9 +97,9 @@ int Run(const char* op, int runs) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf(
-        "%-10s runs %d  moves %zu  processor min %.3f s median %.3f s  wall min %.3f s median %.3f s  "
+        "%-10s runs %d  lines %zu  processor min %.3f s median %.3f s  wall min %.3f s median %.3f s  "
         "peak %.0f MB\n",
-        op, runs, moves, *std::min_element(cpu.begin(), cpu.end()), Median(cpu),
+        op, runs, lines, *std::min_element(cpu.begin(), cpu.end()), Median(cpu),
         *std::min_element(wall.begin(), wall.end()), Median(wall), usage.ru_maxrss / 1024.0);
     return 0;
 }

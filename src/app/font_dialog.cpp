@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QGroupBox>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "app/render.h"
+#include "platform/hershey_font.h"
 #include "settings/colors.h"
 
 namespace tracemill {
@@ -52,6 +54,8 @@ constexpr std::array<const char*, 16> kTextColorNames{
 static_assert(kTextColorNames.size() <= kPickerColors.size());
 
 const char* const kCustomColorName = QT_TRANSLATE_NOOP("tracemill::FontColorDialog", "カスタム");
+const char* const kStrokeFontCaption = QT_TRANSLATE_NOOP("tracemill::FontColorDialog", "一筆書き(&H):");
+const char* const kNoStrokeFontName = QT_TRANSLATE_NOOP("tracemill::FontColorDialog", "使わない");
 const char* const kLatinSample = "AaBbYyZz";
 const char* const kJapaneseSample = "漢字かなカナ";
 
@@ -141,7 +145,8 @@ QString FontColorDialog::SampleText(const QString& chooserSample) {
     return text;
 }
 
-FontColorDialog::FontColorDialog(QWidget* parent, const QFont& initial, const QColor& initialColor)
+FontColorDialog::FontColorDialog(QWidget* parent, const QFont& initial, const QColor& initialColor,
+                                 const QString& initialStrokeFile)
     : QDialog(parent) {
     setWindowTitle(tr("フォント"));
     chooser_ = new EmbeddedChooser(initial, this);
@@ -165,6 +170,19 @@ FontColorDialog::FontColorDialog(QWidget* parent, const QFont& initial, const QC
     auto* colorLabel = new QLabel(tr("色(&C):"), this);
     colorLabel->setBuddy(colors_);
 
+    // Single-stroke fonts are no fonts of the system's: they are offered beside its own.
+    strokeFonts_ = new QComboBox(this);
+    strokeFonts_->addItem(tr(kNoStrokeFontName), QString());
+    for (const std::string& file : HersheyFontFiles()) {
+        const QString path = QString::fromStdString(file);
+        strokeFonts_->addItem(QFileInfo(path).completeBaseName(), path);
+    }
+    if (!initialStrokeFile.isEmpty() && strokeFonts_->findData(initialStrokeFile) < 0)
+        strokeFonts_->addItem(QFileInfo(initialStrokeFile).completeBaseName(), initialStrokeFile);
+    strokeFonts_->setCurrentIndex(std::max(0, strokeFonts_->findData(initialStrokeFile)));
+    auto* strokeLabel = new QLabel(tr(kStrokeFontCaption), this);
+    strokeLabel->setBuddy(strokeFonts_);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -173,6 +191,9 @@ FontColorDialog::FontColorDialog(QWidget* parent, const QFont& initial, const QC
     auto* colorRow = new QHBoxLayout;
     colorRow->addWidget(colorLabel);
     colorRow->addWidget(colors_);
+    colorRow->addSpacing(16);
+    colorRow->addWidget(strokeLabel);
+    colorRow->addWidget(strokeFonts_);
     colorRow->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(chooser_);
@@ -289,7 +310,8 @@ void FontColorDialog::ColorChanged() {
 }
 
 FontChoice FontColorDialog::Choice() const {
-    return FontChoice{chooser_->currentFont(), colors_->currentData().value<QColor>()};
+    return FontChoice{chooser_->currentFont(), colors_->currentData().value<QColor>(),
+                      strokeFonts_->currentData().toString()};
 }
 
 }  // namespace tracemill

@@ -13,6 +13,7 @@
 #include "app/render.h"
 #include "platform/file_read.h"
 #include "platform/font_files.h"
+#include "platform/hershey_font.h"
 #include "platform/messages.h"
 #include "settings/job_file.h"
 #include "settings/profile_file.h"
@@ -132,6 +133,10 @@ bool JobMenu::Open(const QString& path) {
         font.setPixelSize(static_cast<int>(std::lround(*opened.job.pixelSize)));
     const QColor color = opened.job.color ? ToQColor(*opened.job.color) : window_.color();
     window_.setFont(font, color);
+    // A job names a single-stroke font by its file; the window draws no other font file.
+    window_.setStrokeFile(opened.job.fontFile && IsHersheyFontFile(*opened.job.fontFile)
+                              ? QString::fromStdString(*opened.job.fontFile)
+                              : QString());
     if (opened.job.text) window_.setText(QString::fromStdString(*opened.job.text));
     window_.config->ApplySettingChange(opened.settings);
     ShowName(path);
@@ -149,6 +154,8 @@ bool JobMenu::Save(const QString& path) {
         job.pixelSize = font.pixelSize();
     else
         job.points = font.pointSizeF();
+    if (const QString stroke = window_.strokeFile(); !stroke.isEmpty())
+        job.fontFile = stroke.toStdString();
     const QColor color = window_.color();
     job.color = static_cast<Color>(color.red() | (color.green() << 8) | (color.blue() << 16));
     ProfileFile file = ProfileFile::FromText(JobFileText(job, *window_.config));

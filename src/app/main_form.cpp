@@ -289,6 +289,8 @@ void TMainForm::SetConfigForm(TConfigForm* config) {
         fontImageFont_ = font;
         fontImageColor_ = color;
     };
+    window.strokeFile = [this] { return strokeFile_; };
+    window.setStrokeFile = [this](const QString& file) { strokeFile_ = file; };
     jobs_ = new JobMenu(FileMenu, FontSelectMenuItem, std::move(window));
     if (auto* lines = qobject_cast<QCheckBox*>(config_->ControlOf(SettingOf(&Settings::TxtLines))))
         connect(lines, &QCheckBox::toggled, this, [this] { FollowLinesSetting(); });
@@ -466,15 +468,17 @@ void TMainForm::EnsureImages() {
 
 void TMainForm::FontToolButtonClick() {
     // Always offered the window's own font, not the one chosen last time.
-    std::optional<FontChoice> choice = CurrentPrompts().ChooseFont(this, FontPaintBox->font());
+    std::optional<FontChoice> choice =
+        CurrentPrompts().ChooseFont(this, FontPaintBox->font(), strokeFile_);
     if (!choice) return;
-    UseFont(choice->font, choice->color);
+    UseFont(choice->font, choice->color, choice->strokeFile);
 }
 
-void TMainForm::UseFont(const QFont& font, const QColor& color) {
+void TMainForm::UseFont(const QFont& font, const QColor& color, const QString& strokeFile) {
     EnsureImages();
     fontImageFont_ = font;
     fontImageColor_ = color;
+    strokeFile_ = strokeFile;
 }
 
 void TMainForm::FontSelectMenuItemClick() { FontToolButtonClick(); }
@@ -521,8 +525,7 @@ int TMainForm::MakeFontImage(std::shared_ptr<const GlyphLayout>& layout) {
     // Drawn from the glyph positions the trace follows, so that the picture shows what is cut.
     // A font that cannot be opened leaves the image blank; the trace stage reports it.
     std::string error;
-    if (std::unique_ptr<GlyphSource> glyphs =
-            OpenGlyphSource(GlyphRequest(), /*requireExact=*/false, &error)) {
+    if (std::unique_ptr<GlyphSource> glyphs = OpenGlyphs(&error)) {
         layout = std::make_shared<const GlyphLayout>(
             LayOutText(StringEdit->text().toStdString(), *glyphs, LetteringLayout()));
         RenderFontImage(*fontImage_, *layout, fontImageColor_, background);
@@ -539,6 +542,12 @@ FontRequest TMainForm::GlyphRequest() const {
     // A height of the lettering rules over the font's size, as on the command line.
     if (ReadLetteringHeight(Config())) request.pixelSize = kHeightModePixelSize;
     return request;
+}
+
+std::unique_ptr<GlyphSource> TMainForm::OpenGlyphs(std::string* error) const {
+    std::optional<FaceRef> file;
+    if (!strokeFile_.isEmpty()) file = FaceRef{strokeFile_.toStdString(), 0};
+    return OpenFontSource(GlyphRequest(), file, /*requireExact=*/false, error);
 }
 
 LayoutOptions TMainForm::LetteringLayout() const {
@@ -588,7 +597,7 @@ int TMainForm::PrepareTrace(TraceJob& job) {
     // The outlines come from the face the font image is drawn with; a family the system lacks
     // is drawn with a substitute, and the substitute's outlines are traced.
     std::string error;
-    job.glyphs = OpenGlyphSource(GlyphRequest(), /*requireExact=*/false, &error);
+    job.glyphs = OpenGlyphs(&error);
     if (!job.glyphs) {
         clearedAndFilled();
         ShowSystemError(QString::fromStdString(error));

@@ -131,7 +131,7 @@ public:
     const QFont& LetteringFont() const { return fontImageFont_; }
     const QColor& LetteringColor() const { return fontImageColor_; }
     // As the font dialog's choice does, without the dialog.
-    void UseFont(const QFont& font, const QColor& color);
+    void UseFont(const QFont& font, const QColor& color, const QString& strokeFile = {});
 
     // A make-data run that lasts longer than this shows its progress box.
     int ProgressBoxDelayMs = 500;
@@ -164,6 +164,8 @@ private:
     // The font whose outlines the stages take: the chosen one, at the height's size when a
     // height of the lettering is set.
     FontRequest GlyphRequest() const;
+    // That font's glyphs, or the single-stroke font's when one is chosen; nullptr with *error.
+    std::unique_ptr<GlyphSource> OpenGlyphs(std::string* error) const;
     int PrepareTrace(TraceJob& job);
     int ApplyTrace(TraceJob& job);
     void PrepareNc(NcJob& job) const;
@@ -186,6 +188,7 @@ private:
     std::optional<QImage> outlineImage_;
     QFont fontImageFont_;    // the font on the font image's drawing surface
     QColor fontImageColor_;  // that font's colour
+    QString strokeFile_;     // a single-stroke font drawn and cut instead of it, or empty
     double maxX_ = 0.0;      // the program's largest coordinates
     double maxY_ = 0.0;
 

@@ -48,10 +48,11 @@ public:
                         parent);
         return box.exec() == QMessageBox::Ok;
     }
-    std::optional<FontChoice> ChooseFont(QWidget* parent, const QFont& initial) override {
+    std::optional<FontChoice> ChooseFont(QWidget* parent, const QFont& initial,
+                                         const QString& initialStrokeFile) override {
         const QColor initialColor = parent ? parent->palette().color(QPalette::WindowText)
                                            : QApplication::palette().color(QPalette::WindowText);
-        FontColorDialog dialog(parent, initial, initialColor);
+        FontColorDialog dialog(parent, initial, initialColor, initialStrokeFile);
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;
         return dialog.Choice();
     }

@@ -13,38 +13,26 @@ namespace tracemill {
 
 namespace {
 
-// A number as the program writes it: scaled to the unit's decimals, or (Native) the double
-// itself, written in the general form. Two numbers are the same word when they compare equal.
-struct WrittenNumber {
-    double native = 0.0;
-    int64_t scaled = 0;
-    bool operator==(const WrittenNumber&) const = default;
-};
-
+// A number as the program writes it: in units of its last decimal, the unit's (scaled from
+// the value's general digits) or (Native) thousandths, a computed path having no digits of its
+// own to keep: the engraving program's finest step. Two numbers are the same word when their
+// units are equal, so "-0." and "0." are one position.
 class NumberWriter {
 public:
     NumberWriter(const NcDialect& dialect, ProgramUnit unit)
         : native_(unit == ProgramUnit::Native),
-          form_(native_ ? NumberForm{} : NumberFormOf(dialect, unit, false)) {}
+          form_(native_
+                    ? NumberForm{.decimals = 3, .pointOnWhole = true, .multiplier = 1000, .divisor = 1}
+                    : NumberFormOf(dialect, unit, false)) {}
 
-    WrittenNumber Of(double value) const {
-        WrittenNumber n;
-        if (native_) {
-            // A computed path has no digits of its own to keep: thousandths, the engraving
-            // program's finest step, and "-0." and "0." are one position.
-            const double rounded = static_cast<double>(std::llround(value * 1000.0)) / 1000.0;
-            n.native = rounded == 0.0 ? 0.0 : rounded;
-        } else {
-            n.scaled = ScaledValue(value, form_);
-        }
-        return n;
+    int64_t Of(double value) const {
+        return native_ ? std::llround(value * 1000.0) : ScaledValue(value, form_);
     }
-    std::string Text(const WrittenNumber& n) const {
-        return native_ ? FormatNcCoordinate(n.native) : ScaledText(n.scaled, form_);
-    }
-    std::string Text(double value) const { return Text(Of(value)); }
+    // Room for kScaledTextSize bytes at out.
+    char* Write(char* out, int64_t n) const { return WriteScaled(out, n, form_); }
+    std::string Text(double value) const { return ScaledText(Of(value), form_); }
     // The smallest step the program shows.
-    double Resolution() const { return native_ ? 1e-3 : 1.0 / static_cast<double>(form_.multiplier); }
+    double Resolution() const { return 1.0 / static_cast<double>(form_.multiplier); }
 
 private:
     bool native_;
@@ -136,19 +124,28 @@ NcResult WriteToolpathProgram(const Toolpath& path, const NcDialect& dialect,
     out.StartNumbering(dialect);
     out.Lines(fixed);
 
-    const std::string separator = dialect.separator;
+    const std::string_view separator = dialect.separator;
+    // Both feeds' words, written once: the word is left out while the one in force is the same
+    // text.
+    const std::string feedWord = feedText(path.feed);
+    const std::string plungeWord = path.plungeFeed > 0 ? feedText(path.plungeFeed) : feedWord;
+    std::size_t longestMotion = 0;
+    for (const char* w : {dialect.rapid, dialect.feed, dialect.arcCw, dialect.arcCcw})
+        longestMotion = std::max(longestMotion, std::string_view(w).size());
+    // A line: the motion word, up to five numbers (X Y Z I J) and the feed, with separators.
+    const std::size_t room = longestMotion + 5 * (1 + kScaledTextSize + separator.size()) +
+                             std::max(feedWord.size(), plungeWord.size()) + 2 + separator.size() + 1;
     // What the controller holds: the tool waits above X0 Y0 at the safe height, with no
     // motion word or feed known to be in force.
-    WrittenNumber x = number.Of(0.0), y = number.Of(0.0), z = number.Of(path.safeZ);
+    int64_t x = number.Of(0.0), y = number.Of(0.0), z = number.Of(path.safeZ);
     bool xyKnown = false;
     const char* motion = nullptr;
-    std::string feedInForce;
+    const std::string* feedInForce = nullptr;
     double maxX = 0.0, maxY = 0.0;
     bool first = true;
-    std::string line;
     for (const PathMove& move : moves) {
         const bool arc = move.kind == PathMoveKind::ArcCw || move.kind == PathMoveKind::ArcCcw;
-        const WrittenNumber mx = number.Of(move.x), my = number.Of(move.y), mz = number.Of(move.z);
+        const int64_t mx = number.Of(move.x), my = number.Of(move.y), mz = number.Of(move.z);
         const bool writeX = arc || !xyKnown || mx != x;
         const bool writeY = arc || !xyKnown || my != y;
         const bool writeZ = mz != z;
@@ -163,31 +160,42 @@ NcResult WriteToolpathProgram(const Toolpath& path, const NcDialect& dialect,
                            : move.kind == PathMoveKind::ArcCw  ? dialect.arcCw
                            : move.kind == PathMoveKind::ArcCcw ? dialect.arcCcw
                                                                : dialect.feed;
-        line.clear();
+        char* const start = out.Begin(room);
+        char* p = start;
         const auto add = [&](std::string_view piece) {
-            if (!line.empty()) line += separator;
-            line += piece;
+            if (p != start) p = std::copy(separator.begin(), separator.end(), p);
+            p = std::copy(piece.begin(), piece.end(), p);
+        };
+        const auto addNumber = [&](char letter, int64_t n) {
+            if (p != start) p = std::copy(separator.begin(), separator.end(), p);
+            *p++ = letter;
+            p = number.Write(p, n);
         };
         if (word != motion) add(word);
         motion = word;
-        if (writeX) add("X" + number.Text(mx));
-        if (writeY) add("Y" + number.Text(my));
-        if (writeZ) add("Z" + number.Text(mz));
+        if (writeX) addNumber('X', mx);
+        if (writeY) addNumber('Y', my);
+        if (writeZ) addNumber('Z', mz);
         if (arc) {
-            add("I" + number.Text(move.i));
-            add("J" + number.Text(move.j));
+            addNumber('I', number.Of(move.i));
+            addNumber('J', number.Of(move.j));
         }
         if (move.kind != PathMoveKind::Rapid) {
-            const double feed =
-                move.kind == PathMoveKind::Plunge && path.plungeFeed > 0 ? path.plungeFeed : path.feed;
-            std::string f = feedText(feed);
-            if (f != feedInForce) add("F" + f);
-            feedInForce = std::move(f);
+            const std::string& f =
+                move.kind == PathMoveKind::Plunge && path.plungeFeed > 0 ? plungeWord : feedWord;
+            if (!feedInForce || f != *feedInForce) {
+                if (p != start) p = std::copy(separator.begin(), separator.end(), p);
+                *p++ = 'F';
+                p = std::copy(f.begin(), f.end(), p);
+            }
+            feedInForce = &f;
         }
-        if (dialect.longestLine > 0 && line.size() > static_cast<std::size_t>(dialect.longestLine))
-            return Failure(
-                Message(Msg::ProgramLineTooLong, Message(dialect.label), dialect.longestLine, line));
-        out.Line(line);
+        const std::size_t length = static_cast<std::size_t>(p - start);
+        if (dialect.longestLine > 0 && length > static_cast<std::size_t>(dialect.longestLine))
+            return Failure(Message(Msg::ProgramLineTooLong, Message(dialect.label), dialect.longestLine,
+                                   std::string(start, length)));
+        *p++ = '\n';
+        out.Commit(p);
         x = mx, y = my, z = mz;
         xyKnown = true;
     }

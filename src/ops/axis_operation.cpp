@@ -132,13 +132,13 @@ OperationResult MakeAxisOperation(const std::vector<Contour>& contours,
         v.maxDepth = options.depth;
         v.tolerance = tolerance;
         v.motion = motion;
-        for (const FilledArea& area : areas) AppendVCarve(area, v, path);
+        AppendVCarves(areas, v, path);
     } else {
         CentrelineOptions c;
         c.depth = options.depth;
         c.tolerance = tolerance;
         c.motion = motion;
-        for (const FilledArea& area : areas) AppendCentreline(area, c, path);
+        AppendCentrelines(areas, c, path);
     }
     result.passes = 1;
     result.profiles = areas.size() + strokes.size();

@@ -5,9 +5,12 @@
 #include <iterator>
 #include <limits>
 #include <numeric>
+#include <string>
+#include <unordered_map>
 
 #include <clipper.hpp>
 
+#include "ops/shape_key.h"
 #include "platform/messages.h"
 #include "platform/numtext.h"
 
@@ -135,7 +138,7 @@ std::vector<std::vector<std::size_t>> Neighbourhoods(const std::vector<Box>& box
 
 }  // namespace
 
-std::vector<ClipperLib::Paths> UnitedLetters(const std::vector<Contour>& contours, double reach) {
+std::vector<LetterGroup> GroupLetters(const std::vector<Contour>& contours, double reach) {
     Paths paths;
     paths.reserve(contours.size());
     std::vector<Box> boxes;
@@ -149,34 +152,82 @@ std::vector<ClipperLib::Paths> UnitedLetters(const std::vector<Contour>& contour
     }
     // A unit more than the offset, for its rounding.
     const cInt grown = ToInt(reach) + 1;
-    std::vector<Paths> groups;
+    std::vector<LetterGroup> groups;
+    // A group's shape: its contours, in order, from the corner of its box.
+    std::unordered_map<std::string, std::size_t> shapes;
+    std::string key;
     for (const std::vector<std::size_t>& members : Neighbourhoods(boxes, grown)) {
+        IntPoint corner{std::numeric_limits<cInt>::max(), std::numeric_limits<cInt>::max()};
+        for (const std::size_t i : members) {
+            corner.X = std::min(corner.X, boxes[i].minX);
+            corner.Y = std::min(corner.Y, boxes[i].minY);
+        }
+        key.clear();
+        for (const std::size_t i : members) AppendShapeKey(key, paths[i], corner);
+        LetterGroup group;
+        if (const auto seen = shapes.find(key); seen != shapes.end()) {
+            const LetterGroup& first = groups[seen->second];
+            group.shape = seen->second;
+            group.shift = {corner.X - first.shift.X, corner.Y - first.shift.Y};
+            group.area = first.area;
+            for (Path& p : group.area)
+                for (IntPoint& q : p) q.X += group.shift.X, q.Y += group.shift.Y;
+            groups.push_back(std::move(group));
+            continue;
+        }
         ClipperLib::Clipper clipper;
         for (const std::size_t i : members) clipper.AddPath(paths[i], ClipperLib::ptSubject, true);
-        Paths united;
-        clipper.Execute(ClipperLib::ctUnion, united, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-        if (!united.empty()) groups.push_back(std::move(united));
+        clipper.Execute(ClipperLib::ctUnion, group.area, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+        if (group.area.empty()) continue;
+        group.shape = groups.size();
+        // A first group's shift holds its corner until the groups are all found, for its twins.
+        group.shift = corner;
+        shapes.emplace(key, group.shape);
+        groups.push_back(std::move(group));
     }
+    for (std::size_t i = 0; i < groups.size(); ++i)
+        if (groups[i].shape == i) groups[i].shift = {0, 0};
     return groups;
+}
+
+std::vector<ClipperLib::Paths> UnitedLetters(const std::vector<Contour>& contours, double reach) {
+    std::vector<Paths> areas;
+    for (LetterGroup& group : GroupLetters(contours, reach)) areas.push_back(std::move(group.area));
+    return areas;
 }
 
 namespace {
 
-// What a function of one group gives for every group, one after another.
-template <typename F>
-Paths EachGroup(const std::vector<Paths>& groups, F&& f) {
+Paths Joined(const std::vector<Paths>& groups) {
     Paths all;
-    for (const Paths& group : groups) {
-        Paths part = f(group);
-        all.insert(all.end(), std::make_move_iterator(part.begin()),
-                   std::make_move_iterator(part.end()));
-    }
+    for (const Paths& group : groups) all.insert(all.end(), group.begin(), group.end());
     return all;
 }
 
-Paths Joined(const std::vector<Paths>& groups) {
-    return EachGroup(groups, [](const Paths& group) { return group; });
+Paths Moved(Paths paths, IntPoint by) {
+    for (Path& p : paths)
+        for (IntPoint& q : p) q.X += by.X, q.Y += by.Y;
+    return paths;
 }
+
+// f(i) for every group i, worked once for each shape and moved for the groups that repeat it.
+template <typename T, typename F, typename Move>
+std::vector<T> PerShape(const std::vector<LetterGroup>& groups, F&& f, Move&& move) {
+    std::vector<T> out;
+    out.reserve(groups.size());
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const LetterGroup& g = groups[i];
+        out.push_back(g.shape == i ? f(i) : move(out[g.shape], g.shift));
+    }
+    return out;
+}
+
+std::vector<Paths> OffsetEach(const std::vector<LetterGroup>& groups, double delta, double tol) {
+    return PerShape<Paths>(
+        groups, [&](std::size_t i) { return Offset(groups[i].area, delta, tol); }, Moved);
+}
+
+double Unmoved(double value, IntPoint) { return value; }
 
 Path Rectangle(cInt x0, cInt y0, cInt x1, cInt y1) {
     return Path{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
@@ -489,33 +540,40 @@ Path Simplified(const Path& path, double tolerance) {
     return kept.size() >= 3 ? kept : path;
 }
 
-// The rings that clear an area the tool's centre may run anywhere in: its boundary, then
-// inward by the step-over until nothing is left; innermost first, so every ring after the
-// first cuts beside material already gone. Each group's rings are its own (the groups never
-// meet), gathered level by level.
+// The rings that clear an area the tool's centre may run anywhere in, level by level: its
+// boundary, then inward by the step-over until nothing is left.
 //
 // A ring is the one before it shrunk by the step-over, not the boundary shrunk by k of them:
 // a deep offset of a finely traced outline sends a spike from every vertex across many
 // others. The inner rings are simplified within half the tolerance first, or each would have
 // twice the vertices of the one before (a round join makes two of every vertex of an arc).
 // Only the boundary, the pocket's wall, is kept as the offset made it.
-Paths PocketRings(const std::vector<Paths>& centreAreas, double step, double arcTolerance) {
+std::vector<Paths> RingLevels(const Paths& centreArea, double step, double arcTolerance) {
     std::vector<Paths> levels;
-    const auto add = [&](std::size_t k, const Paths& ring) {
-        if (levels.size() <= k) levels.resize(k + 1);
-        levels[k].insert(levels[k].end(), ring.begin(), ring.end());
-    };
+    if (centreArea.empty()) return levels;
+    levels.push_back(centreArea);
     const double simplify = arcTolerance * kScale / 2;
-    for (const Paths& centreArea : centreAreas) {
-        add(0, centreArea);
-        Paths ring = centreArea;
+    Paths ring = centreArea;
+    for (Path& p : ring) p = Simplified(p, simplify);
+    for (;;) {
+        ring = Offset(ring, -step, arcTolerance);
+        if (ring.empty()) break;
         for (Path& p : ring) p = Simplified(p, simplify);
-        for (std::size_t k = 1;; ++k) {
-            ring = Offset(ring, -step, arcTolerance);
-            if (ring.empty()) break;
-            for (Path& p : ring) p = Simplified(p, simplify);
-            add(k, ring);
-        }
+        levels.push_back(ring);
+    }
+    return levels;
+}
+
+// The rings of every area, innermost level first, so every ring after the first cuts beside
+// material already gone. Each group's rings are its own (the groups never meet), gathered
+// level by level.
+Paths PocketRings(std::vector<std::vector<Paths>>&& ringLevels) {
+    std::vector<Paths> levels;
+    for (std::vector<Paths>& area : ringLevels) {
+        if (levels.size() < area.size()) levels.resize(area.size());
+        for (std::size_t k = 0; k < area.size(); ++k)
+            levels[k].insert(levels[k].end(), std::make_move_iterator(area[k].begin()),
+                             std::make_move_iterator(area[k].end()));
     }
     Paths rings;
     for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
@@ -593,9 +651,8 @@ OperationResult MakeOperation(const std::vector<Contour>& contours, const Operat
     const double tol = std::max(options.arcTolerance, 0.001);
     // The farthest any offset reaches out of the letters.
     const double reach = r + std::max(options.finish, 0.0);
-    const std::vector<Paths> groups = UnitedLetters(contours, reach);
+    const std::vector<LetterGroup> groups = GroupLetters(contours, reach);
     if (groups.empty()) return refuse(Message(Msg::NothingToCut));
-    const auto each = [&](auto&& f) { return EachGroup(groups, f); };
 
     std::vector<double> depths = PassDepths(options.depth, options.stepDown);
     result.passes = depths.size() + (options.finish > 0 ? 1 : 0);
@@ -609,27 +666,26 @@ OperationResult MakeOperation(const std::vector<Contour>& contours, const Operat
     case Operation::CutOut:
     case Operation::CutIn: {
         const double side = options.operation == Operation::CutOut ? 1.0 : -1.0;
-        std::vector<Paths> finishedGroups;
-        finishedGroups.reserve(groups.size());
-        for (const Paths& letters : groups) finishedGroups.push_back(Offset(letters, side * r, tol));
+        const std::vector<Paths> finishedGroups = OffsetEach(groups, side * r, tol);
         Paths finished = Joined(finishedGroups);
         if (finished.empty()) return refuse(Message(Msg::ToolTooLarge, Number(options.tool.diameter)));
         if (options.operation == Operation::CutOut) {
             std::size_t before = 0;
-            for (const Paths& letters : groups) before += Holes(letters);
+            for (const LetterGroup& group : groups) before += Holes(group.area);
             const std::size_t after = Holes(finished);
             const std::size_t lost = before > after ? before - after : 0;
             if (lost > 0) result.notes.push_back(Message(Msg::NoteCountersUncut, lost));
         } else {
-            double left = 0.0;
-            for (std::size_t i = 0; i < groups.size(); ++i)
-                left += AreaLeft(groups[i], finishedGroups[i], r, tol);
-            if (left > 0) result.notes.push_back(Message(Msg::NoteNarrowLeft, Number(left)));
+            const std::vector<double> left = PerShape<double>(
+                groups,
+                [&](std::size_t i) { return AreaLeft(groups[i].area, finishedGroups[i], r, tol); },
+                Unmoved);
+            const double total = std::accumulate(left.begin(), left.end(), 0.0);
+            if (total > 0) result.notes.push_back(Message(Msg::NoteNarrowLeft, Number(total)));
         }
         const bool tabs = options.operation == Operation::CutOut;
         if (options.finish > 0) {
-            Paths rough = each(
-                [&](const Paths& letters) { return Offset(letters, side * (r + options.finish), tol); });
+            Paths rough = Joined(OffsetEach(groups, side * (r + options.finish), tol));
             OrderPaths(rough, true);
             CutLoops(out, rough, depths, options, PassOrder::PathByPath, tabs, result.tabs);
         }
@@ -644,50 +700,71 @@ OperationResult MakeOperation(const std::vector<Contour>& contours, const Operat
     }
     case Operation::Pocket:
     case Operation::Clear: {
-        // The area the tool's centre may run in, a group at a time where the groups stay apart
-        // (the pocket: each group's letters shrunk), or all at once (clear around: the space
-        // between the letters is one area).
-        std::vector<Paths> centreAreas;
-        double left = 0.0;
+        // The area the tool's centre may run in (its wall), a group at a time where the groups
+        // stay apart (the pocket: each group's letters shrunk), or all at once (clear around:
+        // the space between the letters is one area); and the rings that clear it.
+        struct Pocket {
+            Paths wall;
+            double left = 0.0;
+            std::vector<Paths> levels;
+        };
+        const double step = options.tool.diameter * options.stepOverPercent / 100.0;
+        const auto levelsOf = [&](const Paths& wall) {
+            return RingLevels(options.finish > 0 ? Offset(wall, -options.finish, tol) : wall, step, tol);
+        };
+        std::vector<Pocket> pockets;
         if (options.operation == Operation::Pocket) {
-            for (const Paths& letters : groups) {
-                Paths area = Offset(letters, -r, tol);
-                left += AreaLeft(letters, area, r, tol);
-                if (!area.empty()) centreAreas.push_back(std::move(area));
-            }
+            pockets = PerShape<Pocket>(
+                groups,
+                [&](std::size_t i) {
+                    Pocket pocket;
+                    pocket.wall = Offset(groups[i].area, -r, tol);
+                    pocket.left = AreaLeft(groups[i].area, pocket.wall, r, tol);
+                    pocket.levels = levelsOf(pocket.wall);
+                    return pocket;
+                },
+                [](const Pocket& pocket, IntPoint by) {
+                    Pocket moved{Moved(pocket.wall, by), pocket.left, {}};
+                    for (const Paths& level : pocket.levels) moved.levels.push_back(Moved(level, by));
+                    return moved;
+                });
         } else {
-            const Paths letters = Joined(groups);
+            std::vector<Paths> letters;
+            for (const LetterGroup& group : groups) letters.push_back(group.area);
             const cInt margin = ToInt(options.clearMargin);
             Path area;
             if (margin > 0) {
-                const Box box = BoxOf(letters);
+                const Box box = BoxOf(Joined(letters));
                 area = Rectangle(box.minX - margin, box.minY - margin, box.maxX + margin,
                                  box.maxY + margin);
             } else {
                 area = Rectangle(0, 0, ToInt(options.workX), ToInt(options.workY));
             }
-            Paths around = Combine(Offset(Paths{area}, -r, tol),
-                                   each([&](const Paths& g) { return Offset(g, r, tol); }),
-                                   ClipperLib::ctDifference);
-            if (!around.empty()) centreAreas.push_back(std::move(around));
+            Pocket around;
+            around.wall = Combine(Offset(Paths{area}, -r, tol), Joined(OffsetEach(groups, r, tol)),
+                                  ClipperLib::ctDifference);
+            around.levels = levelsOf(around.wall);
+            pockets.push_back(std::move(around));
         }
-        if (centreAreas.empty())
-            return refuse(Message(Msg::ToolTooLarge, Number(options.tool.diameter)));
+        double left = 0.0;
+        std::vector<Paths> walls;
+        std::vector<std::vector<Paths>> levels;
+        for (Pocket& pocket : pockets) {
+            left += pocket.left;
+            if (pocket.wall.empty()) continue;
+            walls.push_back(std::move(pocket.wall));
+            levels.push_back(std::move(pocket.levels));
+        }
+        if (walls.empty()) return refuse(Message(Msg::ToolTooLarge, Number(options.tool.diameter)));
         if (left > 0) result.notes.push_back(Message(Msg::NoteNarrowLeft, Number(left)));
-        const double step = options.tool.diameter * options.stepOverPercent / 100.0;
-        std::vector<Paths> roughAreas;
-        if (options.finish > 0) {
-            for (const Paths& area : centreAreas)
-                roughAreas.push_back(Offset(area, -options.finish, tol));
-        }
-        const Paths rings = PocketRings(options.finish > 0 ? roughAreas : centreAreas, step, tol);
+        const Paths rings = PocketRings(std::move(levels));
         result.profiles = rings.size();
         CutLoops(out, rings, depths, options, PassOrder::LevelByLevel, false, result.tabs);
         if (options.finish > 0) {
-            Paths walls = Joined(centreAreas);
-            OrderPaths(walls, false);
-            result.profiles += walls.size();
-            CutLoops(out, walls, {-options.depth}, options, PassOrder::PathByPath, false, result.tabs);
+            Paths wall = Joined(walls);
+            OrderPaths(wall, false);
+            result.profiles += wall.size();
+            CutLoops(out, wall, {-options.depth}, options, PassOrder::PathByPath, false, result.tabs);
         }
         break;
     }

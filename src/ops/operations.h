@@ -86,6 +86,17 @@ struct OperationResult {
 // a long line of letters at once costs the square of its length, group by group the sum.
 std::vector<ClipperLib::Paths> UnitedLetters(const std::vector<Contour>& contours, double reach);
 
+// A group of UnitedLetters, and the first group of the same shape: a text repeats its letters,
+// and a group whose contours are an earlier group's moved by whole units is worked once and
+// moved, not worked again.
+struct LetterGroup {
+    ClipperLib::Paths area;
+    std::size_t shape = 0;             // that first group's index: this one's own if it is first
+    ClipperLib::IntPoint shift{0, 0};  // this group's place less that group's
+};
+
+std::vector<LetterGroup> GroupLetters(const std::vector<Contour>& contours, double reach);
+
 // Empty when the options can be worked with; otherwise the message refusing them.
 std::string CheckOperationOptions(const OperationOptions& options);
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "ops/shape_key.h"
 #include "platform/hershey_font.h"
 
 namespace tracemill {
@@ -362,7 +363,45 @@ Toolpath AxisLayout(const GlyphLayout& layout, const Options& options, double st
     return path;
 }
 
+// Each distinct shape among the areas planned once, in place, and run at every area's place:
+// an area that is an earlier one moved by whole units runs that one's plan moved.
+template <class Plan, class Make, class Run>
+void EachAreaPlanned(const std::vector<FilledArea>& areas, const Make& make, const Run& run) {
+    struct Planned {
+        Plan plan;
+        ClipperLib::IntPoint corner;
+    };
+    std::vector<Planned> plans;
+    std::unordered_map<std::string, std::size_t> shapes;
+    std::string key;
+    for (const FilledArea& area : areas) {
+        const ClipperLib::IntPoint corner = CornerOf(area);
+        key.clear();
+        for (const ClipperLib::Path& p : area) AppendShapeKey(key, p, corner);
+        const auto [it, fresh] = shapes.try_emplace(key, plans.size());
+        if (fresh) plans.push_back({make(area), corner});
+        const Planned& planned = plans[it->second];
+        run(planned.plan, static_cast<double>(corner.X - planned.corner.X) / kAreaUnitsPerPixel,
+            static_cast<double>(corner.Y - planned.corner.Y) / kAreaUnitsPerPixel);
+    }
+}
+
 }  // namespace
+
+void AppendVCarves(const std::vector<FilledArea>& areas, const VCarveOptions& options, Toolpath& path) {
+    EachAreaPlanned<VCarvePlan>(
+        areas, [&](const FilledArea& a) { return PlanVCarve(a, options); },
+        [&](const VCarvePlan& plan, double dx, double dy) { RunVCarve(plan, options, path, dx, dy); });
+}
+
+void AppendCentrelines(const std::vector<FilledArea>& areas, const CentrelineOptions& options,
+                       Toolpath& path) {
+    EachAreaPlanned<MedialAxis>(
+        areas, [&](const FilledArea& a) { return PlanCentreline(a, options); },
+        [&](const MedialAxis& axis, double dx, double dy) {
+            RunCentreline(axis, options, path, dx, dy);
+        });
+}
 
 void AppendVCarve(const FilledArea& area, const VCarveOptions& options, Toolpath& path) {
     RunVCarve(PlanVCarve(area, options), options, path, 0, 0);

@@ -49,6 +49,12 @@ void AppendVCarve(const FilledArea& area, const VCarveOptions& options, Toolpath
 // The pruned axis of one letter at one depth, appended to path.
 void AppendCentreline(const FilledArea& area, const CentrelineOptions& options, Toolpath& path);
 
+// The same for every letter's area, each distinct shape planned once and run at each place
+// where it stands (a text repeats its letters).
+void AppendVCarves(const std::vector<FilledArea>& areas, const VCarveOptions& options, Toolpath& path);
+void AppendCentrelines(const std::vector<FilledArea>& areas, const CentrelineOptions& options,
+                       Toolpath& path);
+
 // A single-stroke font's strokes engraved along their length at one depth, each from the end
 // nearer the tool, without lifting where one starts where the last ended.
 void AppendStrokes(const std::vector<std::vector<StrokePoint>>& strokes, double depth, Toolpath& path);

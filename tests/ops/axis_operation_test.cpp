@@ -28,22 +28,26 @@ Contour Ring(const Box& b, bool clockwise = false) {
     return c;
 }
 
-// Two letters as a coordinate text gives them: a cross drawn as two overlapping bars (united by
-// the nonzero rule), and a frame one unit wide, its hole drawn the other way round.
+// Three letters as a coordinate text gives them: a cross drawn as two overlapping bars (united
+// by the nonzero rule), and a frame one unit wide, its hole drawn the other way round, written
+// again up and to the right (a letter that comes again is planned once and moved).
 const Box kBarAcross{0, 3, 10, 7}, kBarUp{3, 0, 7, 10}, kFrameOut{20, 0, 24, 4},
-    kFrameHole{21, 1, 23, 3};
+    kFrameHole{21, 1, 23, 3}, kFrameOutAgain{28.5, 5.25, 32.5, 9.25},
+    kFrameHoleAgain{29.5, 6.25, 31.5, 8.25};
 
 std::vector<Contour> Letters() {
-    return {Ring(kBarAcross), Ring(kBarUp), Ring(kFrameOut), Ring(kFrameHole, true)};
+    return {Ring(kBarAcross),       Ring(kBarUp),         Ring(kFrameOut),
+            Ring(kFrameHole, true), Ring(kFrameOutAgain), Ring(kFrameHoleAgain, true)};
 }
 
 bool InLetters(double x, double y) {
     return kBarAcross.Holds(x, y) || kBarUp.Holds(x, y) ||
-           (kFrameOut.Holds(x, y) && !kFrameHole.Holds(x, y));
+           (kFrameOut.Holds(x, y) && !kFrameHole.Holds(x, y)) ||
+           (kFrameOutAgain.Holds(x, y) && !kFrameHoleAgain.Holds(x, y));
 }
 
 CarveComparison Carve(const Toolpath& path, double angle, double tip, std::string* fault) {
-    Grid grid(-1, -1, 25, 11, 0.02);
+    Grid grid(-1, -1, 34, 11, 0.02);
     testing::SweepVBit(path, angle, tip, grid, fault);
     std::vector<uint8_t> cover(grid.cells.size());
     for (int j = 0; j < grid.height; ++j)
@@ -81,7 +85,7 @@ TEST(AxisOperation, VCarveCarvesTheUnitedLettersAndNothingElse) {
         SCOPED_TRACE(row.name);
         const OperationResult made = MakeAxisOperation(Letters(), VCarve(row.angle, row.tip, row.depth));
         ASSERT_EQ(made.status, 0) << made.error;
-        EXPECT_EQ(made.profiles, 2u);
+        EXPECT_EQ(made.profiles, 3u);
         // Sideways rapids are checked against the travel height, above the surface.
         Toolpath swept = made.path;
         swept.safeZ = 1;

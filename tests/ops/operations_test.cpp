@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "ops/sweep_sim.h"
 #include "nc/job_figures.h"
 #include "platform/glyph_outline.h"
 #include "trace/glyph_layout.h"
+#include "trace/lettering_text.h"
 #include "trace/tracer.h"
 
 namespace tracemill {
@@ -129,6 +131,9 @@ const Case kCases[] = {
     {"LatinCounters", kLatinFont, 32, "aB8@e", 1.0, false, false},
     {"KanjiOverlapping", kKanjiFont, 32, "丣丯", 1.0, true, false},
     {"StrokeThinnerThanTool", kLatinFont, 32, "l\u25CF", 3.2, false, true},
+    // Letters that come again are worked once and moved to each place.
+    {"RepeatedLetters", kLatinFont, 32, "eoe8o e", 1.0, false, false},
+    {"RepeatedKanji", kKanjiFont, 32, "丣丯丣", 1.0, true, false},
 };
 
 class OperationSweepTest : public testing::TestWithParam<Case> {};
@@ -141,6 +146,17 @@ TEST_P(OperationSweepTest, FixtureIsWhatTheCaseSays) {
     const auto nonzero = sweep_sim::Fill(grid, l.outline);
     const auto evenOdd = sweep_sim::Fill(grid, l.outline, true);
     EXPECT_EQ(nonzero != evenOdd, c.overlapping);
+    // Letters the text repeats are found to be the same shape moved.
+    std::set<char32_t> seen;
+    std::size_t repeats = 0;
+    const std::string_view text = c.text;
+    char32_t code = 0;
+    for (std::size_t pos = 0; pos < text.size() && DecodeUtf8(text, pos, code);)
+        repeats += code != ' ' && !seen.insert(code).second;
+    std::size_t moved = 0;
+    const std::vector<LetterGroup> groups = GroupLetters(l.contours, c.diameter / 2);
+    for (std::size_t i = 0; i < groups.size(); ++i) moved += groups[i].shape != i;
+    EXPECT_EQ(moved, repeats);
 }
 
 TEST_P(OperationSweepTest, CutOutKeepsTheLetterAndRunsAtTheRadius) {

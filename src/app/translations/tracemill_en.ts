@@ -79,6 +79,14 @@
         <source>色(&amp;C):</source>
         <translation>&amp;Colour:</translation>
     </message>
+    <message>
+        <source>一筆書き(&amp;H):</source>
+        <translation>Single-stroke fo&amp;nt:</translation>
+    </message>
+    <message>
+        <source>使わない</source>
+        <translation>None</translation>
+    </message>
 </context>
 <context>
     <name>tracemill::JobMenu</name>

@@ -436,6 +436,7 @@ void TMainForm::OutputToolButtonClick() {
     } catch (...) {
         ncUnreadable = std::current_exception();
     }
+    if (!ncUnreadable) trace.operation = nc.operation;
 
     running_ = true;
     struct Done {
@@ -610,6 +611,10 @@ int TMainForm::ApplyTrace(TraceJob& job) {
     // What was traced before a failure stays, as it would line by line.
     TxtMemo->SetContent(std::move(job.page));
     outlineImage_ = std::move(job.outline);
+    if (fontImage_ && !job.centrelines.empty()) {
+        DrawPenSteps(*fontImage_, job.centrelines, ToQColor(kCentrelineColor), 1);
+        FontPaintBox->update();
+    }
     toleranceReached_ = job.options.mode == CurveMode::Tolerance
                             ? std::optional<double>(job.result.maxDeviation)
                             : std::nullopt;

@@ -5,6 +5,7 @@
 
 #include "app/background_run.h"
 #include "app/render.h"
+#include "ops/axis_operation.h"
 
 namespace tracemill {
 
@@ -15,6 +16,11 @@ void TraceJob::Run() {
     FillImage(outline, background);
     DrawPenSteps(outline, result.pen, lineColor, lineWidth);
     result.pen = {};
+    if (result.status == 0) {
+        const auto lines = CentrelinesToShow(result.text, operation);
+        DrawPenSteps(outline, PenStepsOf(lines, imageSize.height()), ToQColor(kCentrelineColor), 1);
+        centrelines = PenStepsOf(lines, layout->imageTop);
+    }
     page = MemoText(std::move(result.text), result.lineCount);
 }
 

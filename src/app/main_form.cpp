@@ -12,11 +12,13 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QValidator>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -54,6 +56,13 @@
 
 namespace tracemill {
 namespace {
+
+// The path page's reading of the program: how often a reading under way is looked at, how long
+// after the last edit of the program it starts, and how long showing the page waits for it
+// before it says that it is reading.
+constexpr int kPathReadingPollMs = 20;
+constexpr int kPathEditPauseMs = 400;
+constexpr int kPathReadingWaitMs = 40;
 
 const char* const kStartText =
     QT_TRANSLATE_NOOP("tracemill::TMainForm", "手順: ﾌｫﾝﾄ選択 -> 加工文字列指定 -> ﾃﾞｰﾀ作成");
@@ -263,7 +272,17 @@ void TMainForm::BuildPages() {
     NcTabSheet->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     MainPageControl->addTab(NcTabSheet, QStringLiteral("nc"));
 
-    connect(NcMemo, &MemoEdit::textChanged, this, [this] { pathStale_ = true; });
+    readingPoll_ = new QTimer(this);
+    readingPoll_->setInterval(kPathReadingPollMs);
+    connect(readingPoll_, &QTimer::timeout, this, [this] { Guarded([this] { PollPathReading(); }); });
+    editedPause_ = new QTimer(this);
+    editedPause_->setSingleShot(true);
+    editedPause_->setInterval(kPathEditPauseMs);
+    connect(editedPause_, &QTimer::timeout, this, [this] { Guarded([this] { StartPathReading(); }); });
+    connect(NcMemo, &MemoEdit::textChanged, this, [this] {
+        ++ncGeneration_;
+        editedPause_->start();
+    });
     PathView = new ToolPathView;
     PathView->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     PathTabSheet = PageWithOnly(PathView);
@@ -649,6 +668,7 @@ int TMainForm::ApplyNc(NcJob& job) {
     // What the tool cannot reach is worth a word before the program goes to the machine.
     for (const std::string& note : job.figures.notes)
         CurrentPrompts().Message(this, QString::fromStdString(note));
+    StartPathReading();
     return 0;
 }
 
@@ -729,30 +749,77 @@ std::pair<int32_t, int32_t> TMainForm::WorkArea() const {
     }
 }
 
+void TMainForm::StartPathReading() {
+    editedPause_->stop();
+    const std::pair<int32_t, int32_t> area = WorkArea();
+    const std::optional<int32_t> rapidRate = ReadRapidRate(Config());
+    if (reading_ && reading_->generation == ncGeneration_ && reading_->area == area &&
+        reading_->rapidRate == rapidRate)
+        return;
+    PathReading reading{ncGeneration_, area, rapidRate, {}};
+    // A copy: the page may be edited while it is read.
+    reading.report = std::async(std::launch::async, [text = MemoLines(NcMemo).Text(), area, rapidRate] {
+        return ReportJob(text, rapidRate.value_or(kDefaultRapidRate), area.first, area.second);
+    });
+    // One being read for an earlier text finishes on its own; nothing waits for it.
+    if (reading_) staleReadings_.push_back(std::move(reading_->report));
+    reading_ = std::move(reading);
+    readingPoll_->start();
+}
+
+void TMainForm::PollPathReading() {
+    std::erase_if(staleReadings_, [](const std::future<JobReport>& r) {
+        return r.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    if (!reading_ || reading_->report.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    readingPoll_->stop();
+    // A page that waits for it shows it at once; otherwise it is kept for the next show.
+    if (MainPageControl->currentWidget() == PathTabSheet) MainPageControlChange();
+}
+
+void TMainForm::ShowPathReport(JobReport report, const PathReading& reading) {
+    const auto [workX, workY] = reading.area;
+    if (toolRadius_ > 0 && report.error.empty()) {
+        // The tool reaches its radius beyond the centre's path.
+        report.excess = CheckSweptWorkArea(report.figures, toolRadius_, workX, workY);
+        report.warning = WorkAreaWarning(report.excess);
+    }
+    QStringList notes;
+    if (!report.boxText.empty()) notes << QString::fromStdString(report.boxText);
+    if (!operationFigures_.empty()) notes << QString::fromStdString(operationFigures_);
+    if (!report.error.empty()) notes << QString::fromStdString(report.error);
+    if (!report.warning.empty()) notes << QString::fromStdString(report.warning);
+    PathView->SetPath(report.path, workX, workY, notes);
+    // Without a rapid rate there is no time to tell; the status bar says what is wrong.
+    pathStatus_ = reading.rapidRate ? report.StatusLine() : Message(Msg::RapidRateNotPositive);
+    shownGeneration_ = reading.generation;
+    shownArea_ = reading.area;
+    shownRapidRate_ = reading.rapidRate;
+}
+
 const std::string& TMainForm::PathStatus() {
     // Read back from the nc page, so a hand edit of the program shows; a program already read
     // over the same work area is not read again.
     const std::pair<int32_t, int32_t> area = WorkArea();
     const std::optional<int32_t> rapidRate = ReadRapidRate(Config());
-    if (pathStale_ || area != shownArea_ || rapidRate != shownRapidRate_) {
-        JobReport report = ReportJob(MemoLines(NcMemo).Text(), rapidRate.value_or(kDefaultRapidRate),
-                                     area.first, area.second);
-        if (toolRadius_ > 0 && report.error.empty()) {
-            // The tool reaches its radius beyond the centre's path.
-            report.excess = CheckSweptWorkArea(report.figures, toolRadius_, area.first, area.second);
-            report.warning = WorkAreaWarning(report.excess);
+    if (shownGeneration_ != ncGeneration_ || area != shownArea_ || rapidRate != shownRapidRate_) {
+        StartPathReading();
+        // A small program is read in a moment: waiting that long spares a passing word.
+        if (reading_->report.wait_for(std::chrono::milliseconds(kPathReadingWaitMs)) ==
+            std::future_status::ready) {
+            readingPoll_->stop();
+            PathReading done = std::move(*reading_);
+            reading_.reset();
+            ShowPathReport(done.report.get(), done);
+            PathView->unsetCursor();
+        } else {
+            // Not the last program's path under the word that this one is being read.
+            PathView->SetPath(ToolPath{}, area.first, area.second, {});
+            shownGeneration_ = ~uint64_t{0};
+            pathStatus_ = Message(Msg::ReadingProgram);
+            PathView->setCursor(Qt::BusyCursor);
         }
-        QStringList notes;
-        if (!report.boxText.empty()) notes << QString::fromStdString(report.boxText);
-        if (!operationFigures_.empty()) notes << QString::fromStdString(operationFigures_);
-        if (!report.error.empty()) notes << QString::fromStdString(report.error);
-        if (!report.warning.empty()) notes << QString::fromStdString(report.warning);
-        PathView->SetPath(report.path, area.first, area.second, notes);
-        // Without a rapid rate there is no time to tell; the status bar says what is wrong.
-        pathStatus_ = rapidRate ? report.StatusLine() : Message(Msg::RapidRateNotPositive);
-        pathStale_ = false;
-        shownArea_ = area;
-        shownRapidRate_ = rapidRate;
     }
     PathView->SetSweptWidth(2 * toolRadius_);
     return pathStatus_;

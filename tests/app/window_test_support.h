@@ -138,6 +138,9 @@ protected:
         const int index = form_->MainPageControl->indexOf(page);
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
         QCOMPARE(form_->MainPageControl->currentWidget(), page);
+        // The path page may take a moment to read a program beside the window.
+        if (page == form_->PathTabSheet)
+            QTRY_VERIFY_WITH_TIMEOUT(form_->StatusText() != ShownMessage(Msg::ReadingProgram), 20000);
     }
 
     std::unique_ptr<RecordingPrompts> prompts_;

@@ -11,7 +11,7 @@ cd "$(dirname "$0")"
 
 mode=${1:-run}
 packages=(build-essential cmake ninja-build pkg-config ccache clang-14 libclang-rt-14-dev clang-format-14
-          qt6-base-dev qt6-translations-l10n libgl-dev
+          qt6-base-dev qt6-translations-l10n qt6-l10n-tools libgl-dev
           libfreetype-dev libfontconfig-dev fontconfig libharfbuzz-dev libdxflib-dev
           libgtest-dev libgmock-dev libbenchmark-dev libboost-dev libpolyclipping-dev hershey-fonts-data desktop-file-utils appstream xvfb xauth
           fonts-ipafont-gothic fonts-dejavu-core fonts-dejavu-extra fonts-cantarell fonts-wqy-microhei)

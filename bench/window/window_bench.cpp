@@ -30,6 +30,7 @@
 #include "app/main_form.h"
 #include "app/memo_edit.h"
 #include "app/memo_lines.h"
+#include "app/prompts.h"
 #include "app/startup.h"
 #include "app/config_form.h"
 #include "platform/large_buffer.h"
@@ -101,6 +102,22 @@ void PageFigures(TMainForm& form, QWidget* page, MemoEdit* memo, const char* nam
         "  %-4s page, %9zu lines: switch to it %6.1f ms, Page Down %5.1f ms, Ctrl+End %5.1f ms, "
         "typing %5.1f ms (undone %5.1f ms)\n",
         name, MemoLines(memo).Count(), show, pageDown, end, type, undo);
+}
+
+// The path page: from the click to the page painted, and on to its figures shown (the program
+// read beside the window), as the user meets it right after a run or an edit.
+void PathPageFigures(TMainForm& form, const char* when) {
+    ShowPage(form, form.NcTabSheet);
+    QElapsedTimer timer;
+    timer.start();
+    ShowPage(form, form.PathTabSheet);
+    const double painted = Ms(timer);
+    while (form.StatusText() == ShownMessage(Msg::ReadingProgram)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        form.repaint();
+    }
+    std::printf("  path page %-22s: click to painted %6.1f ms, to its figures %6.1f ms\n", when, painted,
+                Ms(timer));
 }
 
 Figures BatchRun(const Args& args, const QString& text, int divisions, const QTemporaryDir& dir) {
@@ -211,6 +228,18 @@ int main(int argc, char** argv) {
                     batch.min, batch.median, window.median / batch.median);
         }
     }
+    std::printf("Path page of the last run:\n");
+    ShowPage(form, form.FontTabSheet);
+    QTest::mouseClick(form.OutputToolButton, Qt::LeftButton);
+    PathPageFigures(form, "just after the run");
+    ShowPage(form, form.NcTabSheet);
+    form.NcMemo->setFocus();
+    // An edit near the end, so that the whole program is read again.
+    QTest::keyClick(form.NcMemo, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(form.NcMemo, Qt::Key_Up);
+    QTest::keyClick(form.NcMemo, Qt::Key_Space);
+    PathPageFigures(form, "just after an edit");
+    QTest::keyClick(form.NcMemo, Qt::Key_Z, Qt::ControlModifier);
     std::printf("Text pages of the last run:\n");
     PageFigures(form, form.TxtTabSheet, form.TxtMemo, "txt");
     PageFigures(form, form.NcTabSheet, form.NcMemo, "nc");

@@ -26,7 +26,7 @@ QLabel* NewLabel(QWidget* parent, const QString& text, int x, int y, bool wrap) 
 }  // namespace
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
+    setWindowTitle(tr("ﾊﾞｰｼﾞｮﾝ情報"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setModal(false);
@@ -48,10 +48,9 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     Copyright = NewLabel(Panel1, QStringLiteral("Copyright (C) Tracemill developers"), 8, 80, false);
     // Only what holds: where the manual is, where a fault goes, and that no licence is given yet
     // (the tree has no licence file; the line changes with the first one).
-    Contact = NewLabel(Panel1, QStringLiteral("不具合の報告: README.md の｢不具合の報告｣"), 8, 104, true);
-    WebPage = NewLabel(Panel1, QStringLiteral("説明書: ﾌﾟﾛｸﾞﾗﾑのｿｰｽに同梱の README.md"), 8, 128, true);
-    Thanks =
-        NewLabel(Panel1, QStringLiteral("ﾗｲｾﾝｽ: 未定 (LICENSE ﾌｧｲﾙはまだありません)"), 8, 152, true);
+    Contact = NewLabel(Panel1, tr("不具合の報告: README.md の｢不具合の報告｣"), 8, 104, true);
+    WebPage = NewLabel(Panel1, tr("説明書: ﾌﾟﾛｸﾞﾗﾑのｿｰｽに同梱の README.md"), 8, 128, true);
+    Thanks = NewLabel(Panel1, tr("ﾗｲｾﾝｽ: 未定 (LICENSE ﾌｧｲﾙはまだありません)"), 8, 152, true);
 
     OKButton = new QPushButton(QStringLiteral("OK"), this);
     OKButton->setGeometry(111, 196, 75, 25);

@@ -25,6 +25,7 @@
 #include "app/color_combo_box.h"
 #include "app/exception_box.h"
 #include "app/main_form.h"
+#include "app/page_tabs.h"
 #include "app/prompts.h"
 #include "app/setting_controls.h"
 #include "app/startup.h"
@@ -102,6 +103,20 @@ void ClearGroupCaption(QGroupBox* group, const QList<QWidget*>& contents) {
     for (QWidget* widget : contents) widget->move(widget->pos() + QPoint(0, shift));
 }
 
+// Controls stand in a column right of their captions. A caption longer than the layout allows
+// for (a translation's) moves the column right and widens the group by as much.
+void FitCaptionColumn(QGroupBox* group, const QList<QLabel*>& captions, const QList<QWidget*>& column) {
+    constexpr int kGap = 6;
+    int right = 0;
+    for (const QLabel* caption : captions) right = std::max(right, caption->x() + caption->width());
+    int left = std::numeric_limits<int>::max();
+    for (const QWidget* control : column) left = std::min(left, control->x());
+    const int shift = right + kGap - left;
+    if (shift <= 0) return;
+    for (QWidget* control : column) control->move(control->pos() + QPoint(shift, 0));
+    group->resize(group->width() + shift, group->height());
+}
+
 // The check boxes and radio buttons: this font may need a few pixels more than the layout
 // allows, and the text must not be cut.
 template <class Button>
@@ -167,7 +182,7 @@ TConfigForm::TConfigForm(TMainForm* mainForm, std::filesystem::path iniPath, QWi
 
 void TConfigForm::BuildControls() {
     setObjectName(QStringLiteral("ConfigForm"));
-    setWindowTitle(QStringLiteral("ｵﾌﾟｼｮﾝ"));
+    setWindowTitle(tr("ｵﾌﾟｼｮﾝ"));
     setModal(false);
     setFont(WindowFont());
     // Outer 399 x 234 leaves this client area. The controls are placed, not laid out: a smaller
@@ -180,7 +195,8 @@ void TConfigForm::BuildControls() {
     ConfigUpperPanel->setGeometry(0, 0, width(), 169);
     auto* panelLayout = new QVBoxLayout(ConfigUpperPanel);
     panelLayout->setContentsMargins(0, 0, 0, 0);
-    ConfigPageControl = new QTabWidget(ConfigUpperPanel);
+    // Tabs that draw closer together rather than scroll, so that every page stays in sight.
+    ConfigPageControl = NewPageControl(ConfigUpperPanel);
     ConfigPageControl->setObjectName(QStringLiteral("ConfigPageControl"));
     panelLayout->addWidget(ConfigPageControl);
 
@@ -197,87 +213,85 @@ void TConfigForm::BuildControls() {
     NcConfigTabSheet = makePage(SettingPage::Nc, "NcConfigTabSheet", "nc");
 
     // Page "font". The colour picker is built first: it comes first in the focus order.
-    FontWorkGroupBox = MakeGroup(FontConfigTabSheet, "FontWorkGroupBox", QStringLiteral("ﾜｰｸ領域"),
-                                 QRect(8, 8, 169, 57));
-    FontBmpGroupBox =
-        MakeGroup(FontConfigTabSheet, "FontBmpGroupBox", QStringLiteral("ﾌｫﾝﾄ画像"),
-                  QRect(184, 8, 185, 57), QStringLiteral("文字色はﾌｫﾝﾄﾀﾞｲｱﾛｸﾞ側より指定してください"));
-    MakeLabel(FontBmpGroupBox, "FontBmpBColorLabel", QStringLiteral("背景色"), 16, 29);
+    FontWorkGroupBox =
+        MakeGroup(FontConfigTabSheet, "FontWorkGroupBox", tr("ﾜｰｸ領域"), QRect(8, 8, 169, 57));
+    FontBmpGroupBox = MakeGroup(FontConfigTabSheet, "FontBmpGroupBox", tr("ﾌｫﾝﾄ画像"),
+                                QRect(184, 8, 185, 57), tr("文字色はﾌｫﾝﾄﾀﾞｲｱﾛｸﾞ側より指定してください"));
+    QLabel* fontBgLabel = MakeLabel(FontBmpGroupBox, "FontBmpBColorLabel", tr("背景色"), 16, 29);
     FontBmpBgJvColorComboBox = Place(
         &Settings::FontBmpBgColor, MakeColorPicker(FontBmpGroupBox, "FontBmpBgJvColorComboBox", 64, 24));
-    MakeLabel(FontWorkGroupBox, "FontWorkXLabel", QStringLiteral("X"), 16, 32,
-              QStringLiteral("作業領域の長さ"));
+    FitCaptionColumn(FontBmpGroupBox, {fontBgLabel}, {FontBmpBgJvColorComboBox});
+    MakeLabel(FontWorkGroupBox, "FontWorkXLabel", QStringLiteral("X"), 16, 32, tr("作業領域の長さ"));
     FontWorkXJvEdit = Place(&Settings::FontWorkX, MakeNumericEdit(FontWorkGroupBox, "FontWorkXJvEdit",
                                                                   32, 24, kWideEditWidth));
-    MakeLabel(FontWorkGroupBox, "FontWorkYLabel", QStringLiteral("Y"), 88, 32,
-              QStringLiteral("作業領域の幅"));
+    MakeLabel(FontWorkGroupBox, "FontWorkYLabel", QStringLiteral("Y"), 88, 32, tr("作業領域の幅"));
     FontWorkYJvEdit = Place(&Settings::FontWorkY, MakeNumericEdit(FontWorkGroupBox, "FontWorkYJvEdit",
                                                                   104, 24, kWideEditWidth));
 
     // Page "outline".
-    OutlineBmpGroupBox = MakeGroup(OutlineConfigTabSheet, "OutlineBmpGroupBox",
-                                   QStringLiteral("ｱｳﾄﾗｲﾝ画像"), QRect(8, 8, 177, 121));
-    MakeLabel(OutlineBmpGroupBox, "OutlineBmpLineLabel", QStringLiteral("線色"), 16, 32);
+    OutlineBmpGroupBox =
+        MakeGroup(OutlineConfigTabSheet, "OutlineBmpGroupBox", tr("ｱｳﾄﾗｲﾝ画像"), QRect(8, 8, 177, 121));
+    QLabel* lineLabel = MakeLabel(OutlineBmpGroupBox, "OutlineBmpLineLabel", tr("線色"), 16, 32);
     OutlineBmpLineJvColorComboBox =
         Place(&Settings::OutlineBmpLineColor,
               MakeColorPicker(OutlineBmpGroupBox, "OutlineBmpLineJvColorComboBox", 64, 24));
-    MakeLabel(OutlineBmpGroupBox, "OutlineBmpBgColorLabel", QStringLiteral("背景色"), 16, 61);
+    QLabel* outlineBgLabel =
+        MakeLabel(OutlineBmpGroupBox, "OutlineBmpBgColorLabel", tr("背景色"), 16, 61);
     OutlineBmpBgJvColorComboBox =
         Place(&Settings::OutlineBmpBgColor,
               MakeColorPicker(OutlineBmpGroupBox, "OutlineBmpBgJvColorComboBox", 64, 56));
-    MakeLabel(OutlineBmpGroupBox, "OutlineBmpLineWidthLabel", QStringLiteral("線幅"), 16, 96);
+    QLabel* widthLabel = MakeLabel(OutlineBmpGroupBox, "OutlineBmpLineWidthLabel", tr("線幅"), 16, 96);
     OutlineBmpLineWidthJvEdit =
         Place(&Settings::OutlineBmpLineWidth,
               MakeNumericEdit(OutlineBmpGroupBox, "OutlineBmpLineWidthJvEdit", 64, 88, kWideEditWidth));
+    FitCaptionColumn(
+        OutlineBmpGroupBox, {lineLabel, outlineBgLabel, widthLabel},
+        {OutlineBmpLineJvColorComboBox, OutlineBmpBgJvColorComboBox, OutlineBmpLineWidthJvEdit});
 
     // Page "txt". The radio buttons sit on the page, above the frame drawn around them; being
     // the page's only radio buttons they form one group.
-    CurveRadioGroup = MakeGroup(TxtConfigTabSheet, "CurveRadioGroup", QStringLiteral("曲線補間"),
-                                QRect(8, 8, 177, 89));
-    TxtCurveNoneRadioButton =
-        MakeRadio(TxtConfigTabSheet, "TxtCurveNoneRadioButton", QStringLiteral("なし (2点線)"),
-                  QRect(24, 24, 113, 17), QStringLiteral("曲線を始点と終点の直線で表現"));
+    CurveRadioGroup =
+        MakeGroup(TxtConfigTabSheet, "CurveRadioGroup", tr("曲線補間"), QRect(8, 8, 177, 89));
+    TxtCurveNoneRadioButton = MakeRadio(TxtConfigTabSheet, "TxtCurveNoneRadioButton", tr("なし (2点線)"),
+                                        QRect(24, 24, 113, 17), tr("曲線を始点と終点の直線で表現"));
     TxtCurve3PointRadioButton =
-        MakeRadio(TxtConfigTabSheet, "TxtCurve3PointRadioButton", QStringLiteral("あり (3点線)"),
-                  QRect(24, 40, 113, 17), QStringLiteral("曲線を始点と中間点と終点の直線で表現"));
+        MakeRadio(TxtConfigTabSheet, "TxtCurve3PointRadioButton", tr("あり (3点線)"),
+                  QRect(24, 40, 113, 17), tr("曲線を始点と中間点と終点の直線で表現"));
     TxtCurveSplineRadioButton =
-        MakeRadio(TxtConfigTabSheet, "TxtCurveSplineRadioButton", QStringLiteral("あり (多点線)"),
-                  QRect(24, 56, 113, 17), QStringLiteral("曲線を指定された分割数の直線で表現"));
+        MakeRadio(TxtConfigTabSheet, "TxtCurveSplineRadioButton", tr("あり (多点線)"),
+                  QRect(24, 56, 113, 17), tr("曲線を指定された分割数の直線で表現"));
     // The tolerance sits beside its button: it is the one value that mode reads.
-    TxtCurveToleranceRadioButton = MakeRadio(
-        TxtConfigTabSheet, "TxtCurveToleranceRadioButton", QStringLiteral("許容誤差"),
-        QRect(24, 72, 73, 17), QStringLiteral("曲線からのずれが許容誤差以内となる最少の分割数で表現"));
+    TxtCurveToleranceRadioButton =
+        MakeRadio(TxtConfigTabSheet, "TxtCurveToleranceRadioButton", tr("許容誤差"),
+                  QRect(24, 72, 73, 17), tr("曲線からのずれが許容誤差以内となる最少の分割数で表現"));
     Place(&Settings::TxtCurveKind, {TxtCurveNoneRadioButton, TxtCurve3PointRadioButton,
                                     TxtCurveSplineRadioButton, TxtCurveToleranceRadioButton});
     TxtCurveToleranceJvEdit =
         Place(&Settings::TxtCurveTolerance,
               MakeNumericEdit(TxtConfigTabSheet, "TxtCurveToleranceJvEdit", 120, 70, kWideEditWidth));
-    TxtCurveToleranceJvEdit->setToolTip(QStringLiteral("曲線と直線のずれの上限 (座標の単位)"));
-    MakeLabel(TxtConfigTabSheet, "TxtSplineDivNumLabel", QStringLiteral("多点線(ｽﾌﾟﾗｲﾝ)の分割数"), 8,
-              112, QStringLiteral("数が大きいほど滑らかな曲線となります"));
+    TxtCurveToleranceJvEdit->setToolTip(tr("曲線と直線のずれの上限 (座標の単位)"));
+    MakeLabel(TxtConfigTabSheet, "TxtSplineDivNumLabel", tr("多点線(ｽﾌﾟﾗｲﾝ)の分割数"), 8, 112,
+              tr("数が大きいほど滑らかな曲線となります"));
     TxtSplineDivNumJvEdit = Place(&Settings::TxtSplineDivNum,
                                   MakeNumericEdit(TxtConfigTabSheet, "TxtSplineDivNumJvEdit", 144, 104));
-    TxtVerticalCheckBox =
-        Place(&Settings::TxtVertical,
-              MakeCheckBox(TxtConfigTabSheet, "TxtVerticalCheckBox", QStringLiteral("縦書き"),
-                           QRect(200, 16, 81, 17), QStringLiteral("文字を上から下へ縦に並べる")));
+    TxtVerticalCheckBox = Place(&Settings::TxtVertical,
+                                MakeCheckBox(TxtConfigTabSheet, "TxtVerticalCheckBox", tr("縦書き"),
+                                             QRect(200, 16, 81, 17), tr("文字を上から下へ縦に並べる")));
 
     // Page "nc".
-    NcPosGroupBox =
-        MakeGroup(NcConfigTabSheet, "NcPosGroupBox", QStringLiteral("出力座標"), QRect(8, 8, 217, 129));
-    MakeLabel(NcPosGroupBox, "NcOutputPosKindLabel", QStringLiteral("出力範囲"), 16, 24);
-    NcOutputAllRadioButton = MakeRadio(NcPosGroupBox, "NcOutputAllRadioButton", QStringLiteral("全て"),
-                                       QRect(80, 22, 65, 17), QStringLiteral("XY座標を全て出力"));
-    NcOutputDiffRadioButton =
-        MakeRadio(NcPosGroupBox, "NcOutputDiffRadioButton", QStringLiteral("差分のみ"),
-                  QRect(136, 22, 65, 17), QStringLiteral("XY座標を差分のみ出力"));
+    NcPosGroupBox = MakeGroup(NcConfigTabSheet, "NcPosGroupBox", tr("出力座標"), QRect(8, 8, 217, 129));
+    MakeLabel(NcPosGroupBox, "NcOutputPosKindLabel", tr("出力範囲"), 16, 24);
+    NcOutputAllRadioButton = MakeRadio(NcPosGroupBox, "NcOutputAllRadioButton", tr("全て"),
+                                       QRect(80, 22, 65, 17), tr("XY座標を全て出力"));
+    NcOutputDiffRadioButton = MakeRadio(NcPosGroupBox, "NcOutputDiffRadioButton", tr("差分のみ"),
+                                        QRect(136, 22, 65, 17), tr("XY座標を差分のみ出力"));
     Place(&Settings::NcOutputPosKind, {NcOutputAllRadioButton, NcOutputDiffRadioButton});
-    NcCenterWorkCheckBox = Place(
-        &Settings::NcCenterWork,
-        MakeCheckBox(NcPosGroupBox, "NcCenterWorkCheckBox", QStringLiteral("ﾜｰｸ領域のｾﾝﾀｰで加工する"),
-                     QRect(16, 48, 169, 17), QStringLiteral("座標がﾜｰｸ領域のｾﾝﾀｰとなるように出力")));
-    MakeLabel(NcPosGroupBox, "NcOriginLabel", QStringLiteral("ﾜｰｸ原点へのNC原点からの調整距離"), 16, 72,
-              QStringLiteral("実作業時の調整距離"));
+    NcCenterWorkCheckBox =
+        Place(&Settings::NcCenterWork,
+              MakeCheckBox(NcPosGroupBox, "NcCenterWorkCheckBox", tr("ﾜｰｸ領域のｾﾝﾀｰで加工する"),
+                           QRect(16, 48, 169, 17), tr("座標がﾜｰｸ領域のｾﾝﾀｰとなるように出力")));
+    MakeLabel(NcPosGroupBox, "NcOriginLabel", tr("ﾜｰｸ原点へのNC原点からの調整距離"), 16, 72,
+              tr("実作業時の調整距離"));
     MakeLabel(NcPosGroupBox, "NcOriginToXLabel", QStringLiteral("X"), 80, 96);
     NcOriginToXJvEdit =
         Place(&Settings::NcOriginToX, MakeNumericEdit(NcPosGroupBox, "NcOriginToXJvEdit", 96, 88));
@@ -286,36 +300,32 @@ void TConfigForm::BuildControls() {
         Place(&Settings::NcOriginToY, MakeNumericEdit(NcPosGroupBox, "NcOriginToYJvEdit", 160, 88));
 
     // Five rows in the height the layout gives four: a pitch of 22 rather than 24.
-    NcProgGroupBox = MakeGroup(NcConfigTabSheet, "NcProgGroupBox", QStringLiteral("NCﾌﾟﾛｸﾞﾗﾑ"),
-                               QRect(232, 8, 137, 129));
-    MakeLabel(NcProgGroupBox, "NcProgNoLabel", QStringLiteral("ﾌﾟﾛｸﾞﾗﾑ番号"), 16, 24,
-              QStringLiteral("O(ｵｰ)+4桁の数字"));
+    NcProgGroupBox =
+        MakeGroup(NcConfigTabSheet, "NcProgGroupBox", tr("NCﾌﾟﾛｸﾞﾗﾑ"), QRect(232, 8, 137, 129));
+    MakeLabel(NcProgGroupBox, "NcProgNoLabel", tr("ﾌﾟﾛｸﾞﾗﾑ番号"), 16, 24, tr("O(ｵｰ)+4桁の数字"));
     NcProgNoEdit = Place(&Settings::NcProgNo, MakeEdit(NcProgGroupBox, "NcProgNoEdit",
                                                        QRect(88, 16, kWideEditWidth, 20), false));
-    MakeLabel(NcProgGroupBox, "NcZMoveDistanceLabel", QStringLiteral("Z軸移動距離"), 16, 46,
-              QStringLiteral("初期Z軸下降距離"));
+    MakeLabel(NcProgGroupBox, "NcZMoveDistanceLabel", tr("Z軸移動距離"), 16, 46, tr("初期Z軸下降距離"));
     NcZMoveDistanceJvEdit =
         Place(&Settings::NcZMoveDistance,
               MakeNumericEdit(NcProgGroupBox, "NcZMoveDistanceJvEdit", 88, 38, kWideEditWidth));
-    MakeLabel(NcProgGroupBox, "NcMoveSpeedLabel", QStringLiteral("加工送り速度"), 16, 68,
-              QStringLiteral("送りｵｰﾊﾞｰﾗｲﾄﾞ値"));
+    MakeLabel(NcProgGroupBox, "NcMoveSpeedLabel", tr("加工送り速度"), 16, 68, tr("送りｵｰﾊﾞｰﾗｲﾄﾞ値"));
     NcMoveSpeedJvEdit =
         Place(&Settings::NcMoveSpeed,
               MakeNumericEdit(NcProgGroupBox, "NcMoveSpeedJvEdit", 88, 60, kWideEditWidth));
-    MakeLabel(NcProgGroupBox, "NcRoundSpeedLabel", QStringLiteral("主軸回転数"), 16, 90,
-              QStringLiteral("主軸ｵｰﾊﾞｰﾗｲﾄﾞ値"));
+    MakeLabel(NcProgGroupBox, "NcRoundSpeedLabel", tr("主軸回転数"), 16, 90, tr("主軸ｵｰﾊﾞｰﾗｲﾄﾞ値"));
     NcRoundSpeedJvEdit =
         Place(&Settings::NcRoundSpeed,
               MakeNumericEdit(NcProgGroupBox, "NcRoundSpeedJvEdit", 88, 82, kWideEditWidth));
-    MakeLabel(NcProgGroupBox, "NcRapidSpeedLabel", QStringLiteral("早送り速度"), 16, 112,
-              QStringLiteral("推定加工時間の計算に使う早送りの速さ (毎分)"));
+    MakeLabel(NcProgGroupBox, "NcRapidSpeedLabel", tr("早送り速度"), 16, 112,
+              tr("推定加工時間の計算に使う早送りの速さ (毎分)"));
     NcRapidSpeedJvEdit =
         Place(&Settings::NcRapidSpeed,
               MakeNumericEdit(NcProgGroupBox, "NcRapidSpeedJvEdit", 88, 104, kWideEditWidth));
 
-    DefaultConfigButton = MakeButton(this, "DefaultConfigButton", QStringLiteral("ﾃﾞﾌｫﾙﾄ(&D)"), 152);
-    OkConfigButton = MakeButton(this, "OkConfigButton", QStringLiteral("OK(&O)"), 232);
-    CancelConfigButton = MakeButton(this, "CancelConfigButton", QStringLiteral("ｷｬﾝｾﾙ(&C)"), 312);
+    DefaultConfigButton = MakeButton(this, "DefaultConfigButton", tr("ﾃﾞﾌｫﾙﾄ(&D)"), 152);
+    OkConfigButton = MakeButton(this, "OkConfigButton", tr("OK(&O)"), 232);
+    CancelConfigButton = MakeButton(this, "CancelConfigButton", tr("ｷｬﾝｾﾙ(&C)"), 312);
 
     for (QGroupBox* group :
          {FontWorkGroupBox, FontBmpGroupBox, OutlineBmpGroupBox, NcPosGroupBox, NcProgGroupBox})
@@ -393,8 +403,9 @@ std::vector<QWidget*> TConfigForm::LayOutAddedRows() {
         if (def.kind == SettingKind::Boolean) {
             form->addRow(control);
         } else {
-            auto* label = new QLabel(QString::fromUtf8(def.label.caption ? def.label.caption : def.key),
-                                     form->parentWidget());
+            const char* caption = LabelIn(def.label.caption, CurrentLanguage());
+            auto* label =
+                new QLabel(QString::fromUtf8(caption ? caption : def.key), form->parentWidget());
             label->setToolTip(control->toolTip());
             form->addRow(label, control);
         }
@@ -532,8 +543,7 @@ void TConfigForm::FatalError() {
 void TConfigForm::CancelConfigButtonClick() { hide(); }
 
 void TConfigForm::DefaultConfigButtonClick() {
-    if (!CurrentPrompts().Confirm(this, QStringLiteral("確認"), ShownMessage(Msg::ConfirmDefaults)))
-        return;
+    if (!CurrentPrompts().Confirm(this, tr("確認"), ShownMessage(Msg::ConfirmDefaults))) return;
     SetPageDefaults(ConfigPageControl->currentWidget());
 }
 

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QGroupBox>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "app/render.h"
+#include "platform/hershey_font.h"
 #include "settings/colors.h"
 
 namespace tracemill {
@@ -32,12 +34,28 @@ namespace {
 // The sixteen classic text colours are the first sixteen of the pickers' list; here they go by
 // the names a Japanese desktop gives them.
 constexpr std::array<const char*, 16> kTextColorNames{
-    "黒",   "栗色", "緑",     "オリーブ", "紺", "紫",   "青緑", "灰色",
-    "銀色", "赤",   "ライム", "黄",       "青", "赤紫", "水色", "白",
+    QT_TRANSLATE_NOOP("tracemill::FontColorDialog", "黒"),
+    QT_TRANSLATE_NOOP("tracemill::FontColorDialog", "栗色"),
+    QT_TRANSLATE_NOOP("tracemill::FontColorDialog", "緑"),
+    QT_TRANSLATE_NOOP("tracemill::FontColorDialog", "オリーブ"),
+    QT_TRANSLATE_NOOP("tracemill::FontColorDialog", "紺"),
+    QT_TRANSLATE_NOOP("tracemill::FontColorDialog", "紫"),
+    QT_TRANSLATE_NOOP("tracemill::FontColorDialog", "青緑"),
+    QT_TRANSLATE_NOOP("tracemill::FontColorDialog", "灰色"),
+    QT_TRANSLATE_NOOP("tracemill::FontColorDialog", "銀色"),
+    QT_TRANSLATE_NOOP("tracemill::FontColorDialog", "赤"),
+    QT_TRANSLATE_NOOP("tracemill::FontColorDialog", "ライム"),
+    QT_TRANSLATE_NOOP("tracemill::FontColorDialog", "黄"),
+    QT_TRANSLATE_NOOP("tracemill::FontColorDialog", "青"),
+    QT_TRANSLATE_NOOP("tracemill::FontColorDialog", "赤紫"),
+    QT_TRANSLATE_NOOP("tracemill::FontColorDialog", "水色"),
+    QT_TRANSLATE_NOOP("tracemill::FontColorDialog", "白"),
 };
 static_assert(kTextColorNames.size() <= kPickerColors.size());
 
-const char* const kCustomColorName = "カスタム";
+const char* const kCustomColorName = QT_TRANSLATE_NOOP("tracemill::FontColorDialog", "カスタム");
+const char* const kStrokeFontCaption = QT_TRANSLATE_NOOP("tracemill::FontColorDialog", "一筆書き(&H):");
+const char* const kNoStrokeFontName = QT_TRANSLATE_NOOP("tracemill::FontColorDialog", "使わない");
 const char* const kLatinSample = "AaBbYyZz";
 const char* const kJapaneseSample = "漢字かなカナ";
 
@@ -127,9 +145,10 @@ QString FontColorDialog::SampleText(const QString& chooserSample) {
     return text;
 }
 
-FontColorDialog::FontColorDialog(QWidget* parent, const QFont& initial, const QColor& initialColor)
+FontColorDialog::FontColorDialog(QWidget* parent, const QFont& initial, const QColor& initialColor,
+                                 const QString& initialStrokeFile)
     : QDialog(parent) {
-    setWindowTitle(QStringLiteral("フォント"));
+    setWindowTitle(tr("フォント"));
     chooser_ = new EmbeddedChooser(initial, this);
     chooser_->setCurrentFont(initial);
     FindChooserParts();
@@ -139,17 +158,30 @@ FontColorDialog::FontColorDialog(QWidget* parent, const QFont& initial, const QC
     int selected = -1;
     for (std::size_t i = 0; i < kTextColorNames.size(); ++i) {
         const QColor color = ToQColor(kPickerColors[i].value);
-        colors_->addItem(Swatch(color), QString::fromUtf8(kTextColorNames[i]), color);
+        colors_->addItem(Swatch(color), tr(kTextColorNames[i]), color);
         if (color.rgb() == initialColor.rgb()) selected = static_cast<int>(i);
     }
     if (selected < 0) {
         // A window-text colour of the desktop's own that is none of the sixteen.
-        colors_->insertItem(0, Swatch(initialColor), QString::fromUtf8(kCustomColorName), initialColor);
+        colors_->insertItem(0, Swatch(initialColor), tr(kCustomColorName), initialColor);
         selected = 0;
     }
     colors_->setCurrentIndex(selected);
-    auto* colorLabel = new QLabel(QStringLiteral("色(&C):"), this);
+    auto* colorLabel = new QLabel(tr("色(&C):"), this);
     colorLabel->setBuddy(colors_);
+
+    // Single-stroke fonts are no fonts of the system's: they are offered beside its own.
+    strokeFonts_ = new QComboBox(this);
+    strokeFonts_->addItem(tr(kNoStrokeFontName), QString());
+    for (const std::string& file : HersheyFontFiles()) {
+        const QString path = QString::fromStdString(file);
+        strokeFonts_->addItem(QFileInfo(path).completeBaseName(), path);
+    }
+    if (!initialStrokeFile.isEmpty() && strokeFonts_->findData(initialStrokeFile) < 0)
+        strokeFonts_->addItem(QFileInfo(initialStrokeFile).completeBaseName(), initialStrokeFile);
+    strokeFonts_->setCurrentIndex(std::max(0, strokeFonts_->findData(initialStrokeFile)));
+    auto* strokeLabel = new QLabel(tr(kStrokeFontCaption), this);
+    strokeLabel->setBuddy(strokeFonts_);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
@@ -159,6 +191,9 @@ FontColorDialog::FontColorDialog(QWidget* parent, const QFont& initial, const QC
     auto* colorRow = new QHBoxLayout;
     colorRow->addWidget(colorLabel);
     colorRow->addWidget(colors_);
+    colorRow->addSpacing(16);
+    colorRow->addWidget(strokeLabel);
+    colorRow->addWidget(strokeFonts_);
     colorRow->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(chooser_);
@@ -202,7 +237,10 @@ void FontColorDialog::FindChooserParts() {
         styleList_ = fieldLists[1];
     }
     writingSystemBox_ = chooser_->findChild<QComboBox*>();
-    const QString strikeOutText = QCoreApplication::translate("QFontDialog", "Stri&keout");
+    // Qt's own text as Qt's translation gives it; named through a variable, so that the
+    // program's translation file does not take it for one of the program's texts.
+    const char* const chooserContext = "QFontDialog";
+    const QString strikeOutText = QCoreApplication::translate(chooserContext, "Stri&keout");
     for (QCheckBox* box : chooser_->findChildren<QCheckBox*>()) {
         if (box->text() == strikeOutText)
             strikeOut_ = box;
@@ -272,7 +310,8 @@ void FontColorDialog::ColorChanged() {
 }
 
 FontChoice FontColorDialog::Choice() const {
-    return FontChoice{chooser_->currentFont(), colors_->currentData().value<QColor>()};
+    return FontChoice{chooser_->currentFont(), colors_->currentData().value<QColor>(),
+                      strokeFonts_->currentData().toString()};
 }
 
 }  // namespace tracemill

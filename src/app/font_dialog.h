@@ -19,7 +19,8 @@ namespace tracemill {
 class FontColorDialog : public QDialog {
     Q_OBJECT
 public:
-    FontColorDialog(QWidget* parent, const QFont& initial, const QColor& initialColor);
+    FontColorDialog(QWidget* parent, const QFont& initial, const QColor& initialColor,
+                    const QString& initialStrokeFile = {});
 
     FontChoice Choice() const;
 
@@ -33,6 +34,9 @@ public:
     QComboBox* ColorBox() const { return colors_; }
     QCheckBox* StrikeOutBox() const { return strikeOut_; }
     QCheckBox* UnderlineBox() const { return underline_; }
+    // The single-stroke fonts: none first, then each of the system's Hershey fonts by name,
+    // its file as the item's data.
+    QComboBox* StrokeFontBox() const { return strokeFonts_; }
 
     // The sample shows Latin and Japanese letters alike, whatever the chooser's own sample is.
     static QString SampleText(const QString& chooserSample);
@@ -64,6 +68,7 @@ private:
     QCheckBox* strikeOut_ = nullptr;
     QCheckBox* underline_ = nullptr;
     QComboBox* colors_ = nullptr;
+    QComboBox* strokeFonts_ = nullptr;
 
     // The style the user asked for last (the initial font's until they pick one); a family
     // change selects the new family's style nearest to it.

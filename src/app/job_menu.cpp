@@ -13,6 +13,7 @@
 #include "app/render.h"
 #include "platform/file_read.h"
 #include "platform/font_files.h"
+#include "platform/hershey_font.h"
 #include "platform/messages.h"
 #include "settings/job_file.h"
 #include "settings/profile_file.h"
@@ -21,7 +22,7 @@ namespace tracemill {
 namespace {
 
 constexpr char kRecentSection[] = "jobs";
-const QString kFilter = QStringLiteral("ｼﾞｮﾌﾞ (*.job)");
+const char* const kFilter = QT_TRANSLATE_NOOP("tracemill::JobMenu", "ｼﾞｮﾌﾞ (*.job)");
 
 std::string RecentKey(int i) { return "Recent" + std::to_string(i + 1); }
 
@@ -29,11 +30,11 @@ std::string RecentKey(int i) { return "Recent" + std::to_string(i + 1); }
 
 JobMenu::JobMenu(QMenu* menu, QAction* before, Window window)
     : QObject(menu), window_(std::move(window)) {
-    OpenAction = new QAction(QStringLiteral("ｼﾞｮﾌﾞを開く...(&O)"), menu);
-    SaveAction = new QAction(QStringLiteral("ｼﾞｮﾌﾞを保存...(&J)"), menu);
+    OpenAction = new QAction(tr("ｼﾞｮﾌﾞを開く...(&O)"), menu);
+    SaveAction = new QAction(tr("ｼﾞｮﾌﾞを保存...(&J)"), menu);
     menu->insertAction(before, OpenAction);
     menu->insertAction(before, SaveAction);
-    RecentMenu = new QMenu(QStringLiteral("最近のｼﾞｮﾌﾞ(&R)"), menu);
+    RecentMenu = new QMenu(tr("最近のｼﾞｮﾌﾞ(&R)"), menu);
     menu->insertMenu(before, RecentMenu);
     menu->insertSeparator(before);
     connect(OpenAction, &QAction::triggered, this, [this] { OpenClick(); });
@@ -91,13 +92,13 @@ void JobMenu::ShowName(const QString& path) {
 }
 
 void JobMenu::OpenClick() {
-    if (const std::optional<QString> path = CurrentPrompts().ChooseOpenFile(window_.widget, kFilter))
+    if (const std::optional<QString> path = CurrentPrompts().ChooseOpenFile(window_.widget, tr(kFilter)))
         Open(*path);
 }
 
 void JobMenu::SaveClick() {
     const std::optional<QString> chosen =
-        CurrentPrompts().ChooseSaveFile(window_.widget, kFilter, path_);
+        CurrentPrompts().ChooseSaveFile(window_.widget, tr(kFilter), path_);
     if (!chosen) return;
     QString path = *chosen;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".job");
@@ -119,9 +120,9 @@ bool JobMenu::Open(const QString& path) {
         // The font chooser's fallback only when the user agrees to it.
         if (!(match && match->exact) &&
             !CurrentPrompts().Confirm(
-                window_.widget, QStringLiteral("ﾌｫﾝﾄ"),
+                window_.widget, tr("ﾌｫﾝﾄ"),
                 ShownMessage(Msg::JobFontMissing, path.toStdString(), *opened.job.family) +
-                    QStringLiteral("\n代わりのﾌｫﾝﾄで開きますか ?")))
+                    tr("\n代わりのﾌｫﾝﾄで開きますか ?")))
             return false;
         font.setFamily(QString::fromStdString(*opened.job.family));
     }
@@ -132,6 +133,10 @@ bool JobMenu::Open(const QString& path) {
         font.setPixelSize(static_cast<int>(std::lround(*opened.job.pixelSize)));
     const QColor color = opened.job.color ? ToQColor(*opened.job.color) : window_.color();
     window_.setFont(font, color);
+    // A job names a single-stroke font by its file; the window draws no other font file.
+    window_.setStrokeFile(opened.job.fontFile && IsHersheyFontFile(*opened.job.fontFile)
+                              ? QString::fromStdString(*opened.job.fontFile)
+                              : QString());
     if (opened.job.text) window_.setText(QString::fromStdString(*opened.job.text));
     window_.config->ApplySettingChange(opened.settings);
     ShowName(path);
@@ -149,6 +154,8 @@ bool JobMenu::Save(const QString& path) {
         job.pixelSize = font.pixelSize();
     else
         job.points = font.pointSizeF();
+    if (const QString stroke = window_.strokeFile(); !stroke.isEmpty())
+        job.fontFile = stroke.toStdString();
     const QColor color = window_.color();
     job.color = static_cast<Color>(color.red() | (color.green() << 8) | (color.blue() << 16));
     ProfileFile file = ProfileFile::FromText(JobFileText(job, *window_.config));

@@ -19,6 +19,7 @@ namespace tracemill {
 class TConfigForm;
 
 class JobMenu : public QObject {
+    Q_OBJECT
 public:
     // What a job takes from the window and gives back to it.
     struct Window {
@@ -29,6 +30,9 @@ public:
         std::function<QFont()> font;
         std::function<QColor()> color;
         std::function<void(const QFont&, const QColor&)> setFont;
+        // The single-stroke font drawn instead of the font, or empty.
+        std::function<QString()> strokeFile;
+        std::function<void(const QString&)> setStrokeFile;
     };
     static constexpr int kRecentJobs = 4;
 

@@ -11,7 +11,7 @@
 namespace tracemill {
 
 LinesEditor::LinesEditor(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("文字列 (複数行)"));
+    setWindowTitle(tr("文字列 (複数行)"));
     setWindowModality(Qt::WindowModal);
 
     LinesEdit = new QPlainTextEdit(this);
@@ -22,7 +22,7 @@ LinesEditor::LinesEditor(QWidget* parent) : QDialog(parent) {
     LinesEdit->setMinimumSize(280, 120);
 
     OkButton = new QPushButton(QStringLiteral("OK"), this);
-    CancelButton = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
+    CancelButton = new QPushButton(tr("ｷｬﾝｾﾙ"), this);
     // Enter belongs to the edit, where it starts a line; neither button takes it.
     OkButton->setAutoDefault(false);
     CancelButton->setAutoDefault(false);

@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
     }
     tracemill::TracemillApplication app(argc, argv);
     if (program.isEmpty()) program = QCoreApplication::applicationFilePath();
-    tracemill::SetUpApplication(app, program);
-    return tracemill::RunWindows(app, tracemill::SettingsFilePath(program.toStdString()));
+    const std::filesystem::path iniPath = tracemill::SettingsFilePath(program.toStdString());
+    tracemill::SetUpApplication(app, program, tracemill::WindowLanguage(iniPath));
+    return tracemill::RunWindows(app, iniPath);
 }

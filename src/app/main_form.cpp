@@ -12,11 +12,13 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QValidator>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -55,7 +57,15 @@
 namespace tracemill {
 namespace {
 
-const char* const kStartText = "手順: ﾌｫﾝﾄ選択 -> 加工文字列指定 -> ﾃﾞｰﾀ作成";
+// The path page's reading of the program: how often a reading under way is looked at, how long
+// after the last edit of the program it starts, and how long showing the page waits for it
+// before it says that it is reading.
+constexpr int kPathReadingPollMs = 20;
+constexpr int kPathEditPauseMs = 400;
+constexpr int kPathReadingWaitMs = 40;
+
+const char* const kStartText =
+    QT_TRANSLATE_NOOP("tracemill::TMainForm", "手順: ﾌｫﾝﾄ選択 -> 加工文字列指定 -> ﾃﾞｰﾀ作成");
 
 QWidget* PageWithOnly(QWidget* child) {
     auto* page = new QWidget;
@@ -130,37 +140,38 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
             [this] { Guarded([this] { MainPageControlChange(); }); });
     FontPaintBoxPaint();
     OutlinePaintBoxPaint();
-    SetStatusText(QString::fromUtf8(kStartText));
+    SetStatusText(tr(kStartText));
     StringEdit->setFocus();
 }
 
 TMainForm::~TMainForm() = default;
 
 void TMainForm::BuildMenus() {
-    auto command = [this](QMenu* menu, const char* caption, void (TMainForm::*handler)()) {
-        QAction* action = menu->addAction(QString::fromUtf8(caption));
+    auto command = [this](QMenu* menu, const QString& caption, void (TMainForm::*handler)()) {
+        QAction* action = menu->addAction(caption);
         connect(action, &QAction::triggered, this,
                 [this, handler] { Guarded([=, this] { (this->*handler)(); }); });
         return action;
     };
-    FileMenu = menuBar()->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
-    FontSelectMenuItem = command(FileMenu, "ﾌｫﾝﾄ選択...(&F)", &TMainForm::FontSelectMenuItemClick);
-    MakeNcDataMenuItem = command(FileMenu, "ﾃﾞｰﾀ作成(&M)", &TMainForm::MakeNcDataMenuItemClick);
+    FileMenu = menuBar()->addMenu(tr("ﾌｧｲﾙ(&F)"));
+    FontSelectMenuItem = command(FileMenu, tr("ﾌｫﾝﾄ選択...(&F)"), &TMainForm::FontSelectMenuItemClick);
+    MakeNcDataMenuItem = command(FileMenu, tr("ﾃﾞｰﾀ作成(&M)"), &TMainForm::MakeNcDataMenuItemClick);
     FileMenu->addSeparator();
-    SaveMenuItem = FileMenu->addMenu(QStringLiteral("ﾃﾞｰﾀ保存(&S)"));
-    SaveFontBmpMenuItem = command(SaveMenuItem, "ﾌｫﾝﾄ画像(&F)", &TMainForm::SaveFontBmpMenuItemClick);
+    SaveMenuItem = FileMenu->addMenu(tr("ﾃﾞｰﾀ保存(&S)"));
+    SaveFontBmpMenuItem =
+        command(SaveMenuItem, tr("ﾌｫﾝﾄ画像(&F)"), &TMainForm::SaveFontBmpMenuItemClick);
     SaveOutlineBmpMenuItem =
-        command(SaveMenuItem, "ｱｳﾄﾗｲﾝ画像(&O)", &TMainForm::SaveOutlineBmpMenuItemClick);
-    SaveTxtMenuItem = command(SaveMenuItem, "Jw座標ﾃｷｽﾄ(&T)", &TMainForm::SaveTxtMenuItemClick);
-    SaveNcMenuItem = command(SaveMenuItem, "NC加工ﾌﾟﾛｸﾞﾗﾑ(&N)", &TMainForm::SaveNcMenuItemClick);
-    SaveDxfMenuItem = command(SaveMenuItem, "DXF(&D)", &TMainForm::SaveDxfMenuItemClick);
-    SaveSvgMenuItem = command(SaveMenuItem, "SVG(&V)", &TMainForm::SaveSvgMenuItemClick);
+        command(SaveMenuItem, tr("ｱｳﾄﾗｲﾝ画像(&O)"), &TMainForm::SaveOutlineBmpMenuItemClick);
+    SaveTxtMenuItem = command(SaveMenuItem, tr("Jw座標ﾃｷｽﾄ(&T)"), &TMainForm::SaveTxtMenuItemClick);
+    SaveNcMenuItem = command(SaveMenuItem, tr("NC加工ﾌﾟﾛｸﾞﾗﾑ(&N)"), &TMainForm::SaveNcMenuItemClick);
+    SaveDxfMenuItem = command(SaveMenuItem, tr("DXF(&D)"), &TMainForm::SaveDxfMenuItemClick);
+    SaveSvgMenuItem = command(SaveMenuItem, tr("SVG(&V)"), &TMainForm::SaveSvgMenuItemClick);
     FileMenu->addSeparator();
-    ExitMenuItem = command(FileMenu, "終了(&E)", &TMainForm::ExitMenuItemClick);
-    ConfigMenu = menuBar()->addMenu(QStringLiteral("設定(&C)"));
-    ConfigMenuItem = command(ConfigMenu, "ｵﾌﾟｼｮﾝ...(&O)", &TMainForm::ConfigMenuItemClick);
-    HelpMenu = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
-    VersionMenuItem = command(HelpMenu, "ﾊﾞｰｼﾞｮﾝ...(&V)", &TMainForm::VersionMenuItemClick);
+    ExitMenuItem = command(FileMenu, tr("終了(&E)"), &TMainForm::ExitMenuItemClick);
+    ConfigMenu = menuBar()->addMenu(tr("設定(&C)"));
+    ConfigMenuItem = command(ConfigMenu, tr("ｵﾌﾟｼｮﾝ...(&O)"), &TMainForm::ConfigMenuItemClick);
+    HelpMenu = menuBar()->addMenu(tr("ﾍﾙﾌﾟ(&H)"));
+    VersionMenuItem = command(HelpMenu, tr("ﾊﾞｰｼﾞｮﾝ...(&V)"), &TMainForm::VersionMenuItemClick);
 }
 
 void TMainForm::BuildToolBar() {
@@ -184,7 +195,7 @@ void TMainForm::BuildToolBar() {
     // in the lines editor, which Enter in the field or this button opens.
     LinesToolButton = new QToolButton(MainToolBar);
     LinesToolButton->setIcon(LinesIcon());
-    LinesToolButton->setToolTip(QStringLiteral("文字列を複数行で編集 (Enter)"));
+    LinesToolButton->setToolTip(tr("文字列を複数行で編集 (Enter)"));
     LinesToolButton->setAutoRaise(true);
     LinesToolButton->setFocusPolicy(Qt::NoFocus);
     linesAction_ = MainToolBar->addWidget(LinesToolButton);
@@ -210,27 +221,27 @@ void TMainForm::BuildToolBar() {
     });
     MainToolBar->addSeparator();
 
-    auto button = [this](const QIcon& icon, const char* hint) {
+    auto button = [this](const QIcon& icon, const QString& hint) {
         auto* b = new QToolButton(MainToolBar);
         b->setIcon(icon);
-        b->setToolTip(QString::fromUtf8(hint));
+        b->setToolTip(hint);
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
         return b;
     };
-    FontToolButton = button(FontSelectIcon(), "ﾌｫﾝﾄ選択");
+    FontToolButton = button(FontSelectIcon(), tr("ﾌｫﾝﾄ選択"));
     connect(FontToolButton, &QToolButton::clicked, this,
             [this] { Guarded([this] { FontToolButtonClick(); }); });
     MainToolBar->addWidget(FontToolButton);
     MainToolBar->addSeparator();
 
-    OutputToolButton = button(MakeDataIcon(), "ﾃﾞｰﾀ作成");
+    OutputToolButton = button(MakeDataIcon(), tr("ﾃﾞｰﾀ作成"));
     connect(OutputToolButton, &QToolButton::clicked, this,
             [this] { Guarded([this] { OutputToolButtonClick(); }); });
     MainToolBar->addWidget(OutputToolButton);
     MainToolBar->addSeparator();
 
-    SendSerialToolButton = button(SendSerialIcon(), "");
+    SendSerialToolButton = button(SendSerialIcon(), QString());
     sendSerialAction_ = MainToolBar->addWidget(SendSerialToolButton);
     sendSerialAction_->setVisible(false);
 }
@@ -261,7 +272,17 @@ void TMainForm::BuildPages() {
     NcTabSheet->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     MainPageControl->addTab(NcTabSheet, QStringLiteral("nc"));
 
-    connect(NcMemo, &MemoEdit::textChanged, this, [this] { pathStale_ = true; });
+    readingPoll_ = new QTimer(this);
+    readingPoll_->setInterval(kPathReadingPollMs);
+    connect(readingPoll_, &QTimer::timeout, this, [this] { Guarded([this] { PollPathReading(); }); });
+    editedPause_ = new QTimer(this);
+    editedPause_->setSingleShot(true);
+    editedPause_->setInterval(kPathEditPauseMs);
+    connect(editedPause_, &QTimer::timeout, this, [this] { Guarded([this] { StartPathReading(); }); });
+    connect(NcMemo, &MemoEdit::textChanged, this, [this] {
+        ++ncGeneration_;
+        editedPause_->start();
+    });
     PathView = new ToolPathView;
     PathView->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     PathTabSheet = PageWithOnly(PathView);
@@ -287,6 +308,8 @@ void TMainForm::SetConfigForm(TConfigForm* config) {
         fontImageFont_ = font;
         fontImageColor_ = color;
     };
+    window.strokeFile = [this] { return strokeFile_; };
+    window.setStrokeFile = [this](const QString& file) { strokeFile_ = file; };
     jobs_ = new JobMenu(FileMenu, FontSelectMenuItem, std::move(window));
     if (auto* lines = qobject_cast<QCheckBox*>(config_->ControlOf(SettingOf(&Settings::TxtLines))))
         connect(lines, &QCheckBox::toggled, this, [this] { FollowLinesSetting(); });
@@ -416,7 +439,7 @@ void TMainForm::OutputToolButtonClick() {
     // says so.
     if (trace.layout && !trace.layout->missing.empty() &&
         !CurrentPrompts().Confirm(
-            this, QStringLiteral("確認"),
+            this, tr("確認"),
             ShownMessage(Msg::ConfirmGlyphsMissing, NameCharacters(trace.layout->missing)))) {
         fontImage_ = fontImageBefore;
         FontPaintBox->update();
@@ -432,6 +455,7 @@ void TMainForm::OutputToolButtonClick() {
     } catch (...) {
         ncUnreadable = std::current_exception();
     }
+    if (!ncUnreadable) trace.operation = nc.operation;
 
     running_ = true;
     struct Done {
@@ -464,15 +488,17 @@ void TMainForm::EnsureImages() {
 
 void TMainForm::FontToolButtonClick() {
     // Always offered the window's own font, not the one chosen last time.
-    std::optional<FontChoice> choice = CurrentPrompts().ChooseFont(this, FontPaintBox->font());
+    std::optional<FontChoice> choice =
+        CurrentPrompts().ChooseFont(this, FontPaintBox->font(), strokeFile_);
     if (!choice) return;
-    UseFont(choice->font, choice->color);
+    UseFont(choice->font, choice->color, choice->strokeFile);
 }
 
-void TMainForm::UseFont(const QFont& font, const QColor& color) {
+void TMainForm::UseFont(const QFont& font, const QColor& color, const QString& strokeFile) {
     EnsureImages();
     fontImageFont_ = font;
     fontImageColor_ = color;
+    strokeFile_ = strokeFile;
 }
 
 void TMainForm::FontSelectMenuItemClick() { FontToolButtonClick(); }
@@ -519,8 +545,7 @@ int TMainForm::MakeFontImage(std::shared_ptr<const GlyphLayout>& layout) {
     // Drawn from the glyph positions the trace follows, so that the picture shows what is cut.
     // A font that cannot be opened leaves the image blank; the trace stage reports it.
     std::string error;
-    if (std::unique_ptr<GlyphSource> glyphs =
-            OpenGlyphSource(GlyphRequest(), /*requireExact=*/false, &error)) {
+    if (std::unique_ptr<GlyphSource> glyphs = OpenGlyphs(&error)) {
         layout = std::make_shared<const GlyphLayout>(
             LayOutText(StringEdit->text().toStdString(), *glyphs, LetteringLayout()));
         RenderFontImage(*fontImage_, *layout, fontImageColor_, background);
@@ -537,6 +562,12 @@ FontRequest TMainForm::GlyphRequest() const {
     // A height of the lettering rules over the font's size, as on the command line.
     if (ReadLetteringHeight(Config())) request.pixelSize = kHeightModePixelSize;
     return request;
+}
+
+std::unique_ptr<GlyphSource> TMainForm::OpenGlyphs(std::string* error) const {
+    std::optional<FaceRef> file;
+    if (!strokeFile_.isEmpty()) file = FaceRef{strokeFile_.toStdString(), 0};
+    return OpenFontSource(GlyphRequest(), file, /*requireExact=*/false, error);
 }
 
 LayoutOptions TMainForm::LetteringLayout() const {
@@ -586,7 +617,7 @@ int TMainForm::PrepareTrace(TraceJob& job) {
     // The outlines come from the face the font image is drawn with; a family the system lacks
     // is drawn with a substitute, and the substitute's outlines are traced.
     std::string error;
-    job.glyphs = OpenGlyphSource(GlyphRequest(), /*requireExact=*/false, &error);
+    job.glyphs = OpenGlyphs(&error);
     if (!job.glyphs) {
         clearedAndFilled();
         ShowSystemError(QString::fromStdString(error));
@@ -599,6 +630,10 @@ int TMainForm::ApplyTrace(TraceJob& job) {
     // What was traced before a failure stays, as it would line by line.
     TxtMemo->SetContent(std::move(job.page));
     outlineImage_ = std::move(job.outline);
+    if (fontImage_ && !job.centrelines.empty()) {
+        DrawPenSteps(*fontImage_, job.centrelines, ToQColor(kCentrelineColor), 1);
+        FontPaintBox->update();
+    }
     toleranceReached_ = job.options.mode == CurveMode::Tolerance
                             ? std::optional<double>(job.result.maxDeviation)
                             : std::nullopt;
@@ -633,6 +668,7 @@ int TMainForm::ApplyNc(NcJob& job) {
     // What the tool cannot reach is worth a word before the program goes to the machine.
     for (const std::string& note : job.figures.notes)
         CurrentPrompts().Message(this, QString::fromStdString(note));
+    StartPathReading();
     return 0;
 }
 
@@ -713,30 +749,77 @@ std::pair<int32_t, int32_t> TMainForm::WorkArea() const {
     }
 }
 
+void TMainForm::StartPathReading() {
+    editedPause_->stop();
+    const std::pair<int32_t, int32_t> area = WorkArea();
+    const std::optional<int32_t> rapidRate = ReadRapidRate(Config());
+    if (reading_ && reading_->generation == ncGeneration_ && reading_->area == area &&
+        reading_->rapidRate == rapidRate)
+        return;
+    PathReading reading{ncGeneration_, area, rapidRate, {}};
+    // A copy: the page may be edited while it is read.
+    reading.report = std::async(std::launch::async, [text = MemoLines(NcMemo).Text(), area, rapidRate] {
+        return ReportJob(text, rapidRate.value_or(kDefaultRapidRate), area.first, area.second);
+    });
+    // One being read for an earlier text finishes on its own; nothing waits for it.
+    if (reading_) staleReadings_.push_back(std::move(reading_->report));
+    reading_ = std::move(reading);
+    readingPoll_->start();
+}
+
+void TMainForm::PollPathReading() {
+    std::erase_if(staleReadings_, [](const std::future<JobReport>& r) {
+        return r.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    if (!reading_ || reading_->report.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    readingPoll_->stop();
+    // A page that waits for it shows it at once; otherwise it is kept for the next show.
+    if (MainPageControl->currentWidget() == PathTabSheet) MainPageControlChange();
+}
+
+void TMainForm::ShowPathReport(JobReport report, const PathReading& reading) {
+    const auto [workX, workY] = reading.area;
+    if (toolRadius_ > 0 && report.error.empty()) {
+        // The tool reaches its radius beyond the centre's path.
+        report.excess = CheckSweptWorkArea(report.figures, toolRadius_, workX, workY);
+        report.warning = WorkAreaWarning(report.excess);
+    }
+    QStringList notes;
+    if (!report.boxText.empty()) notes << QString::fromStdString(report.boxText);
+    if (!operationFigures_.empty()) notes << QString::fromStdString(operationFigures_);
+    if (!report.error.empty()) notes << QString::fromStdString(report.error);
+    if (!report.warning.empty()) notes << QString::fromStdString(report.warning);
+    PathView->SetPath(report.path, workX, workY, notes);
+    // Without a rapid rate there is no time to tell; the status bar says what is wrong.
+    pathStatus_ = reading.rapidRate ? report.StatusLine() : Message(Msg::RapidRateNotPositive);
+    shownGeneration_ = reading.generation;
+    shownArea_ = reading.area;
+    shownRapidRate_ = reading.rapidRate;
+}
+
 const std::string& TMainForm::PathStatus() {
     // Read back from the nc page, so a hand edit of the program shows; a program already read
     // over the same work area is not read again.
     const std::pair<int32_t, int32_t> area = WorkArea();
     const std::optional<int32_t> rapidRate = ReadRapidRate(Config());
-    if (pathStale_ || area != shownArea_ || rapidRate != shownRapidRate_) {
-        JobReport report = ReportJob(MemoLines(NcMemo).Text(), rapidRate.value_or(kDefaultRapidRate),
-                                     area.first, area.second);
-        if (toolRadius_ > 0 && report.error.empty()) {
-            // The tool reaches its radius beyond the centre's path.
-            report.excess = CheckSweptWorkArea(report.figures, toolRadius_, area.first, area.second);
-            report.warning = WorkAreaWarning(report.excess);
+    if (shownGeneration_ != ncGeneration_ || area != shownArea_ || rapidRate != shownRapidRate_) {
+        StartPathReading();
+        // A small program is read in a moment: waiting that long spares a passing word.
+        if (reading_->report.wait_for(std::chrono::milliseconds(kPathReadingWaitMs)) ==
+            std::future_status::ready) {
+            readingPoll_->stop();
+            PathReading done = std::move(*reading_);
+            reading_.reset();
+            ShowPathReport(done.report.get(), done);
+            PathView->unsetCursor();
+        } else {
+            // Not the last program's path under the word that this one is being read.
+            PathView->SetPath(ToolPath{}, area.first, area.second, {});
+            shownGeneration_ = ~uint64_t{0};
+            pathStatus_ = Message(Msg::ReadingProgram);
+            PathView->setCursor(Qt::BusyCursor);
         }
-        QStringList notes;
-        if (!report.boxText.empty()) notes << QString::fromStdString(report.boxText);
-        if (!operationFigures_.empty()) notes << QString::fromStdString(operationFigures_);
-        if (!report.error.empty()) notes << QString::fromStdString(report.error);
-        if (!report.warning.empty()) notes << QString::fromStdString(report.warning);
-        PathView->SetPath(report.path, area.first, area.second, notes);
-        // Without a rapid rate there is no time to tell; the status bar says what is wrong.
-        pathStatus_ = rapidRate ? report.StatusLine() : Message(Msg::RapidRateNotPositive);
-        pathStale_ = false;
-        shownArea_ = area;
-        shownRapidRate_ = rapidRate;
     }
     PathView->SetSweptWidth(2 * toolRadius_);
     return pathStatus_;
@@ -746,7 +829,7 @@ const std::string& TMainForm::PathStatus() {
 
 namespace {
 
-const char* const kBmpFilter = "ﾋﾞｯﾄﾏｯﾌﾟ画像(*.bmp)";
+const char* const kBmpFilter = QT_TRANSLATE_NOOP("tracemill::TMainForm", "ﾋﾞｯﾄﾏｯﾌﾟ画像(*.bmp)");
 
 void WriteBmp(const QImage& image, const std::filesystem::path& target) {
     const std::string bytes = BmpFileBytes(image);
@@ -771,19 +854,19 @@ void TMainForm::SaveCommand(bool haveData, const QString& filter, const char* ex
 }
 
 void TMainForm::SaveFontBmpMenuItemClick() {
-    SaveCommand(fontImage_.has_value(), QString::fromUtf8(kBmpFilter), ".bmp",
+    SaveCommand(fontImage_.has_value(), tr(kBmpFilter), ".bmp",
                 [this](const std::filesystem::path& target) { WriteBmp(*fontImage_, target); });
 }
 
 void TMainForm::SaveOutlineBmpMenuItemClick() {
-    SaveCommand(outlineImage_.has_value(), QString::fromUtf8(kBmpFilter), ".bmp",
+    SaveCommand(outlineImage_.has_value(), tr(kBmpFilter), ".bmp",
                 [this](const std::filesystem::path& target) { WriteBmp(*outlineImage_, target); });
 }
 
 // Both text commands count the font image as the sign that there is data, as the images are
 // made together and before any text.
 void TMainForm::SaveTxtMenuItemClick() {
-    SaveCommand(fontImage_.has_value(), QStringLiteral("Jw座標ﾃｷｽﾄ(*.txt)"), ".txt",
+    SaveCommand(fontImage_.has_value(), tr("Jw座標ﾃｷｽﾄ(*.txt)"), ".txt",
                 [this](const std::filesystem::path& target) {
                     WriteTextFile(target, MemoLines(TxtMemo).Text());
                 });
@@ -792,8 +875,8 @@ void TMainForm::SaveTxtMenuItemClick() {
 void TMainForm::SaveNcMenuItemClick() {
     // A make-data run whose program stage failed leaves the page empty: there is no program of
     // the text on the other pages to save.
-    SaveCommand(fontImage_.has_value() && MemoLines(NcMemo).Count() > 0, QStringLiteral("NCﾃﾞｰﾀ(*.nc)"),
-                ".nc", [this](const std::filesystem::path& target) {
+    SaveCommand(fontImage_.has_value() && MemoLines(NcMemo).Count() > 0, tr("NCﾃﾞｰﾀ(*.nc)"), ".nc",
+                [this](const std::filesystem::path& target) {
                     WriteTextFile(target, MemoLines(NcMemo).Text());
                 });
 }
@@ -816,7 +899,7 @@ std::optional<std::vector<Contour>> ContoursOf(QWidget* parent, const std::strin
 
 // The drawings take the coordinate text as it stands on its page, like the text command.
 void TMainForm::SaveDxfMenuItemClick() {
-    SaveCommand(fontImage_.has_value(), QStringLiteral("DXFﾌｧｲﾙ(*.dxf)"), ".dxf",
+    SaveCommand(fontImage_.has_value(), tr("DXFﾌｧｲﾙ(*.dxf)"), ".dxf",
                 [this](const std::filesystem::path& target) {
                     if (auto contours = ContoursOf(this, MemoLines(TxtMemo).Text(), Config()))
                         WriteDxfFile(target, *contours);
@@ -824,7 +907,7 @@ void TMainForm::SaveDxfMenuItemClick() {
 }
 
 void TMainForm::SaveSvgMenuItemClick() {
-    SaveCommand(fontImage_.has_value(), QStringLiteral("SVG画像(*.svg)"), ".svg",
+    SaveCommand(fontImage_.has_value(), tr("SVG画像(*.svg)"), ".svg",
                 [this](const std::filesystem::path& target) {
                     const std::pair<int32_t, int32_t> area = WorkArea();
                     if (auto contours = ContoursOf(this, MemoLines(TxtMemo).Text(), Config()))

@@ -6,12 +6,15 @@
 #include <QColor>
 #include <QImage>
 #include <QMainWindow>
+#include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "nc/job_figures.h"
 #include "trace/glyph_layout.h"
 
 class QAction;
@@ -22,6 +25,8 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class QWidget;
+
+class QTimer;
 
 namespace tracemill {
 
@@ -131,7 +136,7 @@ public:
     const QFont& LetteringFont() const { return fontImageFont_; }
     const QColor& LetteringColor() const { return fontImageColor_; }
     // As the font dialog's choice does, without the dialog.
-    void UseFont(const QFont& font, const QColor& color);
+    void UseFont(const QFont& font, const QColor& color, const QString& strokeFile = {});
 
     // A make-data run that lasts longer than this shows its progress box.
     int ProgressBoxDelayMs = 500;
@@ -164,6 +169,8 @@ private:
     // The font whose outlines the stages take: the chosen one, at the height's size when a
     // height of the lettering is set.
     FontRequest GlyphRequest() const;
+    // That font's glyphs, or the single-stroke font's when one is chosen; nullptr with *error.
+    std::unique_ptr<GlyphSource> OpenGlyphs(std::string* error) const;
     int PrepareTrace(TraceJob& job);
     int ApplyTrace(TraceJob& job);
     void PrepareNc(NcJob& job) const;
@@ -186,6 +193,7 @@ private:
     std::optional<QImage> outlineImage_;
     QFont fontImageFont_;    // the font on the font image's drawing surface
     QColor fontImageColor_;  // that font's colour
+    QString strokeFile_;     // a single-stroke font drawn and cut instead of it, or empty
     double maxX_ = 0.0;      // the program's largest coordinates
     double maxY_ = 0.0;
 
@@ -201,8 +209,25 @@ private:
 
     TConfigForm* config_ = nullptr;
     JobMenu* jobs_ = nullptr;
-    QString savePath_;       // the save dialog's remembered path
-    bool pathStale_ = true;  // the nc page changed since the path page last read it
+    QString savePath_;  // the save dialog's remembered path
+    // The path page reads the program beside the window: as soon as a run has made it, and a
+    // moment after the user last edited it, so that showing the page seldom waits, and never
+    // for long.
+    struct PathReading {
+        uint64_t generation = 0;  // of the nc page's text it reads
+        std::pair<int32_t, int32_t> area;
+        std::optional<int32_t> rapidRate;
+        std::future<JobReport> report;
+    };
+    void StartPathReading();
+    void PollPathReading();
+    void ShowPathReport(JobReport report, const PathReading& reading);
+    uint64_t ncGeneration_ = 0;  // counts the nc page's changes
+    std::optional<PathReading> reading_;
+    std::vector<std::future<JobReport>> staleReadings_;
+    QTimer* readingPoll_ = nullptr;  // while a reading is under way
+    QTimer* editedPause_ = nullptr;  // from the last edit of the nc page to its reading
+    uint64_t shownGeneration_ = ~uint64_t{0};
     std::pair<int32_t, int32_t> shownArea_{-1, -1};
     std::optional<int32_t> shownRapidRate_;
     std::string pathStatus_;

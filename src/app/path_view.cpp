@@ -152,7 +152,7 @@ ToolPathView::ToolPathView(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setToolTip(QStringLiteral("ﾎｲｰﾙ: 拡大縮小  ﾄﾞﾗｯｸﾞ: 移動  ﾀﾞﾌﾞﾙｸﾘｯｸ / Home: 全体表示"));
+    setToolTip(tr("ﾎｲｰﾙ: 拡大縮小  ﾄﾞﾗｯｸﾞ: 移動  ﾀﾞﾌﾞﾙｸﾘｯｸ / Home: 全体表示"));
 }
 
 void ToolPathView::Clear() {
@@ -263,7 +263,7 @@ void ToolPathView::SetShowSweptWidth(bool show) {
 
 void ToolPathView::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
-    QAction* swept = menu.addAction(QStringLiteral("工具の幅を表示"));
+    QAction* swept = menu.addAction(tr("工具の幅を表示"));
     swept->setCheckable(true);
     swept->setChecked(showSwept_);
     // Only an operation's tool has a width to show; the engraving runs the tool's centre.

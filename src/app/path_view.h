@@ -82,7 +82,8 @@ private:
     };
     // The strips and coarser copies of them for smaller scales, finest first.
     struct Levels {
-        std::vector<Strips> levels;
+        // One empty copy until a path is set: a view shown before any path paints nothing.
+        std::vector<Strips> levels = std::vector<Strips>(1);
         void Clear() { levels.assign(1, Strips{}); }
         const Strips& For(double unitsPerPixel) const;
         void BuildCoarser(double extent);

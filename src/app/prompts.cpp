@@ -1,6 +1,7 @@
 #include "app/prompts.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
@@ -38,7 +39,8 @@ public:
         box.exec();
     }
     void SystemError(QWidget* parent, const QString& text) override {
-        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("ｴﾗｰ"), text, QMessageBox::Ok, parent);
+        QMessageBox box(QMessageBox::NoIcon, QCoreApplication::translate("tracemill::Prompts", "ｴﾗｰ"),
+                        text, QMessageBox::Ok, parent);
         box.exec();
     }
     bool Confirm(QWidget* parent, const QString& caption, const QString& text) override {
@@ -46,10 +48,11 @@ public:
                         parent);
         return box.exec() == QMessageBox::Ok;
     }
-    std::optional<FontChoice> ChooseFont(QWidget* parent, const QFont& initial) override {
+    std::optional<FontChoice> ChooseFont(QWidget* parent, const QFont& initial,
+                                         const QString& initialStrokeFile) override {
         const QColor initialColor = parent ? parent->palette().color(QPalette::WindowText)
                                            : QApplication::palette().color(QPalette::WindowText);
-        FontColorDialog dialog(parent, initial, initialColor);
+        FontColorDialog dialog(parent, initial, initialColor, initialStrokeFile);
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;
         return dialog.Choice();
     }

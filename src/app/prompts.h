@@ -16,6 +16,8 @@ namespace tracemill {
 struct FontChoice {
     QFont font;
     QColor color;
+    // A single-stroke font file drawn and engraved instead of the font, or empty.
+    QString strokeFile;
 };
 
 class Prompts {
@@ -30,7 +32,8 @@ public:
     // OK and Cancel under the given caption, no icon; true for OK.
     virtual bool Confirm(QWidget* parent, const QString& caption, const QString& text) = 0;
     // The font dialog; nullopt when cancelled.
-    virtual std::optional<FontChoice> ChooseFont(QWidget* parent, const QFont& initial) = 0;
+    virtual std::optional<FontChoice> ChooseFont(QWidget* parent, const QFont& initial,
+                                                 const QString& initialStrokeFile) = 0;
     // The save dialog with one file-type entry; nullopt when cancelled.
     virtual std::optional<QString> ChooseSaveFile(QWidget* parent, const QString& filter,
                                                   const QString& proposed) = 0;

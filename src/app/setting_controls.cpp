@@ -37,7 +37,8 @@ const T& Field(const Settings& settings, const SettingDef& def) {
 // The names of a Choice row's values for the dialog: its own captions where the row has them,
 // else the command line's names.
 std::vector<QString> ChoiceNames(const SettingDef& def) {
-    const char* names = def.label.choices ? def.label.choices : def.option.values;
+    const char* choices = LabelIn(def.label.choices, CurrentLanguage());
+    const char* names = choices ? choices : def.option.values;
     std::vector<QString> result;
     if (names) {
         for (const QString& name : QString::fromUtf8(names).split(QLatin1Char('|')))
@@ -111,8 +112,10 @@ RowControl RowControl::Bind(int32_t Settings::*field, std::vector<QRadioButton*>
 
 RowControl RowControl::Make(const SettingDef& def, QWidget* parent) {
     RowControl row(def);
-    const QString caption = QString::fromUtf8(def.label.caption ? def.label.caption : def.key);
-    const QString hint = def.label.hint ? QString::fromUtf8(def.label.hint) : QString();
+    const char* captionText = LabelIn(def.label.caption, CurrentLanguage());
+    const char* hintText = LabelIn(def.label.hint, CurrentLanguage());
+    const QString caption = QString::fromUtf8(captionText ? captionText : def.key);
+    const QString hint = hintText ? QString::fromUtf8(hintText) : QString();
     QWidget* made = nullptr;
     switch (def.kind) {
     case SettingKind::Integer:

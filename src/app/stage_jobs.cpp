@@ -1,9 +1,11 @@
 #include "app/stage_jobs.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 #include "app/background_run.h"
 #include "app/render.h"
+#include "ops/axis_operation.h"
 
 namespace tracemill {
 
@@ -14,6 +16,11 @@ void TraceJob::Run() {
     FillImage(outline, background);
     DrawPenSteps(outline, result.pen, lineColor, lineWidth);
     result.pen = {};
+    if (result.status == 0) {
+        const auto lines = CentrelinesToShow(result.text, operation);
+        DrawPenSteps(outline, PenStepsOf(lines, imageSize.height()), ToQColor(kCentrelineColor), 1);
+        centrelines = PenStepsOf(lines, layout->imageTop);
+    }
     page = MemoText(std::move(result.text), result.lineCount);
 }
 
@@ -23,12 +30,14 @@ void NcJob::Run(std::string_view coordinates, const Progress& progress) {
 }
 
 bool RunMakeData(QWidget* parent, int delayMs, TraceJob& trace, NcJob* nc) {
-    return RunInBackground(parent, {QStringLiteral("ﾃﾞｰﾀ作成中..."), delayMs}, [&](RunControl& control) {
-        trace.Run();
-        control.Report(0.4);
-        if (control.StopAsked() || trace.result.status != 0 || !nc) return;
-        nc->Run(trace.page.Text(), control.Part(0.4, 1.0));
-    });
+    return RunInBackground(
+        parent, {QCoreApplication::translate("tracemill::StageJobs", "ﾃﾞｰﾀ作成中..."), delayMs},
+        [&](RunControl& control) {
+            trace.Run();
+            control.Report(0.4);
+            if (control.StopAsked() || trace.result.status != 0 || !nc) return;
+            nc->Run(trace.page.Text(), control.Part(0.4, 1.0));
+        });
 }
 
 }  // namespace tracemill

@@ -34,9 +34,12 @@ struct TraceJob {
     QColor background;
     QColor lineColor;
     int lineWidth = 1;
+    // With the centreline operation its lines are drawn over the glyphs on both pictures.
+    OperationOptions operation;
 
     TraceResult result;
     QImage outline;
+    std::vector<PenStep> centrelines;  // on the font image
     MemoText page;
 
     void Run();

@@ -13,11 +13,17 @@
 #include "app/exception_box.h"
 #include "app/main_form.h"
 #include "app/config_form.h"
+#include "settings/profile_file.h"
+#include "settings/settings.h"
 
 namespace tracemill {
 namespace {
 
 Windows* current = nullptr;
+
+// The translators in force, owned by the application; a change of language replaces them.
+QTranslator* qtTexts = nullptr;
+QTranslator* ownTexts = nullptr;
 
 // Closing the main window ends the program, open dialogs or not.
 class QuitWhenClosed : public QObject {
@@ -73,7 +79,7 @@ QFont WindowFont() {
     return font;
 }
 
-void SetUpApplication(QApplication& app, const QString& program) {
+void SetUpApplication(QApplication& app, const QString& program, Language language) {
     const QString exe = program.isEmpty() ? QCoreApplication::applicationFilePath() : program;
     const QString title = ApplicationTitle(exe.isEmpty() ? QStringLiteral("tracemill") : exe);
     app.setApplicationName(title);
@@ -81,19 +87,49 @@ void SetUpApplication(QApplication& app, const QString& program) {
     // Lets the desktop match the window with the installed menu entry and its icon.
     app.setDesktopFileName(QStringLiteral("tracemill"));
     app.setFont(WindowFont());
-    InstallJapaneseTranslations(app);
+    UseLanguage(language);
 }
 
-bool InstallJapaneseTranslations(QApplication& app) {
+Language WindowLanguage(const std::filesystem::path& iniPath) {
+    const SettingDef& row = SettingOf(&Settings::WindowLanguage);
+    const int32_t chosen = ProfileFile::Load(iniPath).ReadInteger(row.section, row.key, 1);
+    if (chosen == 2) return Language::Japanese;
+    if (chosen == 3) return Language::English;
+    return LanguageOfEnvironment();
+}
+
+bool UseLanguage(Language language) {
+    SetLanguage(language);
+    for (QTranslator** translator : {&qtTexts, &ownTexts}) {
+        if (!*translator) continue;
+        QCoreApplication::removeTranslator(*translator);
+        delete *translator;
+        *translator = nullptr;
+    }
+    if (language == Language::English) {
+        // Numbers and dates that Qt's dialogs write follow the same language as their words: the
+        // desktop's own English, or the United States' when the desktop speaks another language.
+        const QLocale system = QLocale::system();
+        QLocale::setDefault(system.language() == QLocale::English
+                                ? system
+                                : QLocale(QLocale::English, QLocale::UnitedStates));
+        auto* english = new QTranslator(qApp);
+        if (!english->load(QStringLiteral(":/i18n/tracemill_en.qm"))) {
+            delete english;
+            return false;
+        }
+        ownTexts = english;
+        return QCoreApplication::installTranslator(english);
+    }
     const QLocale japanese(QLocale::Japanese, QLocale::Japan);
-    // Numbers and dates that Qt's dialogs write follow the same language as their words.
     QLocale::setDefault(japanese);
-    auto* translator = new QtJapanese(&app);
+    auto* translator = new QtJapanese(qApp);
     if (!translator->load(japanese, QStringLiteral("qtbase"), QStringLiteral("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete translator;
         return false;
     }
+    qtTexts = translator;
     return QCoreApplication::installTranslator(translator);
 }
 

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/language.h"
+
 namespace tracemill {
 
 class TAboutBox;
@@ -28,13 +30,21 @@ QString ApplicationTitle(const QString& executablePath);
 // The font of every window, and the lettering font until the user chooses one.
 QFont WindowFont();
 
-// Window font, application name and Qt's own Japanese texts, before any window exists. The
+// Window font, application name and the texts of the language, before any window exists. The
 // name follows the program's file (this executable's when none is given).
-void SetUpApplication(QApplication& app, const QString& program = {});
+void SetUpApplication(QApplication& app, const QString& program = {},
+                      Language language = Language::Japanese);
 
-// Qt's stock dialogs and buttons in Japanese, whatever language the desktop uses. False when
-// the translations are not installed; the stock texts then stay as Qt ships them.
-bool InstallJapaneseTranslations(QApplication& app);
+// The language the window speaks: the settings file's choice (at iniPath; a missing file or
+// key chooses nothing), else the locale's, as the command line decides it.
+Language WindowLanguage(const std::filesystem::path& iniPath);
+
+// Every text from now on in the language, the messages' and Qt's stock dialogs' too: Japanese
+// is the program's own texts and Qt's Japanese translations, whatever language the desktop
+// uses; English is the program's English translation and Qt's own texts. A language chosen
+// earlier is taken back. False when a translation cannot be loaded (Qt's Japanese texts not
+// installed); the texts it would have given then stay as written.
+bool UseLanguage(Language language);
 
 // The three windows, alive from start-up to exit, reachable program-wide through Current().
 struct Windows {

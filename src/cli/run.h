@@ -67,21 +67,9 @@ struct FontSetup {
 
     // Each run opens its own: a source keeps the faces and glyphs it has loaded.
     std::unique_ptr<GlyphSource> OpenGlyphs() const {
-        if (file && IsHersheyFontFile(file->file)) {
-            HersheyFont strokes;
-            std::string error;
-            if (!ReadHersheyFont(file->file, strokes, &error)) throw RunError{error};
-            return std::make_unique<HersheyGlyphSource>(std::move(strokes), request.pixelSize);
-        }
-        if (file) {
-            auto faces = std::make_shared<FontFaces>(request);
-            auto source = std::make_unique<FreeTypeGlyphSource>(
-                *file, request.pixelSize, [faces](char32_t code) { return faces->FallbackFor(code); });
-            if (!source->OpenError().empty()) throw RunError{source->OpenError()};
-            return source;
-        }
         std::string error;
-        std::unique_ptr<GlyphSource> glyphs = OpenGlyphSource(request, /*requireExact=*/true, &error);
+        std::unique_ptr<GlyphSource> glyphs =
+            OpenFontSource(request, file, /*requireExact=*/true, &error);
         if (!glyphs) throw RunError{error};
         return glyphs;
     }

@@ -6,6 +6,7 @@
 
 #include "ops/medial_axis.h"
 #include "ops/vcarve.h"
+#include "output/contour_files.h"
 #include "platform/hershey_font.h"
 #include "platform/messages.h"
 
@@ -151,6 +152,34 @@ OperationResult MakeAxisOperation(const std::vector<Contour>& contours,
         path.moves.insert(path.moves.begin(), over);
     }
     return result;
+}
+
+std::vector<std::vector<NcPoint>> CentrelinesToShow(std::string_view coordinateText,
+                                                    const OperationOptions& options) {
+    std::vector<std::vector<NcPoint>> lines;
+    if (options.operation != Operation::Centreline) return lines;
+    const ContourReadResult read = ReadContours(coordinateText);
+    if (!read.error.empty()) return lines;
+    const OperationResult made = MakeAxisOperation(read.contours, options);
+    if (made.status != 0) return lines;
+    NcPoint at;
+    bool cutting = false;
+    for (const PathMove& m : made.path.moves) {
+        const bool below = m.kind != PathMoveKind::Rapid && m.z < 0;
+        if (below && !cutting) lines.push_back({at});
+        if (below) lines.back().push_back({m.x, m.y});
+        cutting = below;
+        at = {m.x, m.y};
+    }
+    return lines;
+}
+
+std::vector<PenStep> PenStepsOf(const std::vector<std::vector<NcPoint>>& lines, int32_t top) {
+    std::vector<PenStep> steps;
+    for (const std::vector<NcPoint>& line : lines)
+        for (std::size_t i = 0; i < line.size(); ++i)
+            steps.push_back(PenStepAt(line[i].x, line[i].y, i > 0, top));
+    return steps;
 }
 
 }  // namespace tracemill

@@ -186,13 +186,6 @@ void RunAxis(const MedialAxis& axis, const DepthOf& zOf, PathWriter& out) {
     out.Lift();
 }
 
-void SetMotion(Toolpath& path, const AxisCutMotion& m) {
-    path.safeZ = m.safeZ;
-    path.feed = m.feed;
-    path.plungeFeed = m.plungeFeed;
-    path.spindle = m.spindle;
-}
-
 // Adds a point wherever r crosses one of the radii along a chain: the depth bends there (where
 // the tip starts to cut, where the depth limit is reached), and a straight move across the bend
 // would take the bit deeper than the letter allows.
@@ -215,17 +208,6 @@ void SplitAtRadii(MedialAxis& axis, std::initializer_list<double> radii) {
         }
         c.points = std::move(out);
     }
-}
-
-// The strokes of a single-stroke font's glyph as they stand, at the glyph's place.
-std::vector<std::vector<StrokePoint>> GlyphStrokes(const LaidGlyph& g) {
-    std::vector<std::vector<StrokePoint>> strokes = StrokesOf(g.outline);
-    for (std::vector<StrokePoint>& stroke : strokes)
-        for (StrokePoint& p : stroke) {
-            p.x += g.originX;
-            p.y += g.originY;
-        }
-    return strokes;
 }
 
 double HalfTan(const VCarveOptions& o) { return std::tan(o.angle * std::numbers::pi / 360.0); }
@@ -273,8 +255,8 @@ double VCarveDepth(double r, const VCarveOptions& options) {
 
 namespace {
 
-// What a letter's V-carve needs, found once for each distinct outline of a layout (a text
-// repeats its letters): the axis split where the depth bends, and the clearing rings.
+// What a letter's V-carve needs, found once for each distinct letter shape (a text repeats
+// its letters): the axis split where the depth bends, and the clearing rings.
 struct VCarvePlan {
     MedialAxis axis;
     std::vector<ClipperLib::Paths> rings;  // innermost last
@@ -337,32 +319,6 @@ void RunCentreline(const MedialAxis& axis, const CentrelineOptions& options, Too
         axis, [&](const AxisPoint&) { return -options.depth; }, out);
 }
 
-// The plan of each distinct outline, made around the glyph's own origin.
-template <class Plan, class Make>
-const Plan& PlanFor(std::unordered_map<std::string, Plan>& plans, const LaidGlyph& g, double tolerance,
-                    const Make& make) {
-    std::string key(g.outline.begin(), g.outline.end());
-    auto it = plans.find(key);
-    if (it == plans.end())
-        it = plans.emplace(std::move(key), make(GlyphFilledArea(g.outline, tolerance))).first;
-    return it->second;
-}
-
-// The whole lettering glyph by glyph: a single-stroke font's strokes as they stand at
-// strokeDepth, every distinct outline planned once and run at each glyph's origin.
-template <class Plan, class Options, class Make, class Run>
-Toolpath AxisLayout(const GlyphLayout& layout, const Options& options, double strokeDepth,
-                    const Make& make, const Run& run) {
-    Toolpath path;
-    SetMotion(path, options.motion);
-    std::unordered_map<std::string, Plan> plans;
-    for (const auto& g : layout.glyphs) {
-        AppendStrokes(GlyphStrokes(g), strokeDepth, path);
-        run(PlanFor(plans, g, options.tolerance, make), path, g.originX, g.originY);
-    }
-    return path;
-}
-
 // Each distinct shape among the areas planned once, in place, and run at every area's place:
 // an area that is an earlier one moved by whole units runs that one's plan moved.
 template <class Plan, class Make, class Run>
@@ -409,45 +365,6 @@ void AppendVCarve(const FilledArea& area, const VCarveOptions& options, Toolpath
 
 void AppendCentreline(const FilledArea& area, const CentrelineOptions& options, Toolpath& path) {
     RunCentreline(PlanCentreline(area, options), options, path, 0, 0);
-}
-
-Toolpath VCarveLayout(const GlyphLayout& layout, const VCarveOptions& options) {
-    return AxisLayout<VCarvePlan>(
-        layout, options, options.maxDepth, [&](const FilledArea& a) { return PlanVCarve(a, options); },
-        [&](const VCarvePlan& plan, Toolpath& path, double dx, double dy) {
-            RunVCarve(plan, options, path, dx, dy);
-        });
-}
-
-Toolpath CentrelineLayout(const GlyphLayout& layout, const CentrelineOptions& options) {
-    return AxisLayout<MedialAxis>(
-        layout, options, options.depth, [&](const FilledArea& a) { return PlanCentreline(a, options); },
-        [&](const MedialAxis& axis, Toolpath& path, double dx, double dy) {
-            RunCentreline(axis, options, path, dx, dy);
-        });
-}
-
-std::vector<std::vector<AxisPoint>> LayoutCentrelines(const GlyphLayout& layout,
-                                                      const CentrelineOptions& options) {
-    std::vector<std::vector<AxisPoint>> lines;
-    std::unordered_map<std::string, MedialAxis> plans;
-    for (const auto& g : layout.glyphs) {
-        for (auto& s : GlyphStrokes(g)) {
-            lines.emplace_back();
-            for (const auto& p : s) lines.back().push_back({p.x, p.y, 0.0});
-        }
-        const MedialAxis& local = PlanFor(plans, g, options.tolerance, [&](const FilledArea& a) {
-            return PlanCentreline(a, options);
-        });
-        for (const auto& c : local.chains) {
-            lines.emplace_back(c.points);
-            for (AxisPoint& p : lines.back()) {
-                p.x += g.originX;
-                p.y += g.originY;
-            }
-        }
-    }
-    return lines;
 }
 
 }  // namespace tracemill

@@ -6,7 +6,6 @@
 #include "nc/toolpath.h"
 #include "ops/medial_axis.h"
 #include "platform/hershey_font.h"
-#include "trace/glyph_layout.h"
 
 namespace tracemill {
 
@@ -58,18 +57,5 @@ void AppendCentrelines(const std::vector<FilledArea>& areas, const CentrelineOpt
 // A single-stroke font's strokes engraved along their length at one depth, each from the end
 // nearer the tool, without lifting where one starts where the last ended.
 void AppendStrokes(const std::vector<std::vector<StrokePoint>>& strokes, double depth, Toolpath& path);
-
-// The whole lettering, glyph by glyph in the layout's order, each at its origin: the moves of
-// the tool's centre in the units of the coordinate text. The strokes of a single-stroke font
-// (contours that run out along a stroke and back, see OpenStrokeOf) have no area: they are
-// engraved as they stand, in one pass each, at the depth limit (V-carve) or the depth
-// (centreline).
-Toolpath VCarveLayout(const GlyphLayout& layout, const VCarveOptions& options);
-Toolpath CentrelineLayout(const GlyphLayout& layout, const CentrelineOptions& options);
-
-// The centrelines of the lettering (and the strokes of a single-stroke font) as polylines in
-// the coordinate text's units, to be drawn over the glyphs.
-std::vector<std::vector<AxisPoint>> LayoutCentrelines(const GlyphLayout& layout,
-                                                      const CentrelineOptions& options);
 
 }  // namespace tracemill

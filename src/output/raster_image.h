@@ -59,6 +59,10 @@ void DrawLayout(const PixelView& image, const GlyphLayout& layout, Color color, 
 // wide, wider pens with round ends.
 void DrawPenLines(const PixelView& image, const std::vector<PenStep>& steps, Color color, int width);
 
+// The centreline operation's lines over the glyphs (0x00BBGGRR): red, apart from any lettering
+// or line colour a user is likely to choose.
+inline constexpr Color kCentrelineColor = 0x0000FF;
+
 // The picture as a Windows bitmap file: 24 bits a pixel, 96 dots per inch, rows bottom first.
 std::string BmpBytes(const RgbImage& image);
 // The same from rows of 0xFFRRGGBB, stride pixels apart.

@@ -1,5 +1,6 @@
 #include "output/run_stages.h"
 
+#include "ops/axis_operation.h"
 #include "settings/stage_inputs.h"
 #include "trace/glyph_layout.h"
 
@@ -52,10 +53,19 @@ std::string RunStages(std::string_view text, Color textColor, GlyphSource& glyph
     if (images.outline) {
         DrawPenLines(results.outlineImage.View(), results.trace.pen, colors.line, lineWidth);
     }
+    const OperationOptions operation = ReadOperationOptions(live);
+    if (images.font || images.outline) {
+        // The lines a centreline engraving cuts are shown over the glyphs on both pictures.
+        const auto lines = CentrelinesToShow(results.trace.text, operation);
+        if (images.font && !lines.empty())
+            DrawPenLines(results.fontImage.View(), PenStepsOf(lines, layout.imageTop), kCentrelineColor,
+                         1);
+        if (images.outline && !lines.empty())
+            DrawPenLines(results.outlineImage.View(), PenStepsOf(lines, height), kCentrelineColor, 1);
+    }
 
-    results.nc =
-        MakeOperationProgram(results.trace.text, ReadNcOptions(live), ReadOperationOptions(live),
-                             results.operation, part(kTraceShare, 1.0));
+    results.nc = MakeOperationProgram(results.trace.text, ReadNcOptions(live), operation,
+                                      results.operation, part(kTraceShare, 1.0));
     if (results.nc.status != 0) return results.nc.error;
     return {};
 }

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/hershey_font.h"
 #include "platform/messages.h"
 
 namespace tracemill {
@@ -256,6 +257,25 @@ std::unique_ptr<GlyphSource> OpenGlyphSource(const FontRequest& request, bool re
         return nullptr;
     }
     return std::make_unique<PooledGlyphSource>(std::move(*entry));
+}
+
+std::unique_ptr<GlyphSource> OpenFontSource(const FontRequest& request,
+                                            const std::optional<FaceRef>& file, bool requireExact,
+                                            std::string* error) {
+    if (!file) return OpenGlyphSource(request, requireExact, error);
+    if (IsHersheyFontFile(file->file)) {
+        HersheyFont strokes;
+        if (!ReadHersheyFont(file->file, strokes, error)) return nullptr;
+        return std::make_unique<HersheyGlyphSource>(std::move(strokes), request.pixelSize);
+    }
+    auto faces = std::make_shared<FontFaces>(request);
+    auto source = std::make_unique<FreeTypeGlyphSource>(
+        *file, request.pixelSize, [faces](char32_t code) { return faces->FallbackFor(code); });
+    if (!source->OpenError().empty()) {
+        if (error) *error = source->OpenError();
+        return nullptr;
+    }
+    return source;
 }
 
 }  // namespace tracemill

@@ -67,4 +67,11 @@ std::string NoSuchFontMessage(const std::string& family);
 std::unique_ptr<GlyphSource> OpenGlyphSource(const FontRequest& request, bool requireExact,
                                              std::string* error);
 
+// The same, or, when file is given, that font file at the request's size: a Hershey font
+// (.jhf) as single strokes, any other with the request's fallback faces for characters it
+// lacks. nullptr with *error (in the user's language) when it cannot be opened.
+std::unique_ptr<GlyphSource> OpenFontSource(const FontRequest& request,
+                                            const std::optional<FaceRef>& file, bool requireExact,
+                                            std::string* error);
+
 }  // namespace tracemill

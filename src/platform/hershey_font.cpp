@@ -200,4 +200,17 @@ std::optional<FaceInfo> HersheyGlyphSource::Face(uint16_t face) const {
     return info;
 }
 
+std::vector<std::string> HersheyFontFiles(const std::string& folder) {
+    std::vector<std::string> files;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string path = it->path().string();
+        std::error_code notRegular;
+        if (IsHersheyFontFile(path) && it->is_regular_file(notRegular)) files.push_back(path);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 }  // namespace tracemill

@@ -30,6 +30,12 @@ struct HersheyFont {
 // True for a name ending in ".jhf" (any case): such a file is read as a Hershey font.
 bool IsHersheyFontFile(const std::string& path);
 
+// Where the system keeps its Hershey fonts (Debian's hershey-fonts-data).
+inline constexpr const char* kHersheyFontFolder = "/usr/share/hershey-fonts";
+
+// The Hershey fonts in a folder, by name; none when it cannot be read.
+std::vector<std::string> HersheyFontFiles(const std::string& folder = kHersheyFontFolder);
+
 // Reads a .jhf file; false with *error (in the user's language) when it cannot be read or is
 // not one.
 bool ReadHersheyFont(const std::string& path, HersheyFont& font, std::string* error);

@@ -155,6 +155,7 @@ constexpr MessageRow kMessages[] = {
     {Msg::WorkAreaExceeded, "ﾜｰｸ領域を %s はみ出しています", "Beyond the work area by %s"},
     {Msg::RapidRateNotPositive, "早送り速度は1以上の整数を指定してください",
      "Give a rapid rate as a whole number of 1 or more"},
+    {Msg::ReadingProgram, "ﾌﾟﾛｸﾞﾗﾑを読んでいます...", "Reading the program..."},
 
     {Msg::OpNeedsFlatTool, "この加工には平ｴﾝﾄﾞﾐﾙ (--tool flat:径) を指定してください",
      "This operation needs a flat end mill (--tool flat:diameter)"},

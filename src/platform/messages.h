@@ -120,6 +120,7 @@ enum class Msg {
     ProgramSecondStart,
     WorkAreaExceeded,  // the sides and amounts ("X+12.5 / Y-3")
     RapidRateNotPositive,
+    ReadingProgram,
 
     // The operations of a tool with its own width.
     OpNeedsFlatTool,

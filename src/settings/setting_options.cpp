@@ -288,6 +288,7 @@ SettingChange ReadSettingOption(std::string_view name, const std::string& value)
 SettingChange SettingChangeFromProfile(const ProfileFile& file) {
     SettingChange change;
     for (const SettingDef& def : kSettingDefs) {
+        if (IsWindowPreference(def)) continue;
         const std::optional<std::string> text = file.ReadString(def.section, def.key);
         if (!text) continue;
         SettingChange::Value v;
@@ -307,6 +308,7 @@ SettingChange SettingChangeFromProfile(const ProfileFile& file) {
 
 void WriteControlValues(ProfileFile& file, const LiveValues& live) {
     for (const SettingDef& def : kSettingDefs) {
+        if (IsWindowPreference(def)) continue;
         std::string value;
         switch (def.kind) {
         case SettingKind::Integer:

@@ -46,10 +46,12 @@ bool SettingOptionTakesValue(std::string_view name);
 SettingChange ReadSettingOption(std::string_view name, const std::string& value);
 
 // The values a file holds for the controls, row by row where it has the row's key: edits take
-// the text as it stands (as typed), the others are read by the settings file's rules.
+// the text as it stands (as typed), the others are read by the settings file's rules. The
+// window's own preferences are no part of such a file (a job): a job opened on another desktop
+// leaves the user's language as it was.
 SettingChange SettingChangeFromProfile(const ProfileFile& file);
-// Every row's control as a key of the file, in table order, the edits' texts as they stand:
-// SettingChangeFromProfile gives back the same controls.
+// Every row's control but the window's preferences as a key of the file, in table order, the
+// edits' texts as they stand: SettingChangeFromProfile gives back the same controls.
 void WriteControlValues(ProfileFile& file, const LiveValues& live);
 
 }  // namespace tracemill

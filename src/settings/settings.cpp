@@ -26,7 +26,7 @@ namespace {
 constexpr int32_t kMostWorkSide = 999999999;
 }  // namespace
 
-const std::array<SettingDef, 49> kSettingDefs{{
+const std::array<SettingDef, 50> kSettingDefs{{
     {SettingPage::Font,
      "font",
      "WorkX",
@@ -116,7 +116,7 @@ const std::array<SettingDef, 49> kSettingDefs{{
      &Settings::TxtLines,
      0,
      {.name = "--lines", .read = OptionRead::Flag},
-     {.caption = "改行で次の行へ"}},
+     {.caption = {"改行で次の行へ", "Line breaks start new lines"}}},
     {SettingPage::Txt,
      "txt",
      "LineSpacing",
@@ -125,8 +125,10 @@ const std::array<SettingDef, 49> kSettingDefs{{
      &Settings::TxtLineSpacing,
      0,
      {.name = "--line-spacing", .read = OptionRead::Spacing},
-     {.caption = "行間",
-      .hint = "em の倍数 (既定 1.2) か、文字の高さを指定したとき長さ (例 10mm, 0.4in)"}},
+     {.caption = {"行間", "Line spacing"},
+      .hint = {"em の倍数 (既定 1.2) か、文字の高さを指定したとき長さ (例 10mm, 0.4in)",
+               "A factor of the em (default 1.2), or with a letter height set a length (e.g. 10mm, "
+               "0.4in)"}}},
     {SettingPage::Txt,
      "txt",
      "Align",
@@ -135,7 +137,7 @@ const std::array<SettingDef, 49> kSettingDefs{{
      &Settings::TxtAlign,
      3,
      {.name = "--align", .read = OptionRead::Choice, .values = "left|center|right"},
-     {.caption = "行の揃え", .choices = "左|中央|右"}},
+     {.caption = {"行の揃え", "Alignment"}, .choices = {"左|中央|右", "Left|Centre|Right"}}},
     {SettingPage::Txt,
      "txt",
      "Tracking",
@@ -144,7 +146,7 @@ const std::array<SettingDef, 49> kSettingDefs{{
      &Settings::TxtTracking,
      0,
      {.name = "--tracking", .read = OptionRead::AnyNumber},
-     {.caption = "字間 (em の倍数)"}},
+     {.caption = {"字間 (em の倍数)", "Tracking (times the em)"}}},
     {SettingPage::Txt,
      "txt",
      "Kerning",
@@ -153,7 +155,7 @@ const std::array<SettingDef, 49> kSettingDefs{{
      &Settings::TxtKerning,
      0,
      {.name = "--kerning", .read = OptionRead::Switch},
-     {.caption = "ｶｰﾆﾝｸﾞ"}},
+     {.caption = {"ｶｰﾆﾝｸﾞ", "Kerning"}}},
     {SettingPage::Txt,
      "txt",
      "Height",
@@ -162,7 +164,9 @@ const std::array<SettingDef, 49> kSettingDefs{{
      &Settings::TxtHeight,
      0,
      {.name = "--height", .read = OptionRead::Length},
-     {.caption = "文字の高さ", .hint = "空欄: ﾌｫﾝﾄのｻｲｽﾞのまま; 例 7.5mm, 0.3in"}},
+     {.caption = {"文字の高さ", "Letter height"},
+      .hint = {"空欄: ﾌｫﾝﾄのｻｲｽﾞのまま; 例 7.5mm, 0.3in",
+               "Empty: the font's own size; e.g. 7.5mm, 0.3in"}}},
     {SettingPage::Txt,
      "txt",
      "HeightOf",
@@ -171,7 +175,8 @@ const std::array<SettingDef, 49> kSettingDefs{{
      &Settings::TxtHeightOf,
      3,
      {.name = "--height-of", .read = OptionRead::Choice, .values = "cap|em|ink"},
-     {.caption = "高さの基準", .choices = "大文字|em|ｲﾝｸ全体"}},
+     {.caption = {"高さの基準", "Height of"},
+      .choices = {"大文字|em|ｲﾝｸ全体", "Capitals|em|All the ink"}}},
     {SettingPage::Txt,
      "txt",
      "ArcRadius",
@@ -180,7 +185,7 @@ const std::array<SettingDef, 49> kSettingDefs{{
      &Settings::TxtArcRadius,
      0,
      {.name = "--arc-radius", .read = OptionRead::Real},
-     {.caption = "円弧の半径"}},
+     {.caption = {"円弧の半径", "Arc radius"}}},
     {SettingPage::Txt,
      "txt",
      "ArcSide",
@@ -189,7 +194,9 @@ const std::array<SettingDef, 49> kSettingDefs{{
      &Settings::TxtArcSide,
      2,
      {.name = "--arc-side", .read = OptionRead::Choice, .values = "outside|inside"},
-     {.caption = "円弧の向き", .choices = "外側 (上から読む)|内側 (下から読む)"}},
+     {.caption = {"円弧の向き", "Arc side"},
+      .choices = {"外側 (上から読む)|内側 (下から読む)",
+                  "Outside (reads over the top)|Inside (reads under the bottom)"}}},
     {SettingPage::Txt,
      "txt",
      "ArcAngle",
@@ -198,8 +205,10 @@ const std::array<SettingDef, 49> kSettingDefs{{
      &Settings::TxtArcAngle,
      0,
      {.name = "--arc-angle", .read = OptionRead::AnyNumber},
-     {.caption = "円弧上の位置 (度)",
-      .hint = "文字列の中央を置く角度 (右が0, 反時計回り); 空欄: 外側は90, 内側は270"}},
+     {.caption = {"円弧上の位置 (度)", "Place on the arc (degrees)"},
+      .hint = {"文字列の中央を置く角度 (右が0, 反時計回り); 空欄: 外側は90, 内側は270",
+               "Angle of the lettering's middle (0 at the right, counter-clockwise); empty: 90 outside, "
+               "270 inside"}}},
     {SettingPage::Txt,
      "txt",
      "Mirror",
@@ -208,7 +217,7 @@ const std::array<SettingDef, 49> kSettingDefs{{
      &Settings::TxtMirror,
      0,
      {.name = "--mirror", .read = OptionRead::Flag},
-     {.caption = "左右反転"}},
+     {.caption = {"左右反転", "Mirror"}}},
     {SettingPage::Txt,
      "txt",
      "Rotate",
@@ -217,7 +226,7 @@ const std::array<SettingDef, 49> kSettingDefs{{
      &Settings::TxtRotate,
      0,
      {.name = "--rotate", .read = OptionRead::AnyNumber},
-     {.caption = "回転 (度)"}},
+     {.caption = {"回転 (度)", "Rotate (degrees)"}}},
     {SettingPage::Nc,
      "nc",
      "OutputPosKind",
@@ -302,7 +311,9 @@ const std::array<SettingDef, 49> kSettingDefs{{
      &Settings::NcMachineKind,
      5,
      {.name = "--machine", .read = OptionRead::Choice, .values = "parts|linuxcnc|grbl|mach|fanuc"},
-     {.caption = "NC制御装置", .choices = "標準|LinuxCNC|GRBL 1.1|Mach3/Mach4|Fanuc系"}},
+     {.caption = {"NC制御装置", "NC controller"},
+      .choices = {"標準|LinuxCNC|GRBL 1.1|Mach3/Mach4|Fanuc系",
+                  "Standard|LinuxCNC|GRBL 1.1|Mach3/Mach4|Fanuc-type"}}},
     {SettingPage::Nc,
      "nc",
      "UnitKind",
@@ -311,7 +322,7 @@ const std::array<SettingDef, 49> kSettingDefs{{
      &Settings::NcUnitKind,
      3,
      {.name = "--units", .read = OptionRead::Choice, .values = "machine|mm|inch"},
-     {.caption = "単位", .choices = "制御装置の既定|mm|inch"}},
+     {.caption = {"単位", "Units"}, .choices = {"制御装置の既定|mm|inch", "Controller's own|mm|inch"}}},
     {SettingPage::Nc,
      "nc",
      "OrderKind",
@@ -320,7 +331,8 @@ const std::array<SettingDef, 49> kSettingDefs{{
      &Settings::NcOrderKind,
      2,
      {.name = "--order", .read = OptionRead::Choice, .values = "font|shortest"},
-     {.caption = "輪郭の順序", .choices = "ﾌｫﾝﾄの順|早送りの短い順"}},
+     {.caption = {"輪郭の順序", "Contour order"},
+      .choices = {"ﾌｫﾝﾄの順|早送りの短い順", "Font's order|Shortest travel"}}},
     // The tool: "--tool flat:D" or "--tool vee:ANGLE[:TIP]" names the kind and its sizes.
     {SettingPage::Tool,
      "tool",
@@ -330,7 +342,7 @@ const std::array<SettingDef, 49> kSettingDefs{{
      &Settings::ToolKind,
      2,
      {.name = "--tool", .read = OptionRead::Choice, .values = "flat|vee", .separator = ':'},
-     {.caption = "工具", .choices = "平ｴﾝﾄﾞﾐﾙ|Vﾋﾞｯﾄ"}},
+     {.caption = {"工具", "Tool"}, .choices = {"平ｴﾝﾄﾞﾐﾙ|Vﾋﾞｯﾄ", "Flat end mill|V bit"}}},
     {SettingPage::Tool,
      "tool",
      "Diameter",
@@ -339,7 +351,7 @@ const std::array<SettingDef, 49> kSettingDefs{{
      &Settings::ToolDiameter,
      0,
      {.name = "--tool", .read = OptionRead::Real, .separator = ':', .when = "flat"},
-     {.caption = "工具径"}},
+     {.caption = {"工具径", "Tool diameter"}}},
     {SettingPage::Tool,
      "tool",
      "Angle",
@@ -348,7 +360,7 @@ const std::array<SettingDef, 49> kSettingDefs{{
      &Settings::ToolAngle,
      0,
      {.name = "--tool", .read = OptionRead::Real, .separator = ':', .when = "vee"},
-     {.caption = "Vﾋﾞｯﾄの角度 (度)"}},
+     {.caption = {"Vﾋﾞｯﾄの角度 (度)", "V bit angle (degrees)"}}},
     {SettingPage::Tool,
      "tool",
      "Tip",
@@ -361,7 +373,7 @@ const std::array<SettingDef, 49> kSettingDefs{{
       .separator = ':',
       .when = "vee",
       .optional = true},
-     {.caption = "Vﾋﾞｯﾄの先端径"}},
+     {.caption = {"Vﾋﾞｯﾄの先端径", "V bit tip diameter"}}},
     {SettingPage::Tool,
      "tool",
      "PlungeFeed",
@@ -370,7 +382,7 @@ const std::array<SettingDef, 49> kSettingDefs{{
      &Settings::ToolPlungeFeed,
      0,
      {.name = "--plunge-feed", .read = OptionRead::Integer, .least = 1},
-     {.caption = "突込み送り速度"}},
+     {.caption = {"突込み送り速度", "Plunge feed"}}},
     // The operation; more operations are further choices at the end.
     {SettingPage::Tool,
      "tool",
@@ -382,7 +394,10 @@ const std::array<SettingDef, 49> kSettingDefs{{
      {.name = "--op",
       .read = OptionRead::Choice,
       .values = "outline|cut-out|cut-in|pocket|clear|vcarve|centreline"},
-     {.caption = "加工", .choices = "輪郭線|切り抜き|文字形の穴|ﾎﾟｹｯﾄ|周囲を削る|V彫り|中心線"}},
+     {.caption = {"加工", "Operation"},
+      .choices =
+          {"輪郭線|切り抜き|文字形の穴|ﾎﾟｹｯﾄ|周囲を削る|V彫り|中心線",
+           "Outline|Cut out|Cut in (letter-shaped holes)|Pocket|Clear around|V-carve|Centreline"}}},
     {SettingPage::Tool,
      "tool",
      "Depth",
@@ -391,7 +406,8 @@ const std::array<SettingDef, 49> kSettingDefs{{
      &Settings::ToolDepth,
      0,
      {.name = "--depth", .read = OptionRead::Real},
-     {.caption = "切込み深さ", .hint = "V彫りでは最大の深さ"}},
+     {.caption = {"切込み深さ", "Depth"},
+      .hint = {"V彫りでは最大の深さ", "For V-carving, the greatest depth"}}},
     {SettingPage::Tool,
      "tool",
      "StepDown",
@@ -400,7 +416,7 @@ const std::array<SettingDef, 49> kSettingDefs{{
      &Settings::ToolStepDown,
      0,
      {.name = "--step-down", .read = OptionRead::Real},
-     {.caption = "1回の切込み"}},
+     {.caption = {"1回の切込み", "Step down"}}},
     {SettingPage::Tool,
      "tool",
      "StepOver",
@@ -409,7 +425,7 @@ const std::array<SettingDef, 49> kSettingDefs{{
      &Settings::ToolStepOver,
      0,
      {.name = "--step-over", .read = OptionRead::Integer, .least = 1},
-     {.caption = "ﾎﾟｹｯﾄの間隔 (%)"}},
+     {.caption = {"ﾎﾟｹｯﾄの間隔 (%)", "Pocket step-over (%)"}}},
     {SettingPage::Tool,
      "tool",
      "TabCount",
@@ -418,7 +434,7 @@ const std::array<SettingDef, 49> kSettingDefs{{
      &Settings::ToolTabCount,
      0,
      {.name = "--tabs", .read = OptionRead::Integer, .least = 0},
-     {.caption = "ﾀﾌﾞの数"}},
+     {.caption = {"ﾀﾌﾞの数", "Tabs"}}},
     {SettingPage::Tool,
      "tool",
      "TabWidth",
@@ -427,7 +443,7 @@ const std::array<SettingDef, 49> kSettingDefs{{
      &Settings::ToolTabWidth,
      0,
      {.name = "--tab-width", .read = OptionRead::Real},
-     {.caption = "ﾀﾌﾞの幅"}},
+     {.caption = {"ﾀﾌﾞの幅", "Tab width"}}},
     {SettingPage::Tool,
      "tool",
      "TabHeight",
@@ -436,7 +452,7 @@ const std::array<SettingDef, 49> kSettingDefs{{
      &Settings::ToolTabHeight,
      0,
      {.name = "--tab-height", .read = OptionRead::Real},
-     {.caption = "ﾀﾌﾞの高さ"}},
+     {.caption = {"ﾀﾌﾞの高さ", "Tab height"}}},
     {SettingPage::Tool,
      "tool",
      "Finish",
@@ -445,7 +461,7 @@ const std::array<SettingDef, 49> kSettingDefs{{
      &Settings::ToolFinish,
      0,
      {.name = "--finish", .read = OptionRead::RealOrZero},
-     {.caption = "仕上げ代"}},
+     {.caption = {"仕上げ代", "Finishing allowance"}}},
     {SettingPage::Tool,
      "tool",
      "Entry",
@@ -454,7 +470,8 @@ const std::array<SettingDef, 49> kSettingDefs{{
      &Settings::ToolEntry,
      2,
      {.name = "--entry", .read = OptionRead::Choice, .values = "plunge|ramp"},
-     {.caption = "入り方", .choices = "真下へ|経路に沿って斜めに"}},
+     {.caption = {"入り方", "Entry"},
+      .choices = {"真下へ|経路に沿って斜めに", "Straight down|Ramp along the path"}}},
     {SettingPage::Tool,
      "tool",
      "ClearMargin",
@@ -463,7 +480,22 @@ const std::array<SettingDef, 49> kSettingDefs{{
      &Settings::ToolClearMargin,
      0,
      {.name = "--clear-margin", .read = OptionRead::RealOrZero},
-     {.caption = "周囲の幅", .hint = "0: ﾜｰｸ領域全体"}},
+     {.caption = {"周囲の幅", "Margin around"}, .hint = {"0: ﾜｰｸ領域全体", "0: the whole work area"}}},
+    // The window's language is read once, at its start: a change takes effect at the next.
+    {SettingPage::Window,
+     "window",
+     "Language",
+     "WindowLanguage",
+     SettingKind::Choice,
+     &Settings::WindowLanguage,
+     3,
+     {},
+     {.caption = {"言語 (次回の起動から)", "Language (from the next start)"},
+      .hint = {"ﾛｹｰﾙに従う: LC_ALL, LC_MESSAGES, LANG のうち最初に設定されたものが en で始まれば英語、"
+               "他は日本語",
+               "As the locale: English when the first of LC_ALL, LC_MESSAGES and LANG that is set "
+               "starts with en, else Japanese"},
+      .choices = {"ﾛｹｰﾙに従う|日本語|English", "As the locale|日本語|English"}}},
 }};
 
 namespace {
@@ -488,6 +520,10 @@ std::size_t RowIndex(const SettingDef& def) {
     return static_cast<std::size_t>(&def - kSettingDefs.data());
 }
 
+const char* LabelIn(const LabelText& text, Language language) {
+    return language == Language::English ? text.english : text.japanese;
+}
+
 const char* PageName(SettingPage page) {
     switch (page) {
     case SettingPage::Font: return "font";
@@ -495,6 +531,7 @@ const char* PageName(SettingPage page) {
     case SettingPage::Txt: return "txt";
     case SettingPage::Nc: return "nc";
     case SettingPage::Tool: return "tool";
+    case SettingPage::Window: return "window";
     }
     return "";
 }

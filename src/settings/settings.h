@@ -11,6 +11,8 @@
 #include <string_view>
 #include <variant>
 
+#include "platform/language.h"
+
 namespace tracemill {
 
 // A colour as 0x00BBGGRR (red in the low byte), kept as a signed 32-bit value as stored.
@@ -72,12 +74,15 @@ struct Settings {
     double ToolFinish = 0.0;
     int32_t ToolEntry = 1;         // 1 plunge straight down, 2 ramp down along the path
     double ToolClearMargin = 0.0;  // clear around: margin around the lettering; 0 the work area
+    // The window's own preferences, which no job and no run of the command line takes.
+    int32_t WindowLanguage = 1;  // 1 as the locale says, 2 Japanese, 3 English
 };
 
 // The pages of the options dialog, which are also the sections of the file.
-enum class SettingPage { Font, Outline, Txt, Nc, Tool };
-inline constexpr std::array<SettingPage, 5> kSettingPages{
-    SettingPage::Font, SettingPage::Outline, SettingPage::Txt, SettingPage::Nc, SettingPage::Tool};
+enum class SettingPage { Font, Outline, Txt, Nc, Tool, Window };
+inline constexpr std::array<SettingPage, 6> kSettingPages{SettingPage::Font, SettingPage::Outline,
+                                                          SettingPage::Txt,  SettingPage::Nc,
+                                                          SettingPage::Tool, SettingPage::Window};
 
 enum class SettingKind {
     Integer,  // numeric edit holding decimal text
@@ -127,14 +132,23 @@ struct SettingOption {
     bool optional = false;
 };
 
+// One of the dialog's words in each language, side by side so that neither can be added alone.
+struct LabelText {
+    const char* japanese = nullptr;
+    const char* english = nullptr;
+};
+
 // The options dialog's words for a row that it lays out by itself, on a page of added rows; the
 // rows of the dialog's own layout carry none.
 struct SettingLabel {
-    const char* caption = nullptr;  // beside the control (a check box's text); the key if none
-    const char* hint = nullptr;     // the control's tool tip
-    const char* choices = nullptr;  // Choice rows: the names of the values 1, 2, ... separated by
-                                    // '|'; the option's names if none
+    LabelText caption = {};  // beside the control (a check box's text); the key if none
+    LabelText hint = {};     // the control's tool tip
+    LabelText choices = {};  // Choice rows: the names of the values 1, 2, ... separated by '|'; the
+                             // option's names if none
 };
+
+// A word of the dialog in a language: nullptr where the row has none.
+const char* LabelIn(const LabelText& text, Language language);
 
 struct SettingDef {
     SettingPage page;
@@ -150,7 +164,11 @@ struct SettingDef {
 };
 
 // In the order of writing and reading the file.
-extern const std::array<SettingDef, 49> kSettingDefs;
+extern const std::array<SettingDef, 50> kSettingDefs;
+
+// Rows of the window's own preferences: kept in the settings file, but no part of a job and no
+// option of the command line (which has its own --lang).
+inline bool IsWindowPreference(const SettingDef& def) { return def.page == SettingPage::Window; }
 
 // The row of a field, and a row's place in the table.
 const SettingDef& SettingOf(int32_t Settings::*member);

@@ -487,7 +487,7 @@ private:
 
     // The pixel of the outline image that a point of the text (origin added) is drawn to.
     PenStep Pixel(double x, double y, bool draw) const {
-        return {Truncate(x), Truncate(FlipY(y, options_.imageHeight)), draw};
+        return PenStepAt(x, y, draw, options_.imageHeight);
     }
 
     const TraceOptions& options_;
@@ -527,6 +527,10 @@ double FixedToDouble(FIXED f) { return f.value + f.fract / 65536.0; }
 RealPoint PointFxToReals(const POINTFX& p) { return {FixedToDouble(p.x), FixedToDouble(p.y)}; }
 
 double FlipY(double y, int32_t imageHeight) { return imageHeight - y; }
+
+PenStep PenStepAt(double x, double y, bool draw, int32_t imageHeight) {
+    return {Truncate(x), Truncate(FlipY(y, imageHeight)), draw};
+}
 
 namespace {
 

@@ -94,6 +94,10 @@ RealPoint PointFxToReals(const POINTFX& p);
 // row imageHeight - y, so y = imageHeight is the top row and y = 0 the row just below the image.
 double FlipY(double y, int32_t imageHeight);
 
+// A point (x, y) of the coordinate text as a pen step on the outline image imageHeight high:
+// flipped, and each coordinate cut toward zero (held at the ends of the 32-bit range).
+PenStep PenStepAt(double x, double y, bool draw, int32_t imageHeight);
+
 // What TraceOutlineBuffer would write for this buffer and origin, up to where its walk would
 // end. The bytes of each contour's lines in the general form are taken as long as its start
 // point's line, those of each sampled segment as long as its middle sample's.

@@ -9,6 +9,7 @@
 #include "output/run_stages.h"
 #include "output/save_file.h"
 #include "platform/font_files.h"
+#include "settings/setting_options.h"
 #include "app/config_form.h"
 #include "app/memo_edit.h"
 #include "window_test_support.h"
@@ -70,12 +71,15 @@ private slots:
         QTest::addColumn<double>("points");
         QTest::addColumn<int>("curveKind");
         QTest::addColumn<bool>("center");
+        QTest::addColumn<bool>("centreline");  // its lines drawn over the glyphs on both images
         QTest::newRow("japanese-and-latin-spline-centred") << "文字ABC"
-                                                           << "IPAGothic" << 48.0 << 3 << true;
+                                                           << "IPAGothic" << 48.0 << 3 << true << false;
         QTest::newRow("latin-two-point-uncentred") << "Tg 9"
-                                                   << "DejaVu Sans" << 30.0 << 1 << false;
+                                                   << "DejaVu Sans" << 30.0 << 1 << false << false;
         QTest::newRow("three-point-small") << "あa"
-                                           << "IPAGothic" << 10.0 << 2 << true;
+                                           << "IPAGothic" << 10.0 << 2 << true << false;
+        QTest::newRow("centreline-over-the-glyphs") << "永Ag"
+                                                    << "IPAGothic" << 48.0 << 3 << true << true;
     }
 
     void sameResultsAsTheWindow() {
@@ -84,6 +88,7 @@ private slots:
         QFETCH(double, points);
         QFETCH(int, curveKind);
         QFETCH(bool, center);
+        QFETCH(bool, centreline);
 
         RecordingPrompts prompts;
         TempFolder folder;
@@ -100,6 +105,10 @@ private slots:
             ->setChecked(true);
         config.NcCenterWorkCheckBox->setChecked(center);
         config.NcZMoveDistanceJvEdit->setText("40");
+        if (centreline) {
+            config.ApplySettingChange(ReadSettingOption("--op", "centreline"));
+            config.ApplySettingChange(ReadSettingOption("--depth", "0.2"));
+        }
         config.OkConfigButtonClick();
 
         prompts.fontAnswers.push_back(Choice(family.toUtf8().constData(), points));
@@ -120,6 +129,26 @@ private slots:
         QCOMPARE(QString::fromStdString(results.nc.text), form.NcMemo->toPlainText());
         QVERIFY(ToQImage(results.fontImage) == *form.FontImage());
         QVERIFY(ToQImage(results.outlineImage) == *form.OutlineImage());
+        // The centreline's lines, in their own colour, run inside the letters: on the font
+        // image every one of its pixels lies on the lettering's ink or beside it.
+        for (const QImage* image : {&*form.FontImage(), &*form.OutlineImage()}) {
+            int lines = 0, offInk = 0;
+            const QColor ink = form.LetteringColor();
+            for (int y = 1; y + 1 < image->height(); ++y) {
+                for (int x = 1; x + 1 < image->width(); ++x) {
+                    if (image->pixelColor(x, y) != ToQColor(kCentrelineColor)) continue;
+                    ++lines;
+                    if (image != &*form.FontImage()) continue;
+                    bool nearInk = false;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx)
+                            nearInk = nearInk || image->pixelColor(x + dx, y + dy) == ink;
+                    offInk += !nearInk;
+                }
+            }
+            QCOMPARE(lines > 0, centreline);
+            QCOMPARE(offInk, 0);
+        }
 
         // The command line: what it writes is what the save commands write.
         const QString dir = QPath(folder, "");

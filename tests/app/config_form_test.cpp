@@ -141,6 +141,8 @@ const QStringList kDefaultFileLines = {
     "Finish=0",
     "Entry=1",
     "ClearMargin=0",
+    "[window]",
+    "Language=1",
 };
 
 }  // namespace
@@ -747,7 +749,7 @@ private slots:
     void rowControlsMadeFromTheTable() {
         QWidget parent;
         SettingDef choice = SettingOf(&Settings::TxtCurveKind);
-        choice.label = {.caption = "曲線", .hint = "ﾋﾝﾄ", .choices = "二点|三点"};
+        choice.label = {.caption = {"曲線"}, .hint = {"ﾋﾝﾄ"}, .choices = {"二点|三点"}};
         const RowControl list = RowControl::Make(choice, &parent);
         auto* box = qobject_cast<QComboBox*>(list.Widgets().front());
         QVERIFY(box);
@@ -779,7 +781,7 @@ private slots:
         QCOMPARE(settings.TxtCurveTolerance, 0.25);
 
         SettingDef check = SettingOf(&Settings::TxtVertical);
-        check.label.caption = "縦";
+        check.label.caption = {"縦", "Upright"};
         auto* box2 = qobject_cast<QCheckBox*>(RowControl::Make(check, &parent).Widgets().front());
         QVERIFY(box2);
         QCOMPARE(box2->text(), QStringLiteral("縦"));

@@ -259,9 +259,10 @@ void DialogsTest::fontDialogReturnsWhatWasChosen() {
         QTest::keyClick(dialog->SizeEdit(), Qt::Key_Return);
         closeIfOpen(dialog);
     });
-    const std::optional<FontChoice> choice = CurrentPrompts().ChooseFont(nullptr, WindowFont());
+    const std::optional<FontChoice> choice = CurrentPrompts().ChooseFont(nullptr, WindowFont(), {});
     QVERIFY(!stayedOpen);
     QVERIFY(choice);
+    QVERIFY(choice->strokeFile.isEmpty());
     QCOMPARE(choice->font.family(), QStringLiteral("DejaVu Sans"));
     QCOMPARE(choice->font.style(), QFont::StyleNormal);
     QCOMPARE(choice->font.weight(), QFont::Normal);
@@ -273,8 +274,34 @@ void DialogsTest::fontDialogReturnsWhatWasChosen() {
         QTest::keyClick(dialog->FamilyList(), Qt::Key_Escape);
         closeIfOpen(dialog);
     });
-    QVERIFY(!CurrentPrompts().ChooseFont(nullptr, WindowFont()));
+    QVERIFY(!CurrentPrompts().ChooseFont(nullptr, WindowFont(), {}));
     QVERIFY(!stayedOpen);
+
+    // The system's single-stroke fonts are offered beside its own; the one in use comes first
+    // selected, and "none" gives it up.
+    const QString futural = QStringLiteral("/usr/share/hershey-fonts/futural.jhf");
+    QString offered;
+    WhenShown<FontColorDialog>([&](FontColorDialog* dialog) {
+        QComboBox* box = dialog->StrokeFontBox();
+        offered = box->currentData().toString();
+        QVERIFY(box->findText(QStringLiteral("rowmans")) > 0);
+        box->setCurrentIndex(box->findText(QStringLiteral("rowmans")));
+        QTest::keyClick(dialog->SizeEdit(), Qt::Key_Return);
+        closeIfOpen(dialog);
+    });
+    const std::optional<FontChoice> strokes =
+        CurrentPrompts().ChooseFont(nullptr, WindowFont(), futural);
+    QCOMPARE(offered, futural);
+    QVERIFY(strokes);
+    QCOMPARE(strokes->strokeFile, QStringLiteral("/usr/share/hershey-fonts/rowmans.jhf"));
+    WhenShown<FontColorDialog>([&](FontColorDialog* dialog) {
+        dialog->StrokeFontBox()->setCurrentIndex(0);
+        QTest::keyClick(dialog->SizeEdit(), Qt::Key_Return);
+        closeIfOpen(dialog);
+    });
+    const std::optional<FontChoice> none = CurrentPrompts().ChooseFont(nullptr, WindowFont(), futural);
+    QVERIFY(none);
+    QVERIFY(none->strokeFile.isEmpty());
 }
 
 void DialogsTest::everyFamilyOpensOnItsUprightNormalStyle() {

@@ -63,6 +63,50 @@ private slots:
         QCOMPARE(jobs.RecentMenu->actions().size(), qsizetype(1));
     }
 
+    // A single-stroke font chosen beside the system's is drawn and traced by the window, kept
+    // by a job, offered again by the font dialog, and run to the same texts by the command line.
+    void singleStrokeFontIsUsedKeptAndRunAlike() {
+        JobMenu& jobs = *form_->Jobs();
+        const QString strokes = QStringLiteral("/usr/share/hershey-fonts/futural.jhf");
+        form_->StringEdit->setText(QStringLiteral("AB 12"));
+        prompts_->fontAnswers.push_back(Choice("IPAGothic", 30));
+        form_->FontToolButtonClick();
+        form_->OutputToolButtonClick();
+        const QString outlined = form_->TxtMemo->toPlainText();
+
+        FontChoice choice = Choice("IPAGothic", 30);
+        choice.strokeFile = strokes;
+        prompts_->fontAnswers.push_back(choice);
+        form_->FontToolButtonClick();
+        form_->OutputToolButtonClick();
+        QVERIFY(prompts_->shown.empty());
+        const QString txt = form_->TxtMemo->toPlainText();
+        QVERIFY(!txt.isEmpty());
+        QVERIFY(txt != outlined);
+
+        // Chosen again, the dialog starts from the single-stroke font in use.
+        prompts_->fontAnswers.push_back(std::nullopt);
+        form_->FontToolButtonClick();
+        QCOMPARE(prompts_->strokeFilesOffered.back(), strokes);
+
+        const QString path = QPath(*folder_, "strokes.job");
+        QVERIFY(jobs.Save(path));
+        int status = -1;
+        const QByteArray cliTxt = RunCommandLine({"--job", path, "--txt", "-"}, &status);
+        QCOMPARE(status, 0);
+        QCOMPARE(QString::fromUtf8(cliTxt).remove(QLatin1Char('\r')), txt);
+        const QByteArray byFile = RunCommandLine(
+            {"--text", "AB 12", "--font-file", strokes, "--points", "30", "--txt", "-"}, &status);
+        QCOMPARE(status, 0);
+        QCOMPARE(QString::fromUtf8(byFile).remove(QLatin1Char('\r')), txt);
+
+        prompts_->fontAnswers.push_back(Choice("IPAGothic", 30));
+        form_->FontToolButtonClick();
+        QVERIFY(jobs.Open(path));
+        form_->OutputToolButtonClick();
+        QCOMPARE(form_->TxtMemo->toPlainText(), txt);
+    }
+
     void fontNotInstalledIsUsedOnlyWhenAgreed() {
         JobMenu& jobs = *form_->Jobs();
         const QString path = QPath(*folder_, "missing.job");

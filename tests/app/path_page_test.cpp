@@ -47,6 +47,7 @@ private slots:
     void cleanup();
     void fifthPageAfterTheFourOfTheProgram();
     void statusShowsTheFiguresOfTheNcPageAsItStands();
+    void longProgramIsReadBesideTheWindow();
     void timeFollowsTheRapidRateOfTheSettings();
     void timeFollowsTheRapidRateAsTyped();
     void letteringBeyondTheWorkAreaIsWarnedAndMarked();
@@ -139,6 +140,30 @@ void PathPageTest::statusShowsTheFiguresOfTheNcPageAsItStands() {
     form_->NcMemo->clear();
     ShowPage(form_->PathTabSheet);
     QCOMPARE(form_->StatusText(), QStringLiteral("切削長 0.0 早送り長 0.0 ﾌﾟﾗﾝｼﾞ 0 推定時間 0分0秒"));
+}
+
+// A program of two million moves takes the reader far longer than the page waits: the page says
+// that it is reading, with the busy cursor, and the window goes on answering; the figures come
+// when the reading is done. Read again after the next edit, the page shows the edit.
+void PathPageTest::longProgramIsReadBesideTheWindow() {
+    std::string program = "%\nO1\nG92X0.Y0.Z50.\nG00Z3.\nG01Z-0.1F900\n";
+    program.reserve(40u << 20);
+    for (int i = 0; i < 1000000; ++i) program += "X10.Y10.\nX0.Y0.\n";
+    program += "G00Z50.\nX0Y0\nM30\n%\n";
+    form_->NcMemo->SetContent(MemoText(std::move(program), 2000010));
+    QTabBar* tabs = form_->MainPageControl->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {},
+                      tabs->tabRect(form_->MainPageControl->indexOf(form_->PathTabSheet)).center());
+    QCOMPARE(form_->StatusText(), ShownMessage(Msg::ReadingProgram));
+    QCOMPARE(form_->PathView->cursor().shape(), Qt::BusyCursor);
+    QTRY_VERIFY_WITH_TIMEOUT(form_->StatusText().startsWith(QStringLiteral("切削長 2828427")), 60000);
+    QCOMPARE(form_->PathView->cursor().shape(), Qt::ArrowCursor);
+
+    ShowPage(form_->NcTabSheet);
+    form_->NcMemo->setPlainText(QString::fromUtf8(kWorkedProgram));
+    ShowPage(form_->PathTabSheet);
+    QCOMPARE(form_->StatusText(),
+             QStringLiteral("切削長 113.0 早送り長 216.4 ﾌﾟﾗﾝｼﾞ 2 推定時間 0分10秒"));
 }
 
 void PathPageTest::timeFollowsTheRapidRateOfTheSettings() {

@@ -43,13 +43,6 @@ public:
     }
 };
 
-QStringList Captions(const QMenu* menu) {
-    QStringList captions;
-    for (const QAction* action : menu->actions())
-        captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    return captions;
-}
-
 // Counts the window state changes of the object it watches.
 class StateChangeCounter : public QObject {
 public:
@@ -70,7 +63,7 @@ class StartupTest : public QObject {
 private slots:
     void startsWithThreeWindowsAndTheMainWindowInFront();
     void mainWindowLayoutAndTexts();
-    void menusCarryTheirCaptionsAndNoShortcuts();
+    void menusHaveNoShortcuts();
     void settingsFileSizesTheDrawingArea_data();
     void settingsFileSizesTheDrawingArea();
     void windowKeepsItsSizeAgainstResizeAndMaximise();
@@ -157,25 +150,14 @@ void StartupTest::mainWindowLayoutAndTexts() {
     QCOMPARE(form.LetteringFont(), form.font());
 }
 
-void StartupTest::menusCarryTheirCaptionsAndNoShortcuts() {
+void StartupTest::menusHaveNoShortcuts() {
     RecordingPrompts prompts;
     TempFolder folder;
     Windows windows;
     QVERIFY(CreateWindows(windows, folder / "t.ini"));
     TMainForm& form = *windows.mainForm;
 
-    QStringList top;
-    for (const QAction* action : form.menuBar()->actions()) top << action->text();
-    QCOMPARE(top, (QStringList{"ﾌｧｲﾙ(&F)", "設定(&C)", "ﾍﾙﾌﾟ(&H)"}));
-    QCOMPARE(Captions(form.FileMenu),
-             (QStringList{"ｼﾞｮﾌﾞを開く...(&O)", "ｼﾞｮﾌﾞを保存...(&J)", "最近のｼﾞｮﾌﾞ(&R)", "-",
-                          "ﾌｫﾝﾄ選択...(&F)", "ﾃﾞｰﾀ作成(&M)", "-", "ﾃﾞｰﾀ保存(&S)", "-", "終了(&E)"}));
-    QCOMPARE(Captions(form.SaveMenuItem),
-             (QStringList{"ﾌｫﾝﾄ画像(&F)", "ｱｳﾄﾗｲﾝ画像(&O)", "Jw座標ﾃｷｽﾄ(&T)", "NC加工ﾌﾟﾛｸﾞﾗﾑ(&N)",
-                          "DXF(&D)", "SVG(&V)"}));
-    QCOMPARE(Captions(form.ConfigMenu), (QStringList{"ｵﾌﾟｼｮﾝ...(&O)"}));
-    QCOMPARE(Captions(form.HelpMenu), (QStringList{"ﾊﾞｰｼﾞｮﾝ...(&V)"}));
-
+    // Their captions, in either language: language_test.
     for (QMenu* menu : {form.FileMenu, form.SaveMenuItem, form.ConfigMenu, form.HelpMenu})
         for (const QAction* action : menu->actions()) QVERIFY(action->shortcut().isEmpty());
 }

@@ -44,6 +44,7 @@ public:
     bool confirmAnswer = true;
     // What the dialogs were opened with.
     std::vector<QFont> fontsOffered;
+    std::vector<QString> strokeFilesOffered;
     struct SaveOffer {
         QString filter;
         QString proposed;
@@ -57,8 +58,10 @@ public:
         shown.push_back({"confirm", text, caption});
         return confirmAnswer;
     }
-    std::optional<FontChoice> ChooseFont(QWidget*, const QFont& initial) override {
+    std::optional<FontChoice> ChooseFont(QWidget*, const QFont& initial,
+                                         const QString& initialStrokeFile) override {
         fontsOffered.push_back(initial);
+        strokeFilesOffered.push_back(initialStrokeFile);
         return Next(fontAnswers);
     }
     std::optional<QString> ChooseSaveFile(QWidget*, const QString& filter,
@@ -135,6 +138,9 @@ protected:
         const int index = form_->MainPageControl->indexOf(page);
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
         QCOMPARE(form_->MainPageControl->currentWidget(), page);
+        // The path page may take a moment to read a program beside the window.
+        if (page == form_->PathTabSheet)
+            QTRY_VERIFY_WITH_TIMEOUT(form_->StatusText() != ShownMessage(Msg::ReadingProgram), 20000);
     }
 
     std::unique_ptr<RecordingPrompts> prompts_;
@@ -174,7 +180,7 @@ inline std::pair<double, double> LargestCoordinates(TMainForm& form) {
 inline FontChoice Choice(const char* family, double points, QColor color = Qt::black) {
     QFont font(QString::fromUtf8(family));
     font.setPointSizeF(points);
-    return FontChoice{font, color};
+    return FontChoice{font, color, {}};
 }
 
 // Runs the program's command line (the build's tracemill) with no display, to compare what it

@@ -316,7 +316,7 @@ TEST(DialectTableTest, SettingsRowNamesTheDialectsInOrder) {
         names += (names.empty() ? "" : "|") + std::string(d.name);
     }
     ASSERT_EQ(row.choices, static_cast<int32_t>(kNcDialects.size()));
-    EXPECT_EQ(std::string(row.label.choices), labels);
+    EXPECT_EQ(std::string(row.label.choices.japanese), labels);
     EXPECT_EQ(std::string(row.option.values), names);
 }
 

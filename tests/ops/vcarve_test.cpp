@@ -11,6 +11,8 @@
 #include "platform/glyph_outline.h"
 #include "trace/glyph_layout.h"
 #include "trace/native_buffer.h"
+#include "trace/tracer.h"
+#include "ops/axis_operation.h"
 
 namespace tracemill {
 namespace {
@@ -270,24 +272,42 @@ TEST(Centreline, KanjiGiveLinesInsideTheirStrokes) {
     FreeTypeGlyphSource source({kIpaGothic, 0}, 64);
     const GlyphLayout layout = LayOutText("東京", source);
     ASSERT_EQ(layout.status, 0);
-    CentrelineOptions options;
-    const auto lines = LayoutCentrelines(layout, options);
+    // As the program shows and cuts them: from the traced coordinate text.
+    TraceOptions trace;
+    trace.mode = CurveMode::Tolerance;
+    const TraceResult traced = TraceLayout(layout, trace);
+    ASSERT_EQ(traced.status, 0) << traced.error;
+    OperationOptions centreline;
+    centreline.operation = Operation::Centreline;
+    centreline.depth = 0.2;
+    const auto lines = CentrelinesToShow(traced.text, centreline);
     ASSERT_FALSE(lines.empty());
-    std::size_t points = 0;
+    CentrelineOptions options;
+    // The full axis has far more chains: the pruning has dropped the corner branches.
+    std::size_t chains = 0;
+    ClipperLib::Paths letters;
+    for (const auto& g : layout.glyphs) {
+        const FilledArea area = GlyphFilledArea(g.outline, options.tolerance, g.originX, g.originY);
+        chains += BuildMedialAxis(area, options.tolerance).chains.size();
+        letters.insert(letters.end(), area.begin(), area.end());
+    }
+    EXPECT_LT(lines.size() * 2, chains);
+    // Every point of every line lies inside a stroke: within an odd number of the letters'
+    // rings (an outer ring and not its hole).
+    std::size_t points = 0, outside = 0;
     for (const auto& line : lines) {
-        for (const AxisPoint& p : line) {
-            EXPECT_GT(p.r, 0.0);
+        for (const NcPoint& p : line) {
+            const ClipperLib::IntPoint q{std::llround(p.x * kAreaUnitsPerPixel),
+                                         std::llround(p.y * kAreaUnitsPerPixel)};
+            int rings = 0;
+            for (const ClipperLib::Path& ring : letters)
+                rings += ClipperLib::PointInPolygon(q, ring) == 1;
+            outside += rings % 2 == 0;
             ++points;
         }
     }
-    // The full axis has far more chains: the pruning has dropped the corner branches.
-    std::size_t chains = 0;
-    for (const auto& g : layout.glyphs)
-        chains += BuildMedialAxis(GlyphFilledArea(g.outline, options.tolerance, g.originX, g.originY),
-                                  options.tolerance)
-                      .chains.size();
-    EXPECT_LT(lines.size() * 2, chains);
-    EXPECT_GT(points, 0u);
+    EXPECT_GT(points, 100u);
+    EXPECT_EQ(outside, 0u);
 }
 
 }  // namespace

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "nc/toolpath.h"
-#include "ops/vcarve.h"
+#include "ops/axis_operation.h"
+#include "output/contour_files.h"
 #include "platform/messages.h"
 #include "trace/glyph_layout.h"
 #include "trace/tracer.h"
@@ -26,6 +27,23 @@ const std::string kSmallFont =
     "12345  6MWRFRT RRYRZ\n"
     "12345  4JZNF\n"
     "NMVM\n";
+
+// The centreline engraving the program makes of a layout: traced to the coordinate text and
+// made from its contours.
+Toolpath Engraved(const GlyphLayout& layout, double depth) {
+    TraceOptions trace;
+    trace.imageHeight = 100;
+    const TraceResult traced = TraceLayout(layout, trace);
+    EXPECT_EQ(traced.status, 0) << traced.error;
+    const ContourReadResult read = ReadContours(traced.text);
+    EXPECT_EQ(read.error, "");
+    OperationOptions options;
+    options.operation = Operation::Centreline;
+    options.depth = depth;
+    const OperationResult made = MakeAxisOperation(read.contours, options);
+    EXPECT_EQ(made.status, 0) << made.error;
+    return made.path;
+}
 
 TEST(HersheyFont, ReadsGlyphsStrokesAndWrappedLines) {
     HersheyFont font;
@@ -81,10 +99,7 @@ TEST(HersheyFont, StrokesAreEngravedAsTheyStand) {
     const GlyphLayout layout = LayOutText("\" \"", source);
     ASSERT_EQ(layout.status, 0) << layout.error;
     ASSERT_EQ(layout.glyphs.size(), 3u);
-    CentrelineOptions options;
-    options.depth = 0.25;
-    options.motion.safeZ = 3;
-    const Toolpath path = CentrelineLayout(layout, options);
+    const Toolpath path = Engraved(layout, 0.25);
     // Two glyphs, one stroke each: a plunge at one end and two feeds along it, at the depth.
     std::vector<std::vector<std::pair<double, double>>> passes;
     for (const PathMove& m : path.moves) {
@@ -140,9 +155,7 @@ TEST(HersheyFont, LatinSetOfTheSystemEngravesEveryPrintableCharacter) {
     for (char c = ' '; c <= '~'; ++c) all += c;
     const GlyphLayout layout = LayOutText(all, source);
     ASSERT_EQ(layout.status, 0) << layout.error;
-    CentrelineOptions options;
-    options.depth = 0.1;
-    const Toolpath path = CentrelineLayout(layout, options);
+    const Toolpath path = Engraved(layout, 0.1);
     std::size_t strokes = 0;
     for (std::size_t k = 0; k < all.size(); ++k) strokes += font.glyphs[k].strokes.size();
     std::size_t plunges = 0;

@@ -70,6 +70,24 @@ TEST(JobFile, SavedAndOpenedHoldsTheSameJobAndControls) {
     EXPECT_EQ(JobFileText(job, other), text);
 }
 
+// The language is the user's, not the job's: a job neither carries it nor changes it when
+// opened, even from a file that names one.
+TEST(JobFile, TheWindowsLanguageIsNoPartOfAJob) {
+    const SettingDef& language = SettingOf(&Settings::WindowLanguage);
+    ControlValues controls{Settings{}};
+    controls.Select(language, 3);
+    const std::string text = JobFileText(Job{}, controls);
+    EXPECT_EQ(text.find("[window]"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Language"), std::string::npos) << text;
+
+    ControlValues opened{Settings{}};
+    opened.Select(language, 2);
+    ReadJob(ProfileFile::FromText("[job]\nText=A\n[window]\nLanguage=3\n[txt]\nMirror=1\n"))
+        .settings.ApplyTo(opened);
+    EXPECT_TRUE(opened.Selected(language, 2));
+    EXPECT_TRUE(opened.Checked(SettingOf(&Settings::TxtMirror)));
+}
+
 TEST(JobFile, KeysTheFileLacksLeaveTheControlsAlone) {
     ControlValues controls{Settings{}};
     controls.SetText(SettingOf(&Settings::NcMoveSpeed), "1200");

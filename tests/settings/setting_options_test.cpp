@@ -218,9 +218,14 @@ INSTANTIATE_TEST_SUITE_P(
             }}),
     [](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
 
-// Every row the dialog holds can be set from the command line.
+// Every row the dialog holds can be set from the command line, but the window's own
+// preferences: the command line has its own --lang.
 TEST(SettingOptionTest, EveryRowHasAnOption) {
     for (const SettingDef& def : kSettingDefs) {
+        if (IsWindowPreference(def)) {
+            EXPECT_EQ(def.option.read, OptionRead::None) << def.field;
+            continue;
+        }
         EXPECT_NE(def.option.read, OptionRead::None) << def.field;
         EXPECT_TRUE(def.option.name && IsSettingOption(def.option.name)) << def.field;
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <set>
@@ -79,6 +80,7 @@ Settings AllChanged() {
     s.ToolFinish = 0.1;
     s.ToolEntry = 2;
     s.ToolClearMargin = 5;
+    s.WindowLanguage = 3;
     return s;
 }
 
@@ -113,6 +115,41 @@ TEST(SettingDefsTest, RowsAreConsistent) {
     }
     EXPECT_EQ(fields.size(), kSettingDefs.size());
     EXPECT_EQ(last_page, static_cast<int>(kSettingPages.back()));
+}
+
+// The dialog's words of every row in both languages, as many choices in each, and no Japanese
+// left in the English (but the language list's own name for Japanese).
+TEST(SettingDefsTest, EveryWordHasItsEnglish) {
+    const auto hasJapanese = [](std::string_view text) {
+        // Every Japanese character is three bytes in UTF-8, led by 0xE3 to 0xEF.
+        return std::any_of(text.begin(), text.end(),
+                           [](char c) { return static_cast<unsigned char>(c) >= 0xE3; });
+    };
+    const auto count = [](std::string_view text) { return std::count(text.begin(), text.end(), '|'); };
+    int words = 0;
+    for (const SettingDef& def : kSettingDefs) {
+        SCOPED_TRACE(def.field);
+        for (const LabelText* text : {&def.label.caption, &def.label.hint, &def.label.choices}) {
+            EXPECT_EQ(text->japanese == nullptr, text->english == nullptr);
+            if (!text->japanese || !text->english) continue;
+            ++words;
+            EXPECT_STRNE(text->english, "");
+            std::string english = text->english;
+            if (text == &def.label.choices) {
+                EXPECT_EQ(count(text->japanese), count(english));
+                EXPECT_EQ(count(english) + 1, def.choices);
+            }
+            if (const std::size_t own = english.find("日本語"); own != std::string::npos)
+                english.erase(own, std::string_view("日本語").size());
+            EXPECT_FALSE(hasJapanese(english)) << english;
+            EXPECT_STREQ(LabelIn(*text, Language::Japanese), text->japanese);
+            EXPECT_STREQ(LabelIn(*text, Language::English), text->english);
+        }
+        if (def.kind == SettingKind::Choice && def.label.caption.japanese) {
+            EXPECT_TRUE(def.label.choices.japanese) << "a list without its words shows the option's";
+        }
+    }
+    EXPECT_GE(words, 40);
 }
 
 class PageDefaultsTest : public testing::TestWithParam<SettingPage> {};
@@ -328,7 +365,10 @@ TEST(WriteSettingsTest, DefaultFileText) {
               "TabHeight=0.5\r\n"
               "Finish=0\r\n"
               "Entry=1\r\n"
-              "ClearMargin=0\r\n");
+              "ClearMargin=0\r\n"
+              "\r\n"
+              "[window]\r\n"
+              "Language=1\r\n");
     // Writing the same values again changes nothing.
     const std::string first = ReadBytes(path);
     WriteSettings(path, Settings());

@@ -251,7 +251,7 @@ void TConfigForm::BuildControls() {
     // Page "txt". The radio buttons sit on the page, above the frame drawn around them; being
     // the page's only radio buttons they form one group.
     CurveRadioGroup =
-        MakeGroup(TxtConfigTabSheet, "CurveRadioGroup", tr("曲線補間"), QRect(8, 8, 177, 89));
+        MakeGroup(TxtConfigTabSheet, "CurveRadioGroup", tr("曲線補間"), QRect(8, 8, 177, 105));
     TxtCurveNoneRadioButton = MakeRadio(TxtConfigTabSheet, "TxtCurveNoneRadioButton", tr("なし (2点線)"),
                                         QRect(24, 24, 113, 17), tr("曲線を始点と終点の直線で表現"));
     TxtCurve3PointRadioButton =
@@ -264,16 +264,21 @@ void TConfigForm::BuildControls() {
     TxtCurveToleranceRadioButton =
         MakeRadio(TxtConfigTabSheet, "TxtCurveToleranceRadioButton", tr("許容誤差"),
                   QRect(24, 72, 73, 17), tr("曲線からのずれが許容誤差以内となる最少の分割数で表現"));
-    Place(&Settings::TxtCurveKind, {TxtCurveNoneRadioButton, TxtCurve3PointRadioButton,
-                                    TxtCurveSplineRadioButton, TxtCurveToleranceRadioButton});
+    // Arcs within the same tolerance, written as G02/G03 where the controller takes them.
+    TxtCurveArcRadioButton =
+        MakeRadio(TxtConfigTabSheet, "TxtCurveArcRadioButton", tr("円弧 (許容誤差)"),
+                  QRect(24, 91, 95, 17), tr("曲線を許容誤差以内の円弧 (G02/G03) で表現"));
+    Place(&Settings::TxtCurveKind,
+          {TxtCurveNoneRadioButton, TxtCurve3PointRadioButton, TxtCurveSplineRadioButton,
+           TxtCurveToleranceRadioButton, TxtCurveArcRadioButton});
     TxtCurveToleranceJvEdit =
         Place(&Settings::TxtCurveTolerance,
               MakeNumericEdit(TxtConfigTabSheet, "TxtCurveToleranceJvEdit", 120, 70, kWideEditWidth));
     TxtCurveToleranceJvEdit->setToolTip(tr("曲線と直線のずれの上限 (座標の単位)"));
-    MakeLabel(TxtConfigTabSheet, "TxtSplineDivNumLabel", tr("多点線(ｽﾌﾟﾗｲﾝ)の分割数"), 8, 112,
+    MakeLabel(TxtConfigTabSheet, "TxtSplineDivNumLabel", tr("多点線(ｽﾌﾟﾗｲﾝ)の分割数"), 8, 128,
               tr("数が大きいほど滑らかな曲線となります"));
     TxtSplineDivNumJvEdit = Place(&Settings::TxtSplineDivNum,
-                                  MakeNumericEdit(TxtConfigTabSheet, "TxtSplineDivNumJvEdit", 144, 104));
+                                  MakeNumericEdit(TxtConfigTabSheet, "TxtSplineDivNumJvEdit", 144, 120));
     TxtVerticalCheckBox = Place(&Settings::TxtVertical,
                                 MakeCheckBox(TxtConfigTabSheet, "TxtVerticalCheckBox", tr("縦書き"),
                                              QRect(200, 16, 81, 17), tr("文字を上から下へ縦に並べる")));
@@ -332,7 +337,7 @@ void TConfigForm::BuildControls() {
         ClearGroupCaption(group, group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     ClearGroupCaption(CurveRadioGroup,
                       {TxtCurveNoneRadioButton, TxtCurve3PointRadioButton, TxtCurveSplineRadioButton,
-                       TxtCurveToleranceRadioButton, TxtCurveToleranceJvEdit});
+                       TxtCurveToleranceRadioButton, TxtCurveToleranceJvEdit, TxtCurveArcRadioButton});
 
     const std::vector<QWidget*> addedFocus = LayOutAddedRows();
 
@@ -350,6 +355,7 @@ void TConfigForm::BuildControls() {
         TxtCurve3PointRadioButton,
         TxtCurveSplineRadioButton,
         TxtCurveToleranceRadioButton,
+        TxtCurveArcRadioButton,
         TxtSplineDivNumJvEdit,
         TxtCurveToleranceJvEdit,
         TxtVerticalCheckBox,

@@ -96,6 +96,7 @@ public:
     QRadioButton* TxtCurve3PointRadioButton = nullptr;
     QRadioButton* TxtCurveSplineRadioButton = nullptr;
     QRadioButton* TxtCurveToleranceRadioButton = nullptr;
+    QRadioButton* TxtCurveArcRadioButton = nullptr;
     QLineEdit* TxtSplineDivNumJvEdit = nullptr;
     QLineEdit* TxtCurveToleranceJvEdit = nullptr;
     QCheckBox* TxtVerticalCheckBox = nullptr;

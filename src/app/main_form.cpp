@@ -634,7 +634,7 @@ int TMainForm::ApplyTrace(TraceJob& job) {
         DrawPenSteps(*fontImage_, job.centrelines, ToQColor(kCentrelineColor), 1);
         FontPaintBox->update();
     }
-    toleranceReached_ = job.options.mode == CurveMode::Tolerance
+    toleranceReached_ = WithinTolerance(job.options.mode)
                             ? std::optional<double>(job.result.maxDeviation)
                             : std::nullopt;
     if (job.result.status != 0) {

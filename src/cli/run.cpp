@@ -309,7 +309,7 @@ FontSetup SetUpFont(const Options& o, const LiveValues& live) {
 // Within a tolerance, how close the traced path keeps to the font's curves, as the txt page
 // tells it.
 std::string TraceFigures(const LiveValues& live, const TraceResult& trace) {
-    if (ReadCurveMode(live) != CurveMode::Tolerance) return {};
+    if (!WithinTolerance(ReadCurveMode(live))) return {};
     char number[kNumberBufferSize];
     const double shown = std::round(trace.maxDeviation * 1e6) / 1e6;
     return Message(Msg::CurveDeviation, std::string(number, WriteGeneral(number, shown)));

@@ -1,9 +1,12 @@
 #include "nc/nc_program.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "nc/contour_order.h"
@@ -98,6 +101,32 @@ std::optional<double> ReadPiece(std::string_view piece) {
     // An overflowing or "nan" piece would reach the program as a word no controller can read.
     if (!read || !std::isfinite(*read)) return std::nullopt;
     return read;
+}
+
+// The centre of an arc-mode line, "X Y CX CY ": exactly four blank-ended numbers. A point of a
+// run of lines with one centre lies on the arc from the point before the run, the shorter way
+// round; other lines leave centre alone.
+void ReadCentre(std::string_view line, NcPoint& centre) {
+    double values[4];
+    std::size_t pieces = 0;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t blank = line.find(' ', start);
+        if (blank == std::string_view::npos) break;
+        const std::optional<double> value = ReadPiece(line.substr(start, blank - start));
+        if (!value || pieces == 4) return;
+        values[pieces++] = *value;
+        start = blank + 1;
+    }
+    if (pieces != 4 || !TrimControl(line.substr(start)).empty()) return;
+    if (!std::isfinite(values[2]) || !std::isfinite(values[3])) return;
+    centre = {values[2], values[3]};
+}
+
+// Where a point has no arc: its centre in the list of centres.
+constexpr NcPoint kNoCentre{std::numeric_limits<double>::quiet_NaN(), 0.0};
+bool OnArc(const std::vector<NcPoint>& centres, std::size_t i) {
+    return !centres.empty() && !std::isnan(centres[i].x);
 }
 
 // The lines of a coordinate text: LF, CR LF and CR each end a line (files come from every kind
@@ -289,7 +318,7 @@ constexpr double kContourMark = std::numeric_limits<double>::quiet_NaN();
 
 // Puts the contours of points (each after the first behind a kContourMark) into the shortest
 // order, each closed contour starting at its entry point.
-void ReorderContours(std::vector<NcPoint>& points, NcPoint start) {
+void ReorderContours(std::vector<NcPoint>& points, std::vector<NcPoint>& centres, NcPoint start) {
     std::vector<ContourPoints> contours;
     std::size_t begin = 0;
     for (std::size_t i = 0; i <= points.size(); ++i) {
@@ -301,20 +330,35 @@ void ReorderContours(std::vector<NcPoint>& points, NcPoint start) {
     const std::vector<ContourVisit> order = ShortestContourOrder(contours, start);
     std::vector<NcPoint> ordered;
     ReserveLarge(ordered, points.size());
+    std::vector<NcPoint> orderedCentres;
+    if (!centres.empty()) ReserveLarge(orderedCentres, points.size());
+    // The points from..to of the list (and their centres) after the ones ordered so far.
+    const auto take = [&](std::size_t from, std::size_t to) {
+        ordered.insert(ordered.end(), points.begin() + static_cast<std::ptrdiff_t>(from),
+                       points.begin() + static_cast<std::ptrdiff_t>(to));
+        if (!centres.empty())
+            orderedCentres.insert(orderedCentres.end(),
+                                  centres.begin() + static_cast<std::ptrdiff_t>(from),
+                                  centres.begin() + static_cast<std::ptrdiff_t>(to));
+    };
     for (const ContourVisit& visit : order) {
         const ContourPoints c = contours[visit.contour];
-        if (!ordered.empty()) ordered.push_back(NcPoint{kContourMark, 0.0});
+        const auto first = static_cast<std::size_t>(c.data() - points.data());
+        if (!ordered.empty()) {
+            ordered.push_back(NcPoint{kContourMark, 0.0});
+            if (!centres.empty()) orderedCentres.push_back(kNoCentre);
+        }
         if (visit.entry == 0) {
-            ordered.insert(ordered.end(), c.begin(), c.end());
+            take(first, first + c.size());
             continue;
         }
         // A closed contour from its entry round to the entry again; its last point repeats
         // its first.
-        ordered.insert(ordered.end(), c.begin() + static_cast<std::ptrdiff_t>(visit.entry), c.end() - 1);
-        ordered.insert(ordered.end(), c.begin(),
-                       c.begin() + static_cast<std::ptrdiff_t>(visit.entry) + 1);
+        take(first + visit.entry, first + c.size() - 1);
+        take(first, first + visit.entry + 1);
     }
     points = std::move(ordered);
+    centres = std::move(orderedCentres);
 }
 
 // The fixed lines of one run's program: the dialect's templates with the run's words.
@@ -329,13 +373,70 @@ struct ProgramLines {
     std::string separator;
 };
 
+// An arc stops a little short of a half turn: at a half turn the shorter way is no longer one.
+constexpr double kLongestArcTurn = 2.9;
+
+// The I and J words of an arc.
+template <typename Value>
+struct ArcWords {
+    Value i;
+    Value j;
+};
+
+// The numbers of an arc as the program writes them: in the program's counts (whole multiples
+// of its last decimal) or, for the program of plain numbers, in thousandths of the text.
+template <typename Value>
+struct ArcNumbers {
+    static constexpr bool kCounts = std::is_integral_v<Value>;
+    // One step of the last written decimal.
+    static constexpr double kStep = kCounts ? 1.0 : 0.001;
+    double ToDouble(Value v) const { return static_cast<double>(v); }
+    Value Of(double steps) const {
+        if constexpr (kCounts)
+            return static_cast<Value>(steps);
+        else
+            return steps * kStep;
+    }
+    // The centre for the written ends: on the line halfway between them, nearest the arc's own
+    // centre, its offsets from the start rounded to the written decimal whichever way leaves
+    // the two radii closest. None when the arc is too small for a controller, or its radii stay
+    // more than half a step apart (controllers refuse arcs whose radii differ by about a
+    // thousandth of a millimetre).
+    std::optional<ArcWords<Value>> Fit(Value sxv, Value syv, Value exv, Value eyv, double cx,
+                                       double cy) const {
+        const double sx = ToDouble(sxv), sy = ToDouble(syv), ex = ToDouble(exv), ey = ToDouble(eyv);
+        const double chord = std::hypot(ex - sx, ey - sy);
+        if (!(chord >= 10 * kStep)) return std::nullopt;
+        const double mx = (sx + ex) / 2, my = (sy + ey) / 2;
+        const double ux = -(ey - sy) / chord, uy = (ex - sx) / chord;
+        const double along = (cx - mx) * ux + (cy - my) * uy;
+        const double i0 = (mx + ux * along - sx) / kStep, j0 = (my + uy * along - sy) / kStep;
+        if (!(std::hypot(i0, j0) >= 2) || !(std::hypot(i0, j0) < 1e12)) return std::nullopt;
+        double best = HUGE_VAL;
+        ArcWords<Value> words{};
+        for (const double i : {std::floor(i0), std::ceil(i0)}) {
+            for (const double j : {std::floor(j0), std::ceil(j0)}) {
+                const double r1 = std::hypot(i, j);
+                const double r2 = std::hypot(sx / kStep + i - ex / kStep, sy / kStep + j - ey / kStep);
+                if (std::fabs(r1 - r2) < best) {
+                    best = std::fabs(r1 - r2);
+                    words = {Of(i), Of(j)};
+                }
+            }
+        }
+        if (best > 0.5) return std::nullopt;
+        return words;
+    }
+};
+
 // Writes the program once the text has been read and checked: points holds the points in
 // order, each contour after the first behind a kContourMark. Coordinates are turned into what
 // is compared and written by convertX and convertY, written by write.
 template <typename ConvertX, typename ConvertY, typename Write>
-bool WriteProgram(const std::vector<NcPoint>& points, std::size_t textSize, const NcDialect& dialect,
-                  ProgramLines& lines, bool changedOnly, const Progress& progress, ProgramOutput& out,
-                  ConvertX convertX, ConvertY convertY, Write write) {
+bool WriteProgram(const std::vector<NcPoint>& points, const std::vector<NcPoint>& centres,
+                  std::size_t textSize, const NcDialect& dialect, ProgramLines& lines, bool changedOnly,
+                  const Progress& progress, ProgramOutput& out, ConvertX convertX, ConvertY convertY,
+                  Write write) {
     constexpr std::size_t kLineRoom = 2 * kMaxCoordinateText + 16;
     const uint64_t work = uint64_t{2} * textSize;
     const std::string_view separator = lines.separator;
@@ -359,20 +460,18 @@ bool WriteProgram(const std::vector<NcPoint>& points, std::size_t textSize, cons
     }
     out.Lines(lines.plunge);
 
-    bool startsContour = false;
-    for (std::size_t i = 1; i < points.size(); ++i) {
-        const NcPoint& point = points[i];
-        if (std::isnan(point.x)) {
-            out.Lines(lines.retract);
-            startsContour = true;
-            continue;
-        }
-        const auto x = convertX(point.x);
-        const auto y = convertY(point.y);
+    // After an arc, a straight move has to name its motion again.
+    bool arcInForce = false;
+    const auto straight = [&](auto x, auto y) {
         const bool writeX = !changedOnly || x != previousX;
         const bool writeY = !changedOnly || y != previousY;
         if (writeX || writeY) {
             char* p = out.Begin(kLineRoom);
+            if (arcInForce) {
+                p = std::copy(dialect.feed, dialect.feed + std::strlen(dialect.feed), p);
+                if (!separator.empty()) p = std::copy(separator.begin(), separator.end(), p);
+                arcInForce = false;
+            }
             if (writeX) {
                 *p++ = 'X';
                 p = write(p, x);
@@ -385,12 +484,87 @@ bool WriteProgram(const std::vector<NcPoint>& points, std::size_t textSize, cons
             *p++ = '\n';
             out.Commit(p);
         }
+        previousX = x;
+        previousY = y;
+    };
+    using Value = decltype(previousX);
+    const ArcNumbers<Value> numbers;
+    // A run of points on one circle, first to last, as arcs from the previous point: each at
+    // most a little under a half turn, so that the shorter way round is the one meant. An arc
+    // the controller would refuse (too small, or its two radii apart once its numbers are
+    // written) is cut as the straight moves through its points.
+    const auto arcRun = [&](std::size_t first, std::size_t last) {
+        const double cx = numbers.ToDouble(convertX(centres[first].x));
+        const double cy = numbers.ToDouble(convertY(centres[first].y));
+        std::size_t from = first;  // the first point of the arc being gathered
+        double turned = 0;
+        double ax = numbers.ToDouble(previousX), ay = numbers.ToDouble(previousY);  // the point before
+        const auto emit = [&](std::size_t end) {
+            const Value ex = convertX(points[end].x), ey = convertY(points[end].y);
+            const std::optional<ArcWords<Value>> words =
+                numbers.Fit(previousX, previousY, ex, ey, cx, cy);
+            if (!words || std::fabs(turned) < 1e-9) {
+                for (std::size_t k = from; k <= end; ++k)
+                    straight(convertX(points[k].x), convertY(points[k].y));
+                return;
+            }
+            char* p = out.Begin(2 * kLineRoom);
+            const char* word = turned > 0 ? dialect.arcCcw : dialect.arcCw;
+            p = std::copy(word, word + std::strlen(word), p);
+            const auto add = [&](char letter, Value v) {
+                if (!separator.empty()) p = std::copy(separator.begin(), separator.end(), p);
+                *p++ = letter;
+                p = write(p, v);
+            };
+            add('X', ex);
+            add('Y', ey);
+            add('I', words->i);
+            add('J', words->j);
+            *p++ = '\n';
+            out.Commit(p);
+            arcInForce = true;
+            previousX = ex;
+            previousY = ey;
+        };
+        for (std::size_t k = first; k <= last; ++k) {
+            const double px = numbers.ToDouble(convertX(points[k].x));
+            const double py = numbers.ToDouble(convertY(points[k].y));
+            const double step = std::atan2((ax - cx) * (py - cy) - (ay - cy) * (px - cx),
+                                           (ax - cx) * (px - cx) + (ay - cy) * (py - cy));
+            if (k > from && std::fabs(turned + step) > kLongestArcTurn) {
+                emit(k - 1);
+                from = k;
+                turned = 0;
+            }
+            turned += step;
+            ax = px, ay = py;
+        }
+        emit(last);
+    };
+
+    bool startsContour = false;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const NcPoint& point = points[i];
+        if (std::isnan(point.x)) {
+            out.Lines(lines.retract);
+            arcInForce = false;
+            startsContour = true;
+            continue;
+        }
+        if (dialect.arcs && !startsContour && OnArc(centres, i)) {
+            std::size_t last = i;
+            while (last + 1 < points.size() && centres[last + 1].x == centres[i].x &&
+                   centres[last + 1].y == centres[i].y)
+                ++last;
+            arcRun(i, last);
+            i = last;
+            continue;
+        }
+        straight(convertX(point.x), convertY(point.y));
         if (startsContour) {
             out.Lines(lines.plunge);
             startsContour = false;
         }
-        previousX = x;
-        previousY = y;
         if (i % kProgressLines == 0 && progress &&
             !progress(textSize + textSize * i / points.size(), work)) {
             return false;
@@ -481,6 +655,17 @@ NcResult MakeNcProgramFromText(std::string_view text, const NcOptions& options,
     // First pass: read and check every line, keep the points, find the maxima and the extent.
     std::vector<NcPoint> points;
     ReserveLarge(points, text.size() / 14 + 16);
+    // The arcs' centres beside the points, kept only once a text has one.
+    std::vector<NcPoint> centres;
+    const auto keepCentre = [&](std::string_view line) {
+        NcPoint centre = kNoCentre;
+        if (std::count(line.begin(), line.end(), ' ') == 4) ReadCentre(line, centre);
+        if (centres.empty()) {
+            if (std::isnan(centre.x)) return;
+            centres.assign(points.size() - 1, kNoCentre);
+        }
+        centres.push_back(centre);
+    };
     NcPoint low{0, 0};
     NcPoint high{0, 0};
     double maxX = 0.0;
@@ -498,6 +683,7 @@ NcResult MakeNcProgramFromText(std::string_view text, const NcOptions& options,
             }
             if (number == 1) {
                 points.push_back(p);
+                keepCentre(line);
                 low = high = p;
                 // With centring line 0 is left out: it comes back as the closing point of the
                 // first contour.
@@ -509,9 +695,11 @@ NcResult MakeNcProgramFromText(std::string_view text, const NcOptions& options,
             }
             if (startsContour) {
                 points.push_back(NcPoint{kContourMark, 0.0});
+                if (!centres.empty()) centres.push_back(kNoCentre);
                 ++contours;
             }
             points.push_back(p);
+            keepCentre(line);
             if (maxX < p.x) maxX = p.x;
             if (maxY < p.y) maxY = p.y;
             low.x = std::min(low.x, p.x);
@@ -539,7 +727,7 @@ NcResult MakeNcProgramFromText(std::string_view text, const NcOptions& options,
             start.x = -((static_cast<double>(c.workX) - maxX) * 0.5 + static_cast<double>(c.originToX));
             start.y = -((static_cast<double>(c.workY) - maxY) * 0.5 + static_cast<double>(c.originToY));
         }
-        ReorderContours(points, start);
+        ReorderContours(points, centres, start);
     }
 
     const NcDialect& dialect = DialectOf(options.machine);
@@ -583,27 +771,28 @@ NcResult MakeNcProgramFromText(std::string_view text, const NcOptions& options,
         // comparing those is comparing what the program shows.
         if (unit == ProgramUnit::Native) {
             written = WriteProgram(
-                points, text.size(), dialect, *lines, changedOnly, progress, out,
+                points, centres, text.size(), dialect, *lines, changedOnly, progress, out,
                 [&](double v) { return CentredThousandths(centreX(v)); },
                 [&](double v) { return CentredThousandths(centreY(v)); }, WriteCentred);
         } else {
             const NumberForm form = NumberFormOf(dialect, unit, true);
             written = WriteProgram(
-                points, text.size(), dialect, *lines, changedOnly, progress, out,
+                points, centres, text.size(), dialect, *lines, changedOnly, progress, out,
                 [&](double v) { return ScaledThousandths(CentredThousandths(centreX(v)), form); },
                 [&](double v) { return ScaledThousandths(CentredThousandths(centreY(v)), form); },
                 [&](char* p, int64_t v) { return WriteScaled(p, v, form); });
         }
     } else if (unit == ProgramUnit::Native) {
         const auto same = [](double v) { return v; };
-        written = WriteProgram(points, text.size(), dialect, *lines, changedOnly, progress, out, same,
-                               same, WriteCoordinate);
+        written = WriteProgram(points, centres, text.size(), dialect, *lines, changedOnly, progress, out,
+                               same, same, WriteCoordinate);
     } else {
         // Held as the numbers written, so that changed-only compares what the controller reads.
         const NumberForm form = NumberFormOf(dialect, unit, true);
         const auto scaled = [&](double v) { return ScaledValue(v, form); };
-        written = WriteProgram(points, text.size(), dialect, *lines, changedOnly, progress, out, scaled,
-                               scaled, [&](char* p, int64_t v) { return WriteScaled(p, v, form); });
+        written =
+            WriteProgram(points, centres, text.size(), dialect, *lines, changedOnly, progress, out,
+                         scaled, scaled, [&](char* p, int64_t v) { return WriteScaled(p, v, form); });
     }
     if (!written) return Cancelled();
     result.lineCount = out.Finish();

@@ -25,7 +25,7 @@ struct Settings {
     Color OutlineBmpLineColor = 0x000000;
     Color OutlineBmpBgColor = 0xFFFFFF;
     int32_t OutlineBmpLineWidth = 1;
-    int32_t TxtCurveKind = 3;  // 1 two-point, 2 three-point, 3 multi-point, 4 by tolerance
+    int32_t TxtCurveKind = 3;  // 1 two-point, 2 three-point, 3 multi-point, 4 by tolerance, 5 arcs
     int32_t TxtSplineDivNum = 5;
     double TxtCurveTolerance = 0.01;  // in coordinate units
     bool TxtVertical = false;         // vertical lettering (a column, top to bottom)
@@ -88,7 +88,7 @@ enum class SettingKind {
     Integer,  // numeric edit holding decimal text
     Real,     // numeric edit holding a decimal fraction ("0.01")
     Color,    // colour picker
-    Choice,   // radio group (TxtCurveKind 1..4, NcOutputPosKind 1..2, ...)
+    Choice,   // radio group (TxtCurveKind 1..5, NcOutputPosKind 1..2, ...)
     Boolean,  // check box; written "1"/"0"
     Text,     // plain edit, copied as it stands
 };

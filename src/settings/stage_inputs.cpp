@@ -17,6 +17,7 @@ CurveMode ReadCurveMode(const LiveValues& live) {
     if (live.Selected(kind, 2)) return CurveMode::ThreePoint;
     if (live.Selected(kind, 3)) return CurveMode::MultiPoint;
     if (live.Selected(kind, 4)) return CurveMode::Tolerance;
+    if (live.Selected(kind, 5)) return CurveMode::Arc;
     return CurveMode::TwoPoint;
 }
 
@@ -26,7 +27,7 @@ TraceOptions ReadTraceOptions(const LiveValues& live) {
     // The count is converted only where curves are sampled with it.
     if (options.mode == CurveMode::MultiPoint)
         options.divisions = live.Integer(SettingOf(&Settings::TxtSplineDivNum));
-    if (options.mode == CurveMode::Tolerance) {
+    if (WithinTolerance(options.mode)) {
         options.tolerance = live.Real(SettingOf(&Settings::TxtCurveTolerance))
                                 .value_or(std::numeric_limits<double>::quiet_NaN());
     }
@@ -38,7 +39,7 @@ LayoutOptions ReadLayoutOptions(const LiveValues& live, int32_t imageHeight, std
     if (live.Checked(SettingOf(&Settings::TxtVertical))) options.mode = WritingMode::Vertical;
     options.top = imageHeight;
     // A trace within a tolerance follows the curves as designed, not the scaled outline's grid.
-    options.fine = ReadCurveMode(live) == CurveMode::Tolerance;
+    options.fine = WithinTolerance(ReadCurveMode(live));
 
     PlateOptions& plate = options.plate;
     const auto refuse = [&](std::string message) {

@@ -8,6 +8,7 @@
 
 #include "platform/messages.h"
 #include "platform/large_buffer.h"
+#include "trace/biarc.h"
 #include "trace/number_writer.h"
 
 namespace tracemill {
@@ -39,8 +40,8 @@ int32_t Truncate(double v) {
 
 // The way out named in the message is the setting that made the text so large.
 std::string TooLargeMessage(const TraceOptions& options) {
-    return Message(options.mode == CurveMode::Tolerance ? Msg::CoordinateTextTooLargeForTolerance
-                                                        : Msg::CoordinateTextTooLarge,
+    return Message(WithinTolerance(options.mode) ? Msg::CoordinateTextTooLargeForTolerance
+                                                 : Msg::CoordinateTextTooLarge,
                    options.maxTextBytes >> 20);
 }
 
@@ -233,6 +234,19 @@ double ChordTolerance(double tolerance) {
     return tolerance > 2 * kSampleRounding ? tolerance - kSampleRounding : tolerance / 2;
 }
 
+// Arc mode: the arcs keep within most of the tolerance of the curve, and the points written
+// on them (chords) within the rest, less the rounding of the points to three decimals; a
+// program that writes the arcs themselves rounds their ends and centre to its decimals, which
+// the share kept back from the arcs also covers.
+struct ArcBudget {
+    double fit;
+    double sag;
+};
+ArcBudget ArcBudgetOf(double tolerance) {
+    const double budget = tolerance > 0.004 ? tolerance - 0.002 : tolerance / 2;
+    return {0.85 * budget, 0.15 * budget};
+}
+
 // How far "0.###" moves a value.
 double RoundingOf(double v) {
     const double written = std::round(v * 1000) / 1000;
@@ -309,6 +323,13 @@ public:
             Samples(QuadraticAt(a, b, e, 0.5),
                     static_cast<double>(Quadratic(a, b, e).Steps(ChordTolerance(options_.tolerance))));
             break;
+        case CurveMode::Arc:
+            // As many points as the chords of the tolerance mode would take, each line twice
+            // as long for the centre.
+            Samples(QuadraticAt(a, b, e, 0.5),
+                    static_cast<double>(Quadratic(a, b, e).Steps(ChordTolerance(options_.tolerance))),
+                    2);
+            break;
         default: General(e); break;
         }
         return true;
@@ -322,9 +343,11 @@ public:
             break;
         case CurveMode::MultiPoint: Samples(CubicAt(a, c1, c2, e, 0.5), options_.divisions); break;
         case CurveMode::Tolerance:
+        case CurveMode::Arc:
             Samples(CubicAt(a, c1, c2, e, 0.5),
                     static_cast<double>(
-                        tracemill::Cubic(a, c1, c2, e).Steps(ChordTolerance(options_.tolerance))));
+                        tracemill::Cubic(a, c1, c2, e).Steps(ChordTolerance(options_.tolerance))),
+                    options_.mode == CurveMode::Arc ? 2 : 1);
             break;
         default: General(e); break;
         }
@@ -345,13 +368,13 @@ private:
             static_cast<double>(GeneralLength(originX_ + p.x) + GeneralLength(originY_ + p.y) + 3);
     }
     // Every sample taken as long as the middle one.
-    void Samples(const Point& middle, double n) {
+    void Samples(const Point& middle, double n, double widths = 1) {
         char buf[kLineBufferSize];
         const auto length = static_cast<double>(
             WriteLine(buf, originX_ + middle.x, originY_ + middle.y, Format::Fixed3) - buf);
         size_.lines += n + 1;
         size_.steps += n + 1;
-        size_.bytes += (n + 1) * length;
+        size_.bytes += (n + 1) * length * widths;
     }
 
     const TraceOptions& options_;
@@ -392,6 +415,11 @@ public:
             const Quadratic q(a, b, e);
             return Sample(q, q.Steps(ChordTolerance(options_.tolerance)), at);
         }
+        case CurveMode::Arc:
+            return Arcs(at, [&](double t) {
+                return Point{2 * (b.x - a.x) + 2 * t * (a.x - 2 * b.x + e.x),
+                             2 * (b.y - a.y) + 2 * t * (a.y - 2 * b.y + e.y)};
+            });
         default: return Write(e, Format::General);
         }
     }
@@ -406,6 +434,13 @@ public:
             const tracemill::Cubic c(a, c1, c2, e);
             return Sample(c, c.Steps(ChordTolerance(options_.tolerance)), at);
         }
+        case CurveMode::Arc:
+            return Arcs(at, [&](double t) {
+                const double u = 1 - t;
+                return Point{
+                    3 * (u * u * (c1.x - a.x) + 2 * u * t * (c2.x - c1.x) + t * t * (e.x - c2.x)),
+                    3 * (u * u * (c1.y - a.y) + 2 * u * t * (c2.y - c1.y) + t * t * (e.y - c2.y))};
+            });
         default: return Write(e, Format::General);
         }
     }
@@ -439,6 +474,67 @@ private:
         }
         result_.maxDeviation = std::max(result_.maxDeviation, curve.Deviation(n) + rounding);
         return true;
+    }
+
+    // The arcs of a curve: on each, the points that keep its chords within the tolerance and
+    // its end, every line with the arc's centre; a straight piece is its end alone.
+    template <class At, class Slope>
+    bool Arcs(const At& at, const Slope& slope) {
+        const ArcBudget budget = ArcBudgetOf(options_.tolerance);
+        arcs_.clear();
+        const double fit = FitArcs(at, slope, budget.fit, arcs_);
+        double rounding = 0;
+        double sag = 0;
+        const auto write = [&](const Point& p, const Point* centre) {
+            rounding =
+                std::max(rounding, std::hypot(RoundingOf(originX_ + p.x), RoundingOf(originY_ + p.y)));
+            return WriteArcPoint(p, centre);
+        };
+        for (const FittedArc& arc : arcs_) {
+            if (arc.straight) {
+                if (!write(arc.end, nullptr)) return false;
+                continue;
+            }
+            // Chords of equal angle whose bulge stays within the share of the tolerance.
+            const double step =
+                budget.sag < arc.radius ? 2 * std::acos(1 - budget.sag / arc.radius) : arc.sweep;
+            const double n = std::max(2.0, std::ceil(arc.sweep / step));
+            if (!(n < 1e7)) return false;
+            sag = std::max(sag, arc.radius * (1 - std::cos(arc.sweep / n / 2)));
+            const double a0 = std::atan2(arc.start.y - arc.centre.y, arc.start.x - arc.centre.x);
+            const double turn = arc.ccw ? arc.sweep / n : -arc.sweep / n;
+            for (int k = 1; k < static_cast<int>(n); ++k) {
+                const double angle = a0 + turn * k;
+                const Point p{arc.centre.x + arc.radius * std::cos(angle),
+                              arc.centre.y + arc.radius * std::sin(angle)};
+                if (!write(p, &arc.centre)) return false;
+            }
+            if (!write(arc.end, &arc.centre)) return false;
+        }
+        result_.maxDeviation = std::max(result_.maxDeviation, fit + sag + rounding);
+        return true;
+    }
+
+    // "X Y CX CY " in "0.###" (origin added to both), or "X Y " without a centre.
+    bool WriteArcPoint(const Point& p, const Point* centre) {
+        const double x = originX_ + p.x;
+        const double y = originY_ + p.y;
+        char buf[2 * kLineBufferSize];
+        char* out = WriteFixed3(buf, x);
+        *out++ = ' ';
+        out = WriteFixed3(out, y);
+        *out++ = ' ';
+        if (centre) {
+            out = WriteFixed3(out, originX_ + centre->x);
+            *out++ = ' ';
+            out = WriteFixed3(out, originY_ + centre->y);
+            *out++ = ' ';
+        }
+        *out++ = '\n';
+        result_.text.append(buf, static_cast<std::size_t>(out - buf));
+        ++result_.lineCount;
+        if (pen_) Draw(Pixel(x, y, true));
+        return result_.text.size() <= options_.maxTextBytes;
     }
 
     // False once the text has passed the limit: the estimate may fall short (samples vary in
@@ -501,6 +597,7 @@ private:
     int32_t penX_ = 0;
     int32_t penY_ = 0;
     bool moved_ = true;
+    std::vector<FittedArc> arcs_;  // of the curve at hand, kept for its room
 };
 
 bool Fail(TraceResult& result, std::string message) {
@@ -515,8 +612,7 @@ std::string CheckTraceOptions(const TraceOptions& options) {
     if (options.mode == CurveMode::MultiPoint && options.divisions < 1) {
         return Message(Msg::DivisionCountBelowOne);
     }
-    if (options.mode == CurveMode::Tolerance &&
-        !(options.tolerance > 0 && std::isfinite(options.tolerance))) {
+    if (WithinTolerance(options.mode) && !(options.tolerance > 0 && std::isfinite(options.tolerance))) {
         return Message(Msg::ToleranceNotPositive);
     }
     return {};
@@ -613,8 +709,7 @@ TraceResult TraceLayout(const GlyphLayout& layout, const TraceOptions& options,
         // Within a tolerance the curves are followed as the font designed them, where the
         // layout has them so.
         const auto records = [&](const LaidGlyph& glyph) -> const std::vector<uint8_t>& {
-            return options.mode == CurveMode::Tolerance && !glyph.fine.empty() ? glyph.fine
-                                                                               : glyph.outline;
+            return WithinTolerance(options.mode) && !glyph.fine.empty() ? glyph.fine : glyph.outline;
         };
         TraceSize estimate;
         for (const LaidGlyph& glyph : layout.glyphs) {
@@ -675,7 +770,7 @@ TraceResult TraceString(std::string_view utf8, GlyphSource& source, const TraceO
         return result;
     }
     LayoutOptions layout;
-    layout.fine = options.mode == CurveMode::Tolerance;
+    layout.fine = WithinTolerance(options.mode);
     return TraceLayout(LayOutText(utf8, source, layout), options, progress);
 }
 

@@ -17,7 +17,17 @@ namespace tracemill {
 // Tolerance: every curve segment in the fewest equal steps whose chords, once written, stay
 // within the tolerance of the curve, written as multi-point mode writes its samples. A layout's
 // fine outlines (the font's own curves, cubics included) are traced in this mode.
-enum class CurveMode { TwoPoint = 1, ThreePoint = 2, MultiPoint = 3, Tolerance = 4 };
+// Arc: every curve segment as circular arcs (biarcs) within the tolerance of the curve. Each arc
+// is written as points on it (chords within the tolerance, so that any reader of two numbers a
+// line sees the shape) followed by its end; each of these lines carries the arc's centre after
+// the point, "X Y CX CY ", the run of lines with one centre making one arc from the line before
+// the run, the shorter way round.
+enum class CurveMode { TwoPoint = 1, ThreePoint = 2, MultiPoint = 3, Tolerance = 4, Arc = 5 };
+
+// Curves followed within a tolerance of the font's own outline: tolerance and arc mode.
+inline bool WithinTolerance(CurveMode mode) {
+    return mode == CurveMode::Tolerance || mode == CurveMode::Arc;
+}
 
 // How much a trace writes, found before writing it: the lines and pen steps (before any is
 // left out as outside the image) exactly, the bytes as an estimate. Reals, as an absurd division
@@ -31,7 +41,7 @@ struct TraceSize {
 struct TraceOptions {
     CurveMode mode = CurveMode::MultiPoint;
     int32_t divisions = 5;      // samples per curve segment in multi-point mode
-    double tolerance = 0.01;    // in tolerance mode, the largest deviation of a chord from its curve
+    double tolerance = 0.01;    // in tolerance and arc mode, the largest deviation from the curve
     int32_t imageHeight = 150;  // height of the outline image, for the y flip
     // The outline image's width and the width of the line drawn on it: pen steps that cannot
     // paint a pixel of the image are left out (a long text runs far beyond it). A width of 0
@@ -62,7 +72,7 @@ struct TraceResult {
     std::size_t lineCount = 0;
     std::vector<PenStep> pen;  // everything to draw, in order (a move first)
     // In multi-point mode, the largest distance by which a chord between two samples leaves
-    // its curve; in tolerance mode, by which a written chord (its ends rounded to three
+    // its curve; in tolerance and arc mode, by which a written chord (its ends rounded to three
     // decimals) leaves it, an upper bound; 0 in the other modes.
     double maxDeviation = 0;
     int32_t originX = 0;  // origin after the last character

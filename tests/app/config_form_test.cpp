@@ -753,9 +753,10 @@ private slots:
         const RowControl list = RowControl::Make(choice, &parent);
         auto* box = qobject_cast<QComboBox*>(list.Widgets().front());
         QVERIFY(box);
-        QCOMPARE(box->count(), 4);
+        QCOMPARE(box->count(), 5);
         QCOMPARE(box->itemText(1), QStringLiteral("三点"));
         QCOMPARE(box->itemText(3), QStringLiteral("4"));  // a value the words do not name
+        QCOMPARE(box->itemText(4), QStringLiteral("5"));
         QCOMPARE(box->toolTip(), QStringLiteral("ﾋﾝﾄ"));
         Settings settings;
         settings.TxtCurveKind = 2;
@@ -893,11 +894,15 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), form.TxtSplineDivNumJvEdit);
         QTest::keyClick(form.TxtSplineDivNumJvEdit, Qt::Key_Backtab);
         QCOMPARE(QApplication::focusWidget(), form.TxtCurve3PointRadioButton);
-        // The tolerance button is the group's fourth: down twice reaches it, and no further.
-        for (int i = 0; i < 3; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        // The tolerance button is the group's fourth: down twice reaches it.
+        for (int i = 0; i < 2; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
         QVERIFY(form.TxtCurveToleranceRadioButton->isChecked());
         QCOMPARE(QApplication::focusWidget(), form.TxtCurveToleranceRadioButton);
         QCOMPARE(ReadCurveMode(form), CurveMode::Tolerance);
+        // The arc button is the last: down once more reaches it, and no further.
+        for (int i = 0; i < 2; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QVERIFY(form.TxtCurveArcRadioButton->isChecked());
+        QCOMPARE(ReadCurveMode(form), CurveMode::Arc);
     }
 
     void windowAndControls() {

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <filesystem>
 #include <initializer_list>
+#include <cstring>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -674,6 +676,76 @@ TEST(NcErrorTest, QuotedLineShowsControlCharactersEscaped) {
     const NcResult result = MakeNcProgramFromText("0 0 \n" + line + "\n0 0 \n\n", Options(true));
     ASSERT_EQ(result.status, 1);
     EXPECT_EQ(result.error, "座標ﾃｷｽﾄの 2 行目を読めません: \"1 \\x1B[2J\\x07\\x00\\xFF 2 \"");
+}
+
+}  // namespace
+}  // namespace tracemill
+
+namespace tracemill {
+namespace {
+
+// Lines of the arc mode, "X Y CX CY ": a run with one centre is one arc from the line before it.
+TEST(NcArcTest, ArcRunsBecomeArcsWhereTheControllerTakesThem) {
+    // A quarter circle about the origin, then a straight move along Y = 10.
+    const std::string text = "10 0 \n7.071 7.071 0 0 \n0 10 0 0 \n-5 10 \n\n";
+    struct Row {
+        const char* name;
+        NcMachine machine;
+        const char* arc;       // the arc's line
+        const char* straight;  // the straight move after it names its motion again
+    };
+    const Row rows[] = {
+        {"parts", NcMachine::Parts, "\nG03X0.Y10.I-10.J0.\n", "\nG01X-5.\n"},
+        {"linuxcnc", NcMachine::LinuxCnc, "\nG3 X0 Y10 I-10 J0\n", "\nG1 X-5\n"},
+        {"grbl", NcMachine::Grbl, "\nG3 X0 Y10 I-10 J0\n", "\nG1 X-5\n"},
+    };
+    for (const Row& row : rows) {
+        NcOptions options;
+        options.machine = row.machine;
+        const NcResult r = MakeNcProgramFromText(text, options);
+        ASSERT_EQ(r.status, 0) << row.name << ": " << r.error;
+        const std::size_t arc = r.text.find(row.arc);
+        EXPECT_NE(arc, std::string::npos) << row.name << "\n" << r.text;
+        EXPECT_EQ(r.text.find(row.straight), arc + std::strlen(row.arc) - 1) << row.name << "\n"
+                                                                             << r.text;
+    }
+    // Without centres nothing changes: the same points as straight moves.
+    NcOptions parts;
+    const NcResult plain = MakeNcProgramFromText("10 0 \n7.071 7.071 \n0 10 \n-5 10 \n\n", parts);
+    const NcResult arcs = MakeNcProgramFromText(text, parts);
+    EXPECT_EQ(plain.text.find("G03"), std::string::npos);
+    EXPECT_NE(plain.text, arcs.text);
+}
+
+TEST(NcArcTest, ArcsControllersWouldRefuseAreCutAsTheirPoints) {
+    NcOptions options;
+    options.machine = NcMachine::LinuxCnc;
+    // Too short for a controller to take as an arc: its points as straight moves.
+    const NcResult tiny =
+        MakeNcProgramFromText("0 0 \n0.002 0.001 0.002 -5 \n0.004 0.001 0.002 -5 \n\n", options);
+    ASSERT_EQ(tiny.status, 0) << tiny.error;
+    EXPECT_EQ(tiny.text.find("\nG2 "), std::string::npos) << tiny.text;
+    EXPECT_EQ(tiny.text.find("\nG3 "), std::string::npos) << tiny.text;
+    EXPECT_NE(tiny.text.find("\nX0.002 Y0.001\nX0.004\n"), std::string::npos) << tiny.text;
+
+    // A whole circle in one run: arcs of less than a half turn each, so that the shorter way
+    // round is the one meant.
+    std::string circle = "10 0 \n";
+    for (int k = 1; k <= 16; ++k) {
+        char line[64];
+        const double a = k * std::numbers::pi / 8;
+        std::snprintf(line, sizeof line, "%.3f %.3f 0 0 \n", 10 * std::cos(a), 10 * std::sin(a));
+        circle += line;
+    }
+    circle += "\n";
+    const NcResult whole = MakeNcProgramFromText(circle, options);
+    ASSERT_EQ(whole.status, 0) << whole.error;
+    std::size_t arcs = 0;
+    for (std::size_t at = whole.text.find("\nG3 "); at != std::string::npos;
+         at = whole.text.find("\nG3 ", at + 1))
+        ++arcs;
+    EXPECT_GE(arcs, 3u) << whole.text;
+    EXPECT_EQ(whole.text.find("\nG2 "), std::string::npos) << whole.text;
 }
 
 }  // namespace

@@ -44,6 +44,30 @@ const std::string& KanjiText() {
     return text;
 }
 
+// Arcs: the same kind of string in arc mode, within 0.01, and a few Latin letters of cubic
+// curves.
+const std::string& ArcText() {
+    static const std::string text = [] {
+        std::string traced;
+        for (const char* family : {"IPAGothic", "Cantarell"}) {
+            FontRequest request;
+            request.family = family;
+            request.pixelSize = 64;
+            std::string error;
+            std::unique_ptr<GlyphSource> source =
+                OpenGlyphSource(request, /*requireExact=*/true, &error);
+            if (!source) return std::string();
+            TraceOptions options;
+            options.mode = CurveMode::Arc;
+            options.tolerance = 0.01;
+            traced +=
+                TraceString(family[0] == 'I' ? "彫刻機で東京都港区" : "Sago&@", *source, options).text;
+        }
+        return traced;
+    }();
+    return text;
+}
+
 struct Verdict {
     int status = -1;
     std::string output;
@@ -97,7 +121,7 @@ struct Job {
 std::vector<Job> JobsFor(NcMachine machine) {
     static const std::string twoContours = kTwoContours;
     std::vector<Job> jobs;
-    for (const std::string* text : {&twoContours, &KanjiText()}) {
+    for (const std::string* text : {&twoContours, &KanjiText(), &ArcText()}) {
         for (NcUnitChoice units : {NcUnitChoice::Machine, NcUnitChoice::Mm, NcUnitChoice::Inch}) {
             for (NcOrder order : {NcOrder::Font, NcOrder::Shortest}) {
                 NcOptions options;
@@ -106,8 +130,10 @@ std::vector<Job> JobsFor(NcMachine machine) {
                 options.order = order;
                 options.changedOnly = order == NcOrder::Font;
                 if (units == NcUnitChoice::Inch) options.center = NcCentring{};
-                jobs.push_back({std::string(text == &twoContours ? "example" : "kanji") + " units " +
-                                    std::to_string(static_cast<int>(units)) + " order " +
+                jobs.push_back({std::string(text == &twoContours   ? "example"
+                                            : text == &KanjiText() ? "kanji"
+                                                                   : "arcs") +
+                                    " units " + std::to_string(static_cast<int>(units)) + " order " +
                                     std::to_string(static_cast<int>(order)),
                                 options, text});
             }
@@ -167,12 +193,19 @@ class LinuxCncReads : public ::testing::TestWithParam<NcMachine> {};
 TEST_P(LinuxCncReads, EveryProgramLineByLine) {
     if (!HaveRs274()) GTEST_SKIP() << "LinuxCNC's interpreter was not unpacked (tools/fetch-rs274.sh)";
     ASSERT_FALSE(KanjiText().empty()) << "IPAGothic is needed";
+    ASSERT_FALSE(ArcText().empty()) << "IPAGothic and Cantarell are needed";
     for (const Job& job : JobsFor(GetParam())) {
         SCOPED_TRACE(job.name);
         const NcResult program = MakeNcProgramFromText(*job.text, job.options);
         ASSERT_EQ(program.status, 0) << program.error;
         const Verdict verdict = Rs274(program.text);
         EXPECT_EQ(verdict.status, 0) << verdict.output;
+        // The arcs are written as arcs, not left out.
+        if (job.text == &ArcText()) {
+            EXPECT_NE(program.text.find(std::string(DialectOf(GetParam()).arcCcw) +
+                                        DialectOf(GetParam()).separator + "X"),
+                      std::string::npos);
+        }
     }
     const NcDialect& dialect = DialectOf(GetParam());
     for (ProgramUnit unit : {ResolveUnit(dialect, NcUnitChoice::Machine), ProgramUnit::Inch}) {

@@ -249,7 +249,7 @@ TEST(SettingOptionTest, RefusedValues) {
         {"OriginWithoutComma", "--origin-to", "1;2", "'1;2' の形が違います (例: 0,0)"},
         {"DivisionsFraction", "--div", "2.5", "'2.5' は整数ではありません"},
         {"CurveUnknown", "--curve", "bezier",
-         "'bezier' は指定できません (2point, 3point, spline, tolerance のいずれか)"},
+         "'bezier' は指定できません (2point, 3point, spline, tolerance, arc のいずれか)"},
         {"CenterYes", "--center", "yes", "'yes' は指定できません (on, off のいずれか)"},
         {"ColourUnknown", "--line-color", "Chartreuse",
          "'Chartreuse' は色ではありません (0xBBGGRR か Red などの色名)"},

@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <map>
+#include <numbers>
+#include <sstream>
 
+#include "nc/nc_program.h"
 #include "platform/glyph_outline.h"
 #include "support/font_curves.h"
 #include "trace/glyph_layout.h"
@@ -27,7 +31,49 @@ struct FontCase {
     const char* text;
     double pixelSize;
     double tolerance;
+    CurveMode mode = CurveMode::Tolerance;
 };
+
+// The cutting moves of a program (G0/G1/G2/G3 with X, Y, Z, I, J words, absolute), arcs sampled
+// densely: one contour from each plunge to the lift after it.
+std::vector<std::vector<test::CurvePoint>> CutPath(const std::string& program) {
+    std::vector<std::vector<test::CurvePoint>> path;
+    double x = 0, y = 0, z = 0;
+    int motion = 0;
+    std::istringstream lines(program);
+    for (std::string line; std::getline(lines, line);) {
+        std::map<char, double> words;
+        std::istringstream in(line);
+        char letter;
+        double value;
+        while (in >> letter >> value) {
+            if (letter == 'G' && value <= 3) motion = static_cast<int>(value);
+            words[letter] = value;
+        }
+        const double nx = words.count('X') ? words['X'] : x;
+        const double ny = words.count('Y') ? words['Y'] : y;
+        const double nz = words.count('Z') ? words['Z'] : z;
+        if (nz < 0 && z >= 0) path.push_back({{nx, ny}});
+        if (nz < 0 && z < 0 && (nx != x || ny != y)) {
+            if (motion == 2 || motion == 3) {
+                const double cx = x + words['I'], cy = y + words['J'];
+                const double r = std::hypot(x - cx, y - cy);
+                const double a0 = std::atan2(y - cy, x - cx);
+                double turn = std::atan2(ny - cy, nx - cx) - a0;
+                if (motion == 3 && turn < 0) turn += 2 * std::numbers::pi;
+                if (motion == 2 && turn > 0) turn -= 2 * std::numbers::pi;
+                // Every hundredth of a unit along the arc: a chord's own bulge is far below it.
+                const int n = std::max(1, static_cast<int>(std::fabs(turn) * r / 0.01));
+                for (int k = 1; k < n; ++k)
+                    path.back().push_back(
+                        {cx + r * std::cos(a0 + turn * k / n), cy + r * std::sin(a0 + turn * k / n)});
+            }
+            path.back().push_back({nx, ny});
+        }
+        x = nx, y = ny, z = nz;
+    }
+    return path;
+}
 
 class ToleranceAgainstTheFont : public ::testing::TestWithParam<FontCase> {};
 
@@ -36,7 +82,7 @@ TEST_P(ToleranceAgainstTheFont, NoPointOfThePathStraysBeyondIt) {
     FreeTypeGlyphSource source({c.file, 0}, c.pixelSize);
     ASSERT_EQ(source.OpenError(), "");
     TraceOptions options;
-    options.mode = CurveMode::Tolerance;
+    options.mode = c.mode;
     options.tolerance = c.tolerance;
     options.pen = false;
     const TraceResult r = TraceString(c.text, source, options);
@@ -61,6 +107,28 @@ TEST_P(ToleranceAgainstTheFont, NoPointOfThePathStraysBeyondIt) {
     // distance to a polyline of it may each err by far less than 1e-5).
     EXPECT_GE(r.maxDeviation + 1e-5, strays);
     EXPECT_LE(r.maxDeviation, c.tolerance);
+
+    if (c.mode != CurveMode::Arc) return;
+    // The program cuts the arcs themselves, their numbers rounded to the program's decimals.
+    NcOptions nc;
+    nc.machine = NcMachine::LinuxCnc;
+    const NcResult program = MakeNcProgramFromText(r.text, nc);
+    ASSERT_EQ(program.status, 0) << program.error;
+    const auto cut = CutPath(program.text);
+    ASSERT_EQ(cut.size(), path.size());
+    const double cutStrays = font.PathFromOutline(cut, kStep);
+    const double cutMisses = font.OutlineFromPath(cut);
+    std::size_t arcs = 0;
+    for (std::size_t at = program.text.find("\nG"); at != std::string::npos;
+         at = program.text.find("\nG", at + 1)) {
+        if (program.text.compare(at + 1, 3, "G2 ") == 0 || program.text.compare(at + 1, 3, "G3 ") == 0)
+            ++arcs;
+    }
+    std::cout << c.name << ": program's largest deviation " << cutStrays << " (outline from cut "
+              << cutMisses << "), " << program.lineCount << " lines, " << arcs << " arcs\n";
+    EXPECT_GT(arcs, 0u);
+    EXPECT_LE(cutStrays, c.tolerance);
+    EXPECT_LE(cutMisses, c.tolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, ToleranceAgainstTheFont,
@@ -74,7 +142,14 @@ INSTANTIATE_TEST_SUITE_P(Fonts, ToleranceAgainstTheFont,
                              FontCase{"TrueType200", kDejaVu, "S&g", 200, 0.01},
                              FontCase{"Kanji64", kIpaGothic, "漢字の鶴", 64, 0.01},
                              // Tight: the three decimals of the samples take most of it.
-                             FontCase{"TrueTypeTight", kDejaVu, "O", 64, 0.002}),
+                             FontCase{"TrueTypeTight", kDejaVu, "O", 64, 0.002},
+                             // Arcs: the points written on them, and the arcs the program cuts.
+                             FontCase{"ArcCffS64", kCantarell, "S", 64, 0.01, CurveMode::Arc},
+                             FontCase{"ArcCffWord", kCantarell, "Sago&", 64, 0.01, CurveMode::Arc},
+                             FontCase{"ArcTrueType200", kDejaVu, "S&g", 200, 0.01, CurveMode::Arc},
+                             FontCase{"ArcTrueType12", kDejaVu, "S&g@", 12, 0.01, CurveMode::Arc},
+                             FontCase{"ArcKanji64", kIpaGothic, "漢字の鶴", 64, 0.01, CurveMode::Arc},
+                             FontCase{"ArcCoarse", kCantarell, "gS", 200, 0.05, CurveMode::Arc}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Outlines placed on a plate (scaled to a height, turned) are traced from their fine records too:

@@ -382,6 +382,14 @@ Open it with a substitute font?</translation>
         <source>確認</source>
         <translation>Confirm</translation>
     </message>
+    <message>
+        <source>円弧 (許容誤差)</source>
+        <translation>Arcs (tolerance)</translation>
+    </message>
+    <message>
+        <source>曲線を許容誤差以内の円弧 (G02/G03) で表現</source>
+        <translation>A curve as circular arcs (G02/G03) within the tolerance of it</translation>
+    </message>
 </context>
 <context>
     <name>tracemill::TMainForm</name>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
 
 namespace tracemill {
@@ -97,38 +98,58 @@ P PointOn(const FittedArc& arc, double f) {
     return {arc.centre.x + arc.radius * std::cos(a), arc.centre.y + arc.radius * std::sin(a)};
 }
 
+// How far the arcs and the curve from t0 to t1 stand apart, both ways: the curve's points from
+// the arcs, and the arcs' points from the curve (a polyline of its samples, far finer than the
+// tolerance asks).
+double Deviation(const std::function<P(double)>& at, double t0, double t1, P p0, P p1,
+                 std::initializer_list<const FittedArc*> arcs, int pieces) {
+    // 32 samples for each curve segment the stretch spans.
+    const int kSamples = 32 * std::max(1, static_cast<int>(std::ceil((t1 - t0) * pieces - 1e-9)));
+    std::vector<P> curve(static_cast<std::size_t>(kSamples) + 1);
+    double worst = 0;
+    for (int k = 0; k <= kSamples; ++k) {
+        curve[k] = k == 0 ? p0 : k == kSamples ? p1 : at(t0 + (t1 - t0) * k / kSamples);
+        double nearest = HUGE_VAL;
+        for (const FittedArc* arc : arcs) nearest = std::min(nearest, DistanceToArc(*arc, curve[k]));
+        worst = std::max(worst, nearest);
+    }
+    for (const FittedArc* arc : arcs) {
+        for (int k = 1; k < 8; ++k) {
+            const P q = PointOn(*arc, k / 8.0);
+            double nearest = HUGE_VAL;
+            for (int j = 0; j < kSamples; ++j) {
+                FittedArc piece;
+                piece.start = curve[j];
+                piece.end = curve[j + 1];
+                piece.straight = true;
+                nearest = std::min(nearest, DistanceToArc(piece, q));
+            }
+            worst = std::max(worst, nearest);
+        }
+    }
+    return worst;
+}
+
 double Fit(const std::function<P(double)>& at, const std::function<P(double)>& slope, double t0,
-           double t1, double tolerance, int depth, std::vector<FittedArc>& out) {
+           double t1, double tolerance, int pieces, int depth, std::vector<FittedArc>& out) {
     const P p0 = at(t0), p1 = at(t1);
+    // One arc, where it does: tangent to the curve at its start and through its end.
+    if (Length(Sub(p1, p0)) > 0) {
+        const FittedArc one = ArcFrom(p0, Tangent(at, slope, t0, true), p1);
+        if (one.straight || one.sweep <= 3) {
+            const double error = Deviation(at, t0, t1, p0, p1, {&one}, pieces);
+            if (error <= tolerance) {
+                out.push_back(one);
+                return error;
+            }
+        }
+    }
     FittedArc first, second;
     double worst = HUGE_VAL;
     const bool built = Length(Sub(p1, p0)) > 0 && Biarc(p0, Tangent(at, slope, t0, true), p1,
                                                         Tangent(at, slope, t1, false), first, second);
     if (built) {
-        worst = 0;
-        // Both ways: the curve's points from the arcs, and the arcs' points from the curve
-        // (a polyline of its samples, far finer than the tolerance asks).
-        constexpr int kSamples = 32;
-        P curve[kSamples + 1];
-        for (int k = 0; k <= kSamples; ++k) {
-            curve[k] = k == 0 ? p0 : k == kSamples ? p1 : at(t0 + (t1 - t0) * k / kSamples);
-            worst = std::max(worst,
-                             std::min(DistanceToArc(first, curve[k]), DistanceToArc(second, curve[k])));
-        }
-        for (const FittedArc* arc : {&first, &second}) {
-            for (int k = 1; k < 8; ++k) {
-                const P q = PointOn(*arc, k / 8.0);
-                double nearest = HUGE_VAL;
-                for (int j = 0; j < kSamples; ++j) {
-                    FittedArc piece;
-                    piece.start = curve[j];
-                    piece.end = curve[j + 1];
-                    piece.straight = true;
-                    nearest = std::min(nearest, DistanceToArc(piece, q));
-                }
-                worst = std::max(worst, nearest);
-            }
-        }
+        worst = Deviation(at, t0, t1, p0, p1, {&first, &second}, pieces);
         // Arcs that run round far beyond the curve's turn do not follow it.
         if (first.sweep > 3 || second.sweep > 3) worst = HUGE_VAL;
     } else if (Length(Sub(p1, p0)) == 0 && depth > 0) {
@@ -148,8 +169,8 @@ double Fit(const std::function<P(double)>& at, const std::function<P(double)>& s
         return worst;
     }
     const double middle = (t0 + t1) / 2;
-    const double a = Fit(at, slope, t0, middle, tolerance, depth + 1, out);
-    const double b = Fit(at, slope, middle, t1, tolerance, depth + 1, out);
+    const double a = Fit(at, slope, t0, middle, tolerance, pieces, depth + 1, out);
+    const double b = Fit(at, slope, middle, t1, tolerance, pieces, depth + 1, out);
     return std::max(a, b);
 }
 
@@ -169,8 +190,8 @@ double DistanceToArc(const FittedArc& arc, RealPoint p) {
 }
 
 double FitArcs(const std::function<RealPoint(double)>& at, const std::function<RealPoint(double)>& slope,
-               double tolerance, std::vector<FittedArc>& out) {
-    return Fit(at, slope, 0, 1, tolerance, 0, out);
+               double tolerance, std::vector<FittedArc>& out, int pieces) {
+    return Fit(at, slope, 0, 1, tolerance, pieces, 0, out);
 }
 
 }  // namespace tracemill

@@ -22,10 +22,11 @@ struct FittedArc {
 
 // Fits arcs within tolerance to the curve at(t), t from 0 to 1, whose derivative is slope(t),
 // appending them in order; the first starts at at(0), each starts where the one before ended,
-// the last ends at at(1). Returns the largest distance from the curve to the arcs measured on
-// dense samples of the curve.
+// the last ends at at(1). Returns the largest distance between the curve and the arcs, both
+// ways, measured on dense samples. pieces: the curve segments the curve is made of, joined
+// smoothly at equal steps of t (each is sampled as densely as a single one).
 double FitArcs(const std::function<RealPoint(double)>& at, const std::function<RealPoint(double)>& slope,
-               double tolerance, std::vector<FittedArc>& out);
+               double tolerance, std::vector<FittedArc>& out, int pieces = 1);
 
 // The distance from p to the arc (or line).
 double DistanceToArc(const FittedArc& arc, RealPoint p);

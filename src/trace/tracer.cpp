@@ -416,10 +416,10 @@ public:
             return Sample(q, q.Steps(ChordTolerance(options_.tolerance)), at);
         }
         case CurveMode::Arc:
-            return Arcs(at, [&](double t) {
-                return Point{2 * (b.x - a.x) + 2 * t * (a.x - 2 * b.x + e.x),
-                             2 * (b.y - a.y) + 2 * t * (a.y - 2 * b.y + e.y)};
-            });
+            // The segments of a spline record meet smoothly (at the implied midpoints): they
+            // are fitted together once the record ends.
+            pending_.push_back({a, b, e});
+            return true;
         default: return Write(e, Format::General);
         }
     }
@@ -444,7 +444,33 @@ public:
         default: return Write(e, Format::General);
         }
     }
-    bool RecordEnd() { return result_.text.size() <= options_.maxTextBytes; }
+    bool RecordEnd() {
+        if (!pending_.empty()) {
+            const auto n = static_cast<double>(pending_.size());
+            const auto piece = [&](double t, double& local) -> const Quad& {
+                const double u = std::clamp(t * n, 0.0, n);
+                const double i = std::min(std::floor(u), n - 1);
+                local = u - i;
+                return pending_[static_cast<std::size_t>(i)];
+            };
+            const bool written = Arcs(
+                [&](double t) {
+                    double local;
+                    const Quad& q = piece(t, local);
+                    return QuadraticAt(q.a, q.b, q.e, local);
+                },
+                [&](double t) {
+                    double local;
+                    const Quad& q = piece(t, local);
+                    return Point{n * (2 * (q.b.x - q.a.x) + 2 * local * (q.a.x - 2 * q.b.x + q.e.x)),
+                                 n * (2 * (q.b.y - q.a.y) + 2 * local * (q.a.y - 2 * q.b.y + q.e.y))};
+                },
+                static_cast<int>(pending_.size()));
+            pending_.clear();
+            if (!written) return false;
+        }
+        return result_.text.size() <= options_.maxTextBytes;
+    }
     void EndContour(const Point& s, const Point& p) {
         // Exact comparison: a contour whose last point is its start needs no closing line.
         if (s.x != p.x || s.y != p.y) Write(s, Format::General);
@@ -479,10 +505,10 @@ private:
     // The arcs of a curve: on each, the points that keep its chords within the tolerance and
     // its end, every line with the arc's centre; a straight piece is its end alone.
     template <class At, class Slope>
-    bool Arcs(const At& at, const Slope& slope) {
+    bool Arcs(const At& at, const Slope& slope, int pieces = 1) {
         const ArcBudget budget = ArcBudgetOf(options_.tolerance);
         arcs_.clear();
-        const double fit = FitArcs(at, slope, budget.fit, arcs_);
+        const double fit = FitArcs(at, slope, budget.fit, arcs_, pieces);
         double rounding = 0;
         double sag = 0;
         const auto write = [&](const Point& p, const Point* centre) {
@@ -598,6 +624,11 @@ private:
     int32_t penY_ = 0;
     bool moved_ = true;
     std::vector<FittedArc> arcs_;  // of the curve at hand, kept for its room
+    // Arc mode: the quadratic segments of the spline record at hand, fitted at its end.
+    struct Quad {
+        Point a, b, e;
+    };
+    std::vector<Quad> pending_;
 };
 
 bool Fail(TraceResult& result, std::string message) {

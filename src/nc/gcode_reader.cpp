@@ -1,8 +1,10 @@
 #include "nc/gcode_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <numbers>
 #include <optional>
 #include <system_error>
 
@@ -91,8 +93,8 @@ std::optional<unsigned> ReadCode(std::string_view line, std::size_t& pos, std::s
 }
 
 struct LineWords {
-    std::optional<double> x, y, z, f, s;
-    std::optional<unsigned> motion;  // 0 or 1
+    std::optional<double> x, y, z, f, s, i, j;
+    std::optional<unsigned> motion;  // 0, 1, 2 (arc clockwise) or 3 (counter-clockwise)
     std::optional<unsigned> units;   // 20 inches, 21 millimetres
     bool setPosition = false;        // G92
     bool endProgram = false;         // M30 or M2
@@ -159,13 +161,17 @@ LineParse ParseLine(std::string_view line, LineWords& w) {
         case 'Y':
         case 'Z':
         case 'F':
-        case 'S': {
+        case 'S':
+        case 'I':
+        case 'J': {
             const std::optional<double> v = ReadNumber(line, pos);
             if (!v) return LineParse::Unreadable;
             std::optional<double>& slot = letter == 'X'   ? w.x
                                           : letter == 'Y' ? w.y
                                           : letter == 'Z' ? w.z
                                           : letter == 'F' ? w.f
+                                          : letter == 'I' ? w.i
+                                          : letter == 'J' ? w.j
                                                           : w.s;
             ok = once(slot, *v);
             break;
@@ -175,7 +181,9 @@ LineParse ParseLine(std::string_view line, LineWords& w) {
             if (!code) return LineParse::Unreadable;
             switch (*code) {
             case 0:
-            case 1: ok = once(w.motion, *code); break;
+            case 1:
+            case 2:
+            case 3: ok = once(w.motion, *code); break;
             case 17: ok = flag(g17); break;
             case 20:
             case 21: ok = once(w.units, *code); break;
@@ -251,7 +259,7 @@ ToolPath ReadMoves(std::string_view programText, OnMove&& onMove) {
             axes || w.f || w.s || w.motion || w.units || w.setPosition || w.endProgram || w.hasOther;
         // Everything is measured in millimetres, as the work area is.
         if (w.units) scale = *w.units == 20 ? 25.4 : 1.0;
-        for (std::optional<double>* value : {&w.x, &w.y, &w.z, &w.f})
+        for (std::optional<double>* value : {&w.x, &w.y, &w.z, &w.f, &w.i, &w.j})
             if (*value) **value *= scale;
         if (ended) {
             if (anything) return fail(line, Msg::ProgramAfterEnd);
@@ -259,7 +267,7 @@ ToolPath ReadMoves(std::string_view programText, OnMove&& onMove) {
         }
         // Beyond the coordinates' limit no machine travels or turns, and the figures would
         // lose their meaning (and, near the largest doubles, become infinite).
-        for (const std::optional<double>* number : {&w.x, &w.y, &w.z, &w.f, &w.s}) {
+        for (const std::optional<double>* number : {&w.x, &w.y, &w.z, &w.f, &w.s, &w.i, &w.j}) {
             if (*number && !(std::fabs(**number) < kNcCoordinateLimit))
                 return fail(line, Msg::ProgramNumberOutOfReach);
         }
@@ -289,10 +297,46 @@ ToolPath ReadMoves(std::string_view programText, OnMove&& onMove) {
         } else if (axes) {
             if (!started) return fail(line, Msg::ProgramMoveBeforeStart);
             if (!motion) return fail(line, Msg::ProgramNoMotion);
-            if (*motion == 1 && feed <= 0.0) return fail(line, Msg::ProgramNoFeed);
+            if (*motion != 0 && feed <= 0.0) return fail(line, Msg::ProgramNoFeed);
             if (w.x) position.x = *w.x;
             if (w.y) position.y = *w.y;
             if (w.z) position.z = *w.z;
+            if (*motion >= 2) {
+                // An arc about from + (I, J), followed as chords that stand off it by no more
+                // than half a thousandth: its length and its drawing are the arc's. The same
+                // end as the start makes a whole circle, as controllers take it.
+                if (!w.i && !w.j) return fail(line, std::nullopt);
+                const double cx = from.x + w.i.value_or(0.0), cy = from.y + w.j.value_or(0.0);
+                const double radius = std::hypot(from.x - cx, from.y - cy);
+                const double a0 = std::atan2(from.y - cy, from.x - cx);
+                double turn = std::atan2(position.y - cy, position.x - cx) - a0;
+                const bool ccw = *motion == 3;
+                if (ccw && turn <= 0) turn += 2 * std::numbers::pi;
+                if (!ccw && turn >= 0) turn -= 2 * std::numbers::pi;
+                const double step =
+                    radius > 0.0005 ? 2 * std::acos(1 - 0.0005 / radius) : 2 * std::numbers::pi;
+                const int chords =
+                    static_cast<int>(std::clamp(std::ceil(std::fabs(turn) / step), 1.0, 100000.0));
+                ToolPosition at = from;
+                for (int k = 1; k <= chords; ++k) {
+                    ToolMove chord;
+                    if (k == chords) {
+                        chord.to = position;
+                    } else {
+                        const double a = a0 + turn * k / chords;
+                        chord.to = {cx + radius * std::cos(a), cy + radius * std::sin(a),
+                                    from.z + (position.z - from.z) * k / chords};
+                    }
+                    chord.kind = MoveKind::Feed;
+                    chord.feed = feed;
+                    chord.line = static_cast<uint32_t>(number);
+                    onMove(at, chord);
+                    at = chord.to;
+                }
+                from = position;
+                if (w.endProgram) ended = true;
+                return true;
+            }
             ToolMove move;
             move.to = position;
             move.kind = *motion == 1 ? MoveKind::Feed : MoveKind::Rapid;

@@ -6,6 +6,8 @@
 //   %              a line of its own: start or end mark
 //   O<digits>      program number
 //   G0 / G00       rapid motion (modal)        G1 / G01   feed motion (modal)
+//   G2 / G02, G3 / G03  arcs clockwise and counter-clockwise about the start plus I, J (modal),
+//                  followed as chords within half a thousandth
 //   G90            absolute coordinates         G17        XY plane
 //   G92            the following axis words set the tool's position without moving it
 //   X Y Z          absolute target of the move (or the position G92 sets)

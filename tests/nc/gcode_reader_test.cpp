@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <numbers>
 #include <random>
 #include <span>
 #include <string>
@@ -189,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, GcodeBadLineTest,
     ::testing::Values(
         BadLineCase{"Incremental", "G91X5.", ""}, BadLineCase{"OtherPlane", "G18", ""},
-        BadLineCase{"ArcMove", "G02X5.Y5.", ""}, BadLineCase{"ToolChange", "M06", ""},
+        BadLineCase{"ArcWithoutCentre", "G02X5.Y5.F100", ""}, BadLineCase{"ToolChange", "M06", ""},
         BadLineCase{"ToolWord", "T1", ""}, BadLineCase{"CommentNotClosed", "(engrave", ""},
         BadLineCase{"LowerCaseWord", "x10.", ""}, BadLineCase{"AxisWithoutNumber", "X", ""},
         BadLineCase{"TwoPoints", "X1..", ""}, BadLineCase{"TwoSigns", "X--1.", ""},
@@ -319,6 +320,48 @@ TEST(GcodeReaderTest, EmptyProgramHasNoMoves) {
     const ToolPath path = ReadToolPath("");
     EXPECT_EQ(path.errorLine, 0u);
     EXPECT_TRUE(path.moves.empty());
+}
+
+}  // namespace
+}  // namespace tracemill
+
+namespace tracemill {
+namespace {
+
+// Arcs are followed as chords close enough that their length and drawing are the arc's.
+TEST(GcodeReaderTest, ArcsAreFollowedAlongTheirCircle) {
+    struct Row {
+        const char* name;
+        const char* arc;
+        double length;  // of the cutting moves
+    };
+    const double quarter = 10 * std::numbers::pi / 2;
+    const Row rows[] = {
+        {"quarter counter-clockwise", "G3 X0 Y10 I-10 J0", quarter},
+        {"three quarters clockwise", "G2 X0 Y10 I-10 J0", 3 * quarter},
+        {"whole circle", "G3 X10 Y0 I-10 J0", 4 * quarter},
+        {"inches", "G20 G3 X0 Y0.3937007874 I-0.3937007874 J0", quarter},
+    };
+    for (const Row& row : rows) {
+        const std::string program =
+            std::string("G21 G90\nG0 Z5\nG0 X10 Y0\nG1 Z-1 F100\n") + row.arc + "\nG0 Z5\nM2\n";
+        const ToolPath path = ReadToolPath(program);
+        ASSERT_EQ(path.error, "") << row.name;
+        double length = 0;
+        ToolPosition at = path.start;
+        for (const ToolMove& move : path.moves) {
+            if (move.kind == MoveKind::Feed && at.z < 0 && move.to.z < 0) {
+                length += std::hypot(move.to.x - at.x, move.to.y - at.y);
+                // Every chord's ends on the circle about the origin.
+                EXPECT_NEAR(std::hypot(move.to.x, move.to.y), 10, 1e-6) << row.name;
+            }
+            at = move.to;
+        }
+        // Chords fall short of the arc by a few parts in 100,000.
+        EXPECT_NEAR(length, row.length, 1e-4 * row.length) << row.name;
+    }
+    // An arc needs its centre.
+    EXPECT_NE(ReadToolPath("G21 G90\nG0 Z5\nG1 Z-1 F100\nG3 X1 Y1\nM2\n").error, "");
 }
 
 }  // namespace

@@ -11,7 +11,12 @@ namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-double Distance(const NcPoint& a, const NcPoint& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+// Coordinates stay far below where a square could overflow, so the plain root serves; hypot's
+// care for that costs half the ordering's time.
+double Distance(const NcPoint& a, const NcPoint& b) {
+    const double dx = a.x - b.x, dy = a.y - b.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
 
 bool IsClosed(ContourPoints c) {
     return c.size() >= 2 && c.front().x == c.back().x && c.front().y == c.back().y;

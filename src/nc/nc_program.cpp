@@ -154,8 +154,10 @@ public:
             line_ = std::string_view(start, static_cast<std::size_t>(q + 1 - start));
             p_ = q + 1;
             SkipLineEnd();
+            plain_ = true;
             return true;
         }
+        plain_ = false;
         NextLine();
         const std::optional<NcPoint> read = ParseCoordinate(line_);
         if (!read) return false;
@@ -173,6 +175,8 @@ public:
     // The line read last, without its line end, and its number counted from 1.
     std::string_view Line() const { return line_; }
     std::size_t Number() const { return number_; }
+    // The line read last was two plain numbers and nothing else, so it names no arc's centre.
+    bool Plain() const { return plain_; }
     std::size_t Offset() const { return static_cast<std::size_t>(p_ - begin_); }
 
 private:
@@ -193,6 +197,7 @@ private:
     const char* end_;
     std::string_view line_;
     std::size_t number_ = 0;
+    bool plain_ = false;
 };
 
 bool WithinReach(double v) { return std::fabs(v) < kNcCoordinateLimit; }
@@ -245,8 +250,9 @@ NcResult Cancelled() {
 
 // The points that the program visits: line 0, then every point line after it, a separator
 // making the line after it the first point of the next contour; the end of the text ends the
-// last contour. visit(lineNumber, line, point, startsContour) is called for each; a line that
-// does not read stops the walk with its message.
+// last contour. visit(lineNumber, line, point, startsContour, offset, plain) is called for each
+// (plain: the line holds the two numbers and nothing else); a line that does not read stops the
+// walk with its message.
 template <typename Visit>
 std::optional<std::string> WalkPoints(std::string_view text, Visit&& visit) {
     LineWalk lines(text);
@@ -255,7 +261,7 @@ std::optional<std::string> WalkPoints(std::string_view text, Visit&& visit) {
     for (;;) {
         NcPoint point;
         if (!lines.NextPoint(point)) return NcUnreadableLineMessage(lines.Number(), lines.Line());
-        if (!visit(lines.Number(), lines.Line(), point, startsContour, lines.Offset()))
+        if (!visit(lines.Number(), lines.Line(), point, startsContour, lines.Offset(), lines.Plain()))
             return std::nullopt;
         if (lines.AtEnd()) break;
         // A separator followed by the end of the text ends the last contour, as the final
@@ -657,9 +663,9 @@ NcResult MakeNcProgramFromText(std::string_view text, const NcOptions& options,
     ReserveLarge(points, text.size() / 14 + 16);
     // The arcs' centres beside the points, kept only once a text has one.
     std::vector<NcPoint> centres;
-    const auto keepCentre = [&](std::string_view line) {
+    const auto keepCentre = [&](std::string_view line, bool plain) {
         NcPoint centre = kNoCentre;
-        if (std::count(line.begin(), line.end(), ' ') == 4) ReadCentre(line, centre);
+        if (!plain && std::count(line.begin(), line.end(), ' ') == 4) ReadCentre(line, centre);
         if (centres.empty()) {
             if (std::isnan(centre.x)) return;
             centres.assign(points.size() - 1, kNoCentre);
@@ -676,14 +682,14 @@ NcResult MakeNcProgramFromText(std::string_view text, const NcOptions& options,
     std::string outOfReach;
     const std::optional<std::string> unreadable =
         WalkPoints(text, [&](std::size_t number, std::string_view line, const NcPoint& p,
-                             bool startsContour, std::size_t offset) {
+                             bool startsContour, std::size_t offset, bool plain) {
             if (!WithinReach(p.x) || !WithinReach(p.y)) {
                 outOfReach = NcOutOfReachMessage(number, line);
                 return false;
             }
             if (number == 1) {
                 points.push_back(p);
-                keepCentre(line);
+                keepCentre(line, plain);
                 low = high = p;
                 // With centring line 0 is left out: it comes back as the closing point of the
                 // first contour.
@@ -699,7 +705,7 @@ NcResult MakeNcProgramFromText(std::string_view text, const NcOptions& options,
                 ++contours;
             }
             points.push_back(p);
-            keepCentre(line);
+            keepCentre(line, plain);
             if (maxX < p.x) maxX = p.x;
             if (maxY < p.y) maxY = p.y;
             low.x = std::min(low.x, p.x);
@@ -760,7 +766,7 @@ NcResult MakeNcProgramFromText(std::string_view text, const NcOptions& options,
               WithinReach(centreY(low.y)) && WithinReach(centreY(high.y)))) {
             std::string message;
             WalkPoints(text, [&](std::size_t number, std::string_view line, const NcPoint& p, bool,
-                                 std::size_t) {
+                                 std::size_t, bool) {
                 if (WithinReach(centreX(p.x)) && WithinReach(centreY(p.y))) return true;
                 message = NcCentredOutOfReachMessage(number, line);
                 return false;

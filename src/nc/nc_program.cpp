@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -103,23 +104,33 @@ std::optional<double> ReadPiece(std::string_view piece) {
     return read;
 }
 
+// The blank-ended numbers of a line: how many, and where the rest of the line (after the last
+// blank) starts; the first values.size() of them go to values. nullopt when a piece is no
+// number.
+struct BlankEnded {
+    std::size_t count = 0;
+    std::size_t rest = 0;
+};
+std::optional<BlankEnded> ReadBlankEnded(std::string_view line, std::span<double> values) {
+    BlankEnded read;
+    for (;;) {
+        const std::size_t blank = line.find(' ', read.rest);
+        if (blank == std::string_view::npos) return read;
+        const std::optional<double> value = ReadPiece(line.substr(read.rest, blank - read.rest));
+        if (!value) return std::nullopt;
+        if (read.count < values.size()) values[read.count] = *value;
+        ++read.count;
+        read.rest = blank + 1;
+    }
+}
+
 // The centre of an arc-mode line, "X Y CX CY ": exactly four blank-ended numbers. A point of a
 // run of lines with one centre lies on the arc from the point before the run, the shorter way
 // round; other lines leave centre alone.
 void ReadCentre(std::string_view line, NcPoint& centre) {
     double values[4];
-    std::size_t pieces = 0;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t blank = line.find(' ', start);
-        if (blank == std::string_view::npos) break;
-        const std::optional<double> value = ReadPiece(line.substr(start, blank - start));
-        if (!value || pieces == 4) return;
-        values[pieces++] = *value;
-        start = blank + 1;
-    }
-    if (pieces != 4 || !TrimControl(line.substr(start)).empty()) return;
-    if (!std::isfinite(values[2]) || !std::isfinite(values[3])) return;
+    const std::optional<BlankEnded> read = ReadBlankEnded(line, values);
+    if (!read || read->count != 4 || !TrimControl(line.substr(read->rest)).empty()) return;
     centre = {values[2], values[3]};
 }
 
@@ -276,17 +287,10 @@ std::optional<std::string> WalkPoints(std::string_view text, Visit&& visit) {
 
 std::optional<NcPoint> ParseCoordinate(std::string_view line) {
     double values[2] = {0.0, 0.0};
-    std::size_t pieces = 0;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t blank = line.find(' ', start);
-        if (blank == std::string_view::npos) break;
-        const std::optional<double> value = ReadPiece(line.substr(start, blank - start));
-        if (!value) return std::nullopt;
-        if (pieces < 2) values[pieces] = *value;
-        ++pieces;
-        start = blank + 1;
-    }
+    const std::optional<BlankEnded> read = ReadBlankEnded(line, values);
+    if (!read) return std::nullopt;
+    std::size_t pieces = read->count;
+    const std::size_t start = read->rest;
     if (pieces == 1) {
         // Hand-edited lines often lose the blank after Y.
         const std::optional<double> y = ReadPiece(line.substr(start));

@@ -240,11 +240,7 @@ int64_t CentredThousandths(double v) {
 }
 
 // A centred coordinate from its thousandths: the "0.###" text, which is also its general form.
-char* WriteCentred(char* out, int64_t thousandths) {
-    out = WriteThousandths(out, thousandths);
-    if (thousandths % 1000 == 0) *out++ = '.';
-    return out;
-}
+char* WriteCentred(char* out, int64_t thousandths) { return WriteThousandths(out, thousandths, true); }
 
 NcResult Failure(std::string message) {
     NcResult result;

@@ -257,32 +257,45 @@ bool ProgramFollower::Line(std::string_view line) {
     return Words(w, line);
 }
 
+bool ProgramFollower::TakeStraight(std::optional<unsigned> motion, const double* wx, const double* wy) {
+    if (!motion) motion = motion_;
+    if (!started_ || ended_ || !motion || *motion > 1 || (*motion == 1 && !(feed_ > 0.0))) return false;
+    const double x = wx ? *wx * scale_ : position_.x;
+    const double y = wy ? *wy * scale_ : position_.y;
+    if (!(std::fabs(x) < kNcCoordinateLimit && std::fabs(y) < kNcCoordinateLimit)) return false;
+    ++number_;
+    motion_ = motion;
+    if (!wx && !wy) return true;
+    position_.x = x;
+    position_.y = y;
+    ToolMove move;
+    move.to = position_;
+    move.kind = *motion == 1 ? MoveKind::Feed : MoveKind::Rapid;
+    move.feed = *motion == 1 ? feed_ : 0.0;
+    move.line = static_cast<uint32_t>(number_);
+    Move(from_, move);
+    from_ = position_;
+    return true;
+}
+
+bool ProgramFollower::Straight(bool feedWord, const double* x, const double* y, std::string_view line) {
+    if (stopped_) return false;
+    if (TakeStraight(feedWord ? std::optional<unsigned>(1u) : std::nullopt, x, y)) return true;
+    ProgramWords words;
+    if (feedWord) words.motion = 1u;
+    if (x) words.x = *x;
+    if (y) words.y = *y;
+    return Words(words, line);
+}
+
 bool ProgramFollower::Words(const ProgramWords& words, std::string_view line) {
     if (stopped_) return false;
     // Most lines of a program are a straight move in X and Y, or one of them, in a motion of
     // known kind: taken at once. Anything else goes the whole way below.
-    const std::optional<unsigned> motion = words.motion ? words.motion : motion_;
-    if (started_ && !ended_ && motion && *motion <= 1 && (*motion == 0 || feed_ > 0.0) && !words.z &&
-        !words.f && !words.s && !words.i && !words.j && !words.units && !words.setPosition &&
-        !words.endProgram && !words.hasOther && !words.mark) {
-        const double x = words.x ? *words.x * scale_ : position_.x;
-        const double y = words.y ? *words.y * scale_ : position_.y;
-        if (std::fabs(x) < kNcCoordinateLimit && std::fabs(y) < kNcCoordinateLimit) {
-            ++number_;
-            motion_ = motion;
-            if (!words.x && !words.y) return true;
-            position_.x = x;
-            position_.y = y;
-            ToolMove move;
-            move.to = position_;
-            move.kind = *motion == 1 ? MoveKind::Feed : MoveKind::Rapid;
-            move.feed = *motion == 1 ? feed_ : 0.0;
-            move.line = static_cast<uint32_t>(number_);
-            Move(from_, move);
-            from_ = position_;
-            return true;
-        }
-    }
+    if (!words.z && !words.f && !words.s && !words.i && !words.j && !words.units && !words.setPosition &&
+        !words.endProgram && !words.hasOther && !words.mark &&
+        TakeStraight(words.motion, words.x ? &*words.x : nullptr, words.y ? &*words.y : nullptr))
+        return true;
     ProgramWords w = words;
     ++number_;
     const bool axes = w.x || w.y || w.z;

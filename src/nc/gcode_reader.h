@@ -114,12 +114,18 @@ public:
     bool Line(std::string_view line);
     // line is the text written, for the message should it stop the reading.
     bool Words(const ProgramWords& words, std::string_view line);
+    // The commonest line, taken without its words gathered: a straight move to X and Y (either
+    // left out when null) in the motion in force, or in G1 named on the line with feedWord.
+    bool Straight(bool feedWord, const double* x, const double* y, std::string_view line);
 
     // Hands over the moves still held; the path's start, errorLine and error (no moves).
     ToolPath Finish();
 
 private:
     void Move(const ToolPosition& from, const ToolMove& move);
+    // A straight move in X and Y taken at once when the state allows it; false when the line
+    // has to go the whole way (nothing taken then).
+    bool TakeStraight(std::optional<unsigned> motion, const double* x, const double* y);
     bool Fail(std::string_view line, std::optional<Msg> why);
 
     ToolMoveSink onMoves_;

@@ -513,30 +513,40 @@ bool WriteProgram(const std::vector<NcPoint>& points, const std::vector<NcPoint>
         const bool writeY = !changedOnly || y != previousY;
         if (writeX || writeY) {
             char* p = out.Begin(kLineRoom);
-            ProgramWords words;
-            bool known = true;  // every number written is one the reader takes as readBack says
+            const bool feedWord = arcInForce;
             if (arcInForce) {
                 p = std::copy(dialect.feed, dialect.feed + std::strlen(dialect.feed), p);
                 if (!separator.empty()) p = std::copy(separator.begin(), separator.end(), p);
                 arcInForce = false;
-                words.motion = 1u;
             }
+            // The numbers as the reader takes them, while every one is known.
+            double readX = 0.0, readY = 0.0;
+            bool known = true;
             if (writeX) {
                 *p++ = 'X';
                 char* const number = p;
                 p = write(p, x);
-                if (following) known = (words.x = readBack(x, number, p)).has_value();
+                if (following) {
+                    const std::optional<double> v = readBack(x, number, p);
+                    known = v.has_value();
+                    readX = v.value_or(0.0);
+                }
             }
             if (writeY) {
                 if (writeX && !separator.empty()) p = std::copy(separator.begin(), separator.end(), p);
                 *p++ = 'Y';
                 char* const number = p;
                 p = write(p, y);
-                if (following) known = (words.y = readBack(y, number, p)).has_value() && known;
+                if (following) {
+                    const std::optional<double> v = readBack(y, number, p);
+                    known = known && v.has_value();
+                    readY = v.value_or(0.0);
+                }
             }
             *p++ = '\n';
             if (following && known)
-                out.Commit(p, words);
+                out.Follower()->Straight(feedWord, writeX ? &readX : nullptr, writeY ? &readY : nullptr,
+                                         out.CommitUnfollowed(p));
             else
                 out.Commit(p);
         }

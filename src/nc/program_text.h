@@ -93,6 +93,14 @@ public:
         ++lines_;
         if (follower_) follower_->Words(words, LineWritten(end));
     }
+    // The same for a line the caller hands to Follower() itself; returns the line as written,
+    // without its '\n'.
+    std::string_view CommitUnfollowed(char* end) {
+        used_ = static_cast<std::size_t>(end - buffer_.data());
+        ++lines_;
+        return LineWritten(end);
+    }
+    ProgramFollower* Follower() const { return follower_; }
     // Every line from now on also goes to follower (which must outlive the writing).
     void Follow(ProgramFollower* follower) { follower_ = follower; }
     bool Following() const { return follower_ != nullptr; }

@@ -123,10 +123,12 @@ struct JobCheck {
     std::string figures;
 };
 
-// Starts the check. It only reads the program, so it runs on a second core while the texts are
-// written; under --strict it waits to be told, before anything is written. A rapid rate the
-// figures cannot use is refused here, before anything is written either way.
+// Starts the check. With the figures taken while the program was written it is only told;
+// otherwise it reads the program, on a second core while the texts are written. Under --strict
+// it waits to be told, before anything is written. A rapid rate the figures cannot use is
+// refused here, before anything is written either way.
 std::future<JobCheck> StartJobCheck(const Options& o, const LiveValues& live, std::string_view program,
+                                    const std::optional<WrittenProgramFigures>& written,
                                     const OperationFigures& operation, const std::string& traceFigures) {
     const int32_t workX = live.Integer(SettingOf(&Settings::FontWorkX));
     const int32_t workY = live.Integer(SettingOf(&Settings::FontWorkY));
@@ -135,7 +137,8 @@ std::future<JobCheck> StartJobCheck(const Options& o, const LiveValues& live, st
     const bool stats = o.stats;
     const bool statsToFile = o.statsOut.has_value();
     const auto check = [=, rate = rapidRate.value_or(kDefaultRapidRate)] {
-        const JobReport report = ReportJob(program, rate, workX, workY, KeepMoves::No);
+        const JobReport report = written ? ReportWrittenJob(*written, rate, workX, workY)
+                                         : ReportJob(program, rate, workX, workY, KeepMoves::No);
         JobCheck result;
         // A tool of its own width reaches its radius beyond its centre's path.
         const std::string warning =
@@ -156,7 +159,7 @@ std::future<JobCheck> StartJobCheck(const Options& o, const LiveValues& live, st
         if (!traceFigures.empty()) result.figures += traceFigures + '\n';
         return result;
     };
-    return std::async(o.strict ? std::launch::deferred : std::launch::async, check);
+    return std::async(o.strict || written ? std::launch::deferred : std::launch::async, check);
 }
 
 // Lettering beyond the work area is warned, and with --strict it ends the run as an error. The
@@ -177,13 +180,14 @@ std::string TellJobCheck(const Options& o, std::future<JobCheck>& pending, const
 // The texts written with the check of the program beside them; returns the figures for their
 // file. Under --strict the check's verdict comes first, since it decides whether anything is
 // written at all.
-std::string WriteTextsBesideCheck(const Options& o, const LiveValues& live, std::string_view program,
+std::string WriteTextsBesideCheck(const Options& o, const LiveValues& live, const NcResult& program,
                                   const OperationFigures& operation, const RunNotes& notes,
                                   const std::function<void()>& writeTexts,
                                   const std::string& traceFigures = {}) {
     // What the tool cannot reach is told whatever else happens.
     for (const std::string& note : operation.notes) notes.Warn(note);
-    std::future<JobCheck> check = StartJobCheck(o, live, program, operation, traceFigures);
+    std::future<JobCheck> check =
+        StartJobCheck(o, live, program.text, program.figures, operation, traceFigures);
     if (o.strict) {
         std::string figures = TellJobCheck(o, check, notes);
         writeTexts();
@@ -251,13 +255,15 @@ void RunNcFrom(const Options& o) {
     OperationFigures operation;
     {
         ProgressLine progress(o.progress);
-        result = MakeOperationProgram(coordinates, ReadNcOptions(controls),
-                                      ReadOperationOptions(controls), operation, progress.Function());
+        NcOptions nc = ReadNcOptions(controls);
+        nc.takeFigures = true;
+        result = MakeOperationProgram(coordinates, nc, ReadOperationOptions(controls), operation,
+                                      progress.Function());
     }
     if (result.status != 0) throw RunError{result.error};
     clock.Lap("nc", std::to_string(result.lineCount) + " lines");
     FileWriteBatch batch;
-    const std::string figures = WriteTextsBesideCheck(o, controls, result.text, operation, {}, [&] {
+    const std::string figures = WriteTextsBesideCheck(o, controls, result, operation, {}, [&] {
         if (o.ncOut) WriteTextOutput(*o.ncOut, result.text);
     });
     WriteDrawings(o, controls, coordinates);
@@ -321,9 +327,11 @@ void MakeAndWrite(const Options& o, const std::string& text, Color textColor, Gl
     RunResults results;
     // Images only for the files that take them: a work area of metres would make two images of
     // hundreds of megabytes that nobody sees.
-    const StageImages images{.font = o.fontBmpOut.has_value(), .outline = o.outlineBmpOut.has_value()};
+    const StageRequests requests{.font = o.fontBmpOut.has_value(),
+                                 .outline = o.outlineBmpOut.has_value(),
+                                 .programFigures = true};
     const std::string error =
-        RunStages(text, textColor, glyphs, controls, results, progress, images, beforeTexts);
+        RunStages(text, textColor, glyphs, controls, results, progress, requests, beforeTexts);
     if (!error.empty()) throw RunError{error};
     // Before anything is written: under --strict a lacking character ends the run.
     if (!results.missing.empty()) {
@@ -336,7 +344,7 @@ void MakeAndWrite(const Options& o, const std::string& text, Color textColor, Gl
     // Everything is made before anything is written, so a failing stage leaves no files.
     FileWriteBatch batch;
     const std::string figures = WriteTextsBesideCheck(
-        o, controls, results.nc.text, results.operation, notes,
+        o, controls, results.nc, results.operation, notes,
         [&] {
             if (o.txtOut) WriteTextOutput(*o.txtOut, results.trace.text);
             if (o.ncOut) WriteTextOutput(*o.ncOut, results.nc.text);

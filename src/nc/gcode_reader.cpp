@@ -92,16 +92,6 @@ std::optional<unsigned> ReadCode(std::string_view line, std::size_t& pos, std::s
     return value;
 }
 
-struct LineWords {
-    std::optional<double> x, y, z, f, s, i, j;
-    std::optional<unsigned> motion;  // 0, 1, 2 (arc clockwise) or 3 (counter-clockwise)
-    std::optional<unsigned> units;   // 20 inches, 21 millimetres
-    bool setPosition = false;        // G92
-    bool endProgram = false;         // M30 or M2
-    bool hasOther = false;           // G90, G17, O, M other than 30: no effect on the path
-    bool mark = false;               // the line is "%"
-};
-
 // Skips a comment at pos: "(...)" (no comment inside), or ';' to the end of the line. false
 // for a comment that does not end.
 bool SkipComment(std::string_view line, std::size_t& pos) {
@@ -117,7 +107,7 @@ bool SkipComment(std::string_view line, std::size_t& pos) {
 
 enum class LineParse { Ok, Unreadable };
 
-LineParse ParseLine(std::string_view line, LineWords& w) {
+LineParse ParseLine(std::string_view line, ProgramWords& w) {
     std::size_t pos = 0;
     while (pos < line.size() && IsBlank(line[pos])) ++pos;
     std::size_t last = line.size();
@@ -229,154 +219,203 @@ LineParse ParseLine(std::string_view line, LineWords& w) {
     return LineParse::Ok;
 }
 
-// Reads the program line by line without a list of its lines, handing each move to onMove
-// with the position it starts from.
-template <typename OnMove>
-ToolPath ReadMoves(std::string_view programText, OnMove&& onMove) {
-    ToolPath path;
-    ToolPosition position;
-    ToolPosition from;     // where the next move starts: the start, then the last move's end
-    bool started = false;  // a G92 has given the start position
-    bool ended = false;    // M30 has been read
-    std::optional<unsigned> motion;
-    double feed = 0.0;
-    double scale = 1.0;  // millimetres per unit of the program
+}  // namespace
 
-    std::size_t number = 0;  // of the line being read, counted from 1
-    // Names the line that stops the reading; false ends the walk over the lines.
-    auto fail = [&](std::string_view line, std::optional<Msg> why) {
-        path.errorLine = number;
-        path.error = UnreadableLineMessage(number, line, why);
-        return false;
-    };
-
-    ForEachLine(programText, [&](std::string_view line) {
-        ++number;
-        LineWords w;
-        if (ParseLine(line, w) != LineParse::Ok) return fail(line, std::nullopt);
-        const bool axes = w.x || w.y || w.z;
-        const bool anything =
-            axes || w.f || w.s || w.motion || w.units || w.setPosition || w.endProgram || w.hasOther;
-        // Everything is measured in millimetres, as the work area is.
-        if (w.units) scale = *w.units == 20 ? 25.4 : 1.0;
-        for (std::optional<double>* value : {&w.x, &w.y, &w.z, &w.f, &w.i, &w.j})
-            if (*value) **value *= scale;
-        if (ended) {
-            if (anything) return fail(line, Msg::ProgramAfterEnd);
-            return true;
-        }
-        // Beyond the coordinates' limit no machine travels or turns, and the figures would
-        // lose their meaning (and, near the largest doubles, become infinite).
-        for (const std::optional<double>* number : {&w.x, &w.y, &w.z, &w.f, &w.s, &w.i, &w.j}) {
-            if (*number && !(std::fabs(**number) < kNcCoordinateLimit))
-                return fail(line, Msg::ProgramNumberOutOfReach);
-        }
-        if (w.setPosition && !axes) return fail(line, Msg::ProgramStartWithoutAxes);
-        // A later G92 shifts the coordinates without moving the tool: the moves after it could
-        // be measured only by following the shift, which neither the figures nor the path page do.
-        if (w.setPosition && started) return fail(line, Msg::ProgramSecondStart);
-        if (w.f) {
-            if (!(*w.f > 0.0)) return fail(line, Msg::ProgramFeedNotPositive);
-            // A feed below the smallest step of a coordinate would make a time of no meaning
-            // (a feed of 1e-300 a number of 300 digits).
-            if (*w.f < kLeastFeed) return fail(line, Msg::ProgramFeedTooSmall);
-            feed = *w.f;
-        }
-        if (w.motion) motion = w.motion;
-        if (w.setPosition) {
-            if (w.x) position.x = *w.x;
-            if (w.y) position.y = *w.y;
-            if (w.z) position.z = *w.z;
-            path.start = from = position;
-            started = true;
-        } else if (axes && !started && !w.x && !w.y && motion == 0u) {
-            // Without a G92 the program starts by lifting the tool where it waits, above X0 Y0.
-            position.z = *w.z;
-            path.start = from = position;
-            started = true;
-        } else if (axes) {
-            if (!started) return fail(line, Msg::ProgramMoveBeforeStart);
-            if (!motion) return fail(line, Msg::ProgramNoMotion);
-            if (*motion != 0 && feed <= 0.0) return fail(line, Msg::ProgramNoFeed);
-            if (w.x) position.x = *w.x;
-            if (w.y) position.y = *w.y;
-            if (w.z) position.z = *w.z;
-            if (*motion >= 2) {
-                // An arc about from + (I, J), followed as chords that stand off it by no more
-                // than half a thousandth: its length and its drawing are the arc's. The same
-                // end as the start makes a whole circle, as controllers take it.
-                if (!w.i && !w.j) return fail(line, std::nullopt);
-                const double cx = from.x + w.i.value_or(0.0), cy = from.y + w.j.value_or(0.0);
-                const double radius = std::hypot(from.x - cx, from.y - cy);
-                const double a0 = std::atan2(from.y - cy, from.x - cx);
-                double turn = std::atan2(position.y - cy, position.x - cx) - a0;
-                const bool ccw = *motion == 3;
-                if (ccw && turn <= 0) turn += 2 * std::numbers::pi;
-                if (!ccw && turn >= 0) turn -= 2 * std::numbers::pi;
-                const double step =
-                    radius > 0.0005 ? 2 * std::acos(1 - 0.0005 / radius) : 2 * std::numbers::pi;
-                const int chords =
-                    static_cast<int>(std::clamp(std::ceil(std::fabs(turn) / step), 1.0, 100000.0));
-                ToolPosition at = from;
-                for (int k = 1; k <= chords; ++k) {
-                    ToolMove chord;
-                    if (k == chords) {
-                        chord.to = position;
-                    } else {
-                        const double a = a0 + turn * k / chords;
-                        chord.to = {cx + radius * std::cos(a), cy + radius * std::sin(a),
-                                    from.z + (position.z - from.z) * k / chords};
-                    }
-                    chord.kind = MoveKind::Feed;
-                    chord.feed = feed;
-                    chord.line = static_cast<uint32_t>(number);
-                    onMove(at, chord);
-                    at = chord.to;
-                }
-                from = position;
-                if (w.endProgram) ended = true;
-                return true;
-            }
-            ToolMove move;
-            move.to = position;
-            move.kind = *motion == 1 ? MoveKind::Feed : MoveKind::Rapid;
-            move.feed = *motion == 1 ? feed : 0.0;
-            move.line = static_cast<uint32_t>(number);
-            onMove(from, move);
-            from = position;
-        }
-        if (w.endProgram) ended = true;
-        return true;
-    });
-    return path;
+std::optional<double> ReadProgramNumber(std::string_view text) {
+    std::size_t pos = 0;
+    const std::optional<double> value = ReadNumber(text, pos);
+    if (!value || pos != text.size()) return std::nullopt;
+    return value;
 }
 
-}  // namespace
+ProgramFollower::ProgramFollower(ToolMoveSink onMoves) : onMoves_(std::move(onMoves)) {}
+
+void ProgramFollower::Move(const ToolPosition& from, const ToolMove& move) {
+    // Handed over in batches, so that the caller's work on them runs in a loop of its own.
+    if (held_ == 0) batchFrom_ = from;
+    batch_[held_++] = move;
+    if (held_ == batch_.size()) {
+        onMoves_(batchFrom_, std::span<const ToolMove>(batch_.data(), held_));
+        held_ = 0;
+    }
+}
+
+bool ProgramFollower::Fail(std::string_view line, std::optional<Msg> why) {
+    path_.errorLine = number_;
+    path_.error = UnreadableLineMessage(number_, line, why);
+    stopped_ = true;
+    return false;
+}
+
+bool ProgramFollower::Line(std::string_view line) {
+    if (stopped_) return false;
+    ProgramWords w;
+    if (ParseLine(line, w) != LineParse::Ok) {
+        ++number_;
+        return Fail(line, std::nullopt);
+    }
+    return Words(w, line);
+}
+
+bool ProgramFollower::TakeStraight(std::optional<unsigned> motion, const double* wx, const double* wy) {
+    if (!motion) motion = motion_;
+    if (!started_ || ended_ || !motion || *motion > 1 || (*motion == 1 && !(feed_ > 0.0))) return false;
+    const double x = wx ? *wx * scale_ : position_.x;
+    const double y = wy ? *wy * scale_ : position_.y;
+    if (!(std::fabs(x) < kNcCoordinateLimit && std::fabs(y) < kNcCoordinateLimit)) return false;
+    ++number_;
+    motion_ = motion;
+    if (!wx && !wy) return true;
+    position_.x = x;
+    position_.y = y;
+    ToolMove move;
+    move.to = position_;
+    move.kind = *motion == 1 ? MoveKind::Feed : MoveKind::Rapid;
+    move.feed = *motion == 1 ? feed_ : 0.0;
+    move.line = static_cast<uint32_t>(number_);
+    Move(from_, move);
+    from_ = position_;
+    return true;
+}
+
+bool ProgramFollower::Straight(bool feedWord, const double* x, const double* y, std::string_view line) {
+    if (stopped_) return false;
+    if (TakeStraight(feedWord ? std::optional<unsigned>(1u) : std::nullopt, x, y)) return true;
+    ProgramWords words;
+    if (feedWord) words.motion = 1u;
+    if (x) words.x = *x;
+    if (y) words.y = *y;
+    return Words(words, line);
+}
+
+bool ProgramFollower::Words(const ProgramWords& words, std::string_view line) {
+    if (stopped_) return false;
+    // Most lines of a program are a straight move in X and Y, or one of them, in a motion of
+    // known kind: taken at once. Anything else goes the whole way below.
+    if (!words.z && !words.f && !words.s && !words.i && !words.j && !words.units && !words.setPosition &&
+        !words.endProgram && !words.hasOther && !words.mark &&
+        TakeStraight(words.motion, words.x ? &*words.x : nullptr, words.y ? &*words.y : nullptr))
+        return true;
+    ProgramWords w = words;
+    ++number_;
+    const bool axes = w.x || w.y || w.z;
+    const bool anything =
+        axes || w.f || w.s || w.motion || w.units || w.setPosition || w.endProgram || w.hasOther;
+    // Everything is measured in millimetres, as the work area is.
+    if (w.units) scale_ = *w.units == 20 ? 25.4 : 1.0;
+    if (scale_ != 1.0) {
+        for (std::optional<double>* value : {&w.x, &w.y, &w.z, &w.f, &w.i, &w.j})
+            if (*value) **value *= scale_;
+    }
+    if (ended_) {
+        if (anything) return Fail(line, Msg::ProgramAfterEnd);
+        return true;
+    }
+    // Beyond the coordinates' limit no machine travels or turns, and the figures would
+    // lose their meaning (and, near the largest doubles, become infinite).
+    for (const std::optional<double>* number : {&w.x, &w.y, &w.z, &w.f, &w.s, &w.i, &w.j}) {
+        if (*number && !(std::fabs(**number) < kNcCoordinateLimit))
+            return Fail(line, Msg::ProgramNumberOutOfReach);
+    }
+    if (w.setPosition && !axes) return Fail(line, Msg::ProgramStartWithoutAxes);
+    // A later G92 shifts the coordinates without moving the tool: the moves after it could
+    // be measured only by following the shift, which neither the figures nor the path page do.
+    if (w.setPosition && started_) return Fail(line, Msg::ProgramSecondStart);
+    if (w.f) {
+        if (!(*w.f > 0.0)) return Fail(line, Msg::ProgramFeedNotPositive);
+        // A feed below the smallest step of a coordinate would make a time of no meaning
+        // (a feed of 1e-300 a number of 300 digits).
+        if (*w.f < kLeastFeed) return Fail(line, Msg::ProgramFeedTooSmall);
+        feed_ = *w.f;
+    }
+    if (w.motion) motion_ = w.motion;
+    if (w.setPosition) {
+        if (w.x) position_.x = *w.x;
+        if (w.y) position_.y = *w.y;
+        if (w.z) position_.z = *w.z;
+        path_.start = from_ = position_;
+        started_ = true;
+    } else if (axes && !started_ && !w.x && !w.y && motion_ == 0u) {
+        // Without a G92 the program starts by lifting the tool where it waits, above X0 Y0.
+        position_.z = *w.z;
+        path_.start = from_ = position_;
+        started_ = true;
+    } else if (axes) {
+        if (!started_) return Fail(line, Msg::ProgramMoveBeforeStart);
+        if (!motion_) return Fail(line, Msg::ProgramNoMotion);
+        if (*motion_ != 0 && feed_ <= 0.0) return Fail(line, Msg::ProgramNoFeed);
+        if (w.x) position_.x = *w.x;
+        if (w.y) position_.y = *w.y;
+        if (w.z) position_.z = *w.z;
+        if (*motion_ >= 2) {
+            // An arc about from + (I, J), followed as chords that stand off it by no more
+            // than half a thousandth: its length and its drawing are the arc's. The same
+            // end as the start makes a whole circle, as controllers take it.
+            if (!w.i && !w.j) return Fail(line, std::nullopt);
+            const ToolPosition from = from_;
+            const double cx = from.x + w.i.value_or(0.0), cy = from.y + w.j.value_or(0.0);
+            const double radius = std::hypot(from.x - cx, from.y - cy);
+            const double a0 = std::atan2(from.y - cy, from.x - cx);
+            double turn = std::atan2(position_.y - cy, position_.x - cx) - a0;
+            const bool ccw = *motion_ == 3;
+            if (ccw && turn <= 0) turn += 2 * std::numbers::pi;
+            if (!ccw && turn >= 0) turn -= 2 * std::numbers::pi;
+            const double step =
+                radius > 0.0005 ? 2 * std::acos(1 - 0.0005 / radius) : 2 * std::numbers::pi;
+            const int chords =
+                static_cast<int>(std::clamp(std::ceil(std::fabs(turn) / step), 1.0, 100000.0));
+            ToolPosition at = from;
+            for (int k = 1; k <= chords; ++k) {
+                ToolMove chord;
+                if (k == chords) {
+                    chord.to = position_;
+                } else {
+                    const double a = a0 + turn * k / chords;
+                    chord.to = {cx + radius * std::cos(a), cy + radius * std::sin(a),
+                                from.z + (position_.z - from.z) * k / chords};
+                }
+                chord.kind = MoveKind::Feed;
+                chord.feed = feed_;
+                chord.line = static_cast<uint32_t>(number_);
+                Move(at, chord);
+                at = chord.to;
+            }
+            from_ = position_;
+            if (w.endProgram) ended_ = true;
+            return true;
+        }
+        ToolMove move;
+        move.to = position_;
+        move.kind = *motion_ == 1 ? MoveKind::Feed : MoveKind::Rapid;
+        move.feed = *motion_ == 1 ? feed_ : 0.0;
+        move.line = static_cast<uint32_t>(number_);
+        Move(from_, move);
+        from_ = position_;
+    }
+    if (w.endProgram) ended_ = true;
+    return true;
+}
+
+ToolPath ProgramFollower::Finish() {
+    if (held_ > 0) onMoves_(batchFrom_, std::span<const ToolMove>(batch_.data(), held_));
+    held_ = 0;
+    return std::move(path_);
+}
 
 ToolPath ReadToolPath(std::string_view programText) {
     std::vector<ToolMove> moves;
     moves.reserve(CountLines(programText));
-    ToolPath path = ReadMoves(programText,
-                              [&](const ToolPosition&, const ToolMove& move) { moves.push_back(move); });
+    ToolPath path = ReadToolPath(programText, [&](const ToolPosition&, std::span<const ToolMove> batch) {
+        moves.insert(moves.end(), batch.begin(), batch.end());
+    });
     path.moves = std::move(moves);
     return path;
 }
 
 ToolPath ReadToolPath(std::string_view programText, const ToolMoveSink& onMoves) {
-    // Handed over in batches, so that the caller's work on them runs in a loop of its own.
-    std::array<ToolMove, 256> batch;
-    std::size_t count = 0;
-    ToolPosition batchFrom;
-    ToolPath path = ReadMoves(programText, [&](const ToolPosition& from, const ToolMove& move) {
-        if (count == 0) batchFrom = from;
-        batch[count++] = move;
-        if (count == batch.size()) {
-            onMoves(batchFrom, std::span<const ToolMove>(batch.data(), count));
-            count = 0;
-        }
-    });
-    if (count > 0) onMoves(batchFrom, std::span<const ToolMove>(batch.data(), count));
-    return path;
+    ProgramFollower follower(onMoves);
+    ForEachLine(programText, [&](std::string_view line) { return follower.Line(line); });
+    return follower.Finish();
 }
 
 }  // namespace tracemill

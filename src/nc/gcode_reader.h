@@ -26,15 +26,19 @@
 // in magnitude (kNcCoordinateLimit), F at least 0.001.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tracemill {
+
+enum class Msg;
 
 enum class MoveKind : uint8_t { Rapid, Feed };
 
@@ -80,6 +84,65 @@ ToolPath ReadToolPath(std::string_view programText);
 // starts (the start position for the program's first move), and each later one starts where
 // the one before it ended.
 using ToolMoveSink = std::function<void(const ToolPosition& from, std::span<const ToolMove> moves)>;
+
+// A number of a word as the reader reads it (the whole of text, without the word's letter);
+// nullopt when it does not read as one.
+std::optional<double> ReadProgramNumber(std::string_view text);
+
+// The words of one program line as the reader takes them, numbers as written (before a G20
+// makes them millimetres).
+struct ProgramWords {
+    std::optional<double> x, y, z, f, s, i, j;
+    std::optional<unsigned> motion;  // 0, 1, 2 (arc clockwise) or 3 (counter-clockwise)
+    std::optional<unsigned> units;   // 20 inches, 21 millimetres
+    bool setPosition = false;        // G92
+    bool endProgram = false;         // M30 or M2
+    bool hasOther = false;           // G90, G17, O, M other than 30: no effect on the path
+    bool mark = false;               // the line is "%"
+};
+
+// The reader's course through a program, a line at a time, in order: what ReadToolPath does
+// with each line. A writer that knows the words of a line it has just written hands them over
+// as they are (Words), rather than have them read again from its text (Line); both take the
+// same course from there, so the moves and the line that stops them are those of the text.
+class ProgramFollower {
+public:
+    explicit ProgramFollower(ToolMoveSink onMoves);
+
+    // Each returns false once a line has stopped the reading: that line (named in the path's
+    // error) and every line after it are not followed.
+    bool Line(std::string_view line);
+    // line is the text written, for the message should it stop the reading.
+    bool Words(const ProgramWords& words, std::string_view line);
+    // The commonest line, taken without its words gathered: a straight move to X and Y (either
+    // left out when null) in the motion in force, or in G1 named on the line with feedWord.
+    bool Straight(bool feedWord, const double* x, const double* y, std::string_view line);
+
+    // Hands over the moves still held; the path's start, errorLine and error (no moves).
+    ToolPath Finish();
+
+private:
+    void Move(const ToolPosition& from, const ToolMove& move);
+    // A straight move in X and Y taken at once when the state allows it; false when the line
+    // has to go the whole way (nothing taken then).
+    bool TakeStraight(std::optional<unsigned> motion, const double* x, const double* y);
+    bool Fail(std::string_view line, std::optional<Msg> why);
+
+    ToolMoveSink onMoves_;
+    std::array<ToolMove, 256> batch_;
+    std::size_t held_ = 0;
+    ToolPosition batchFrom_;
+    ToolPath path_;
+    ToolPosition position_;
+    ToolPosition from_;     // where the next move starts: the start, then the last move's end
+    bool started_ = false;  // a G92 has given the start position
+    bool ended_ = false;    // M30 has been read
+    bool stopped_ = false;  // a line could not be followed
+    std::optional<unsigned> motion_;
+    double feed_ = 0.0;
+    double scale_ = 1.0;      // millimetres per unit of the program
+    std::size_t number_ = 0;  // of the line being followed, counted from 1
+};
 
 // The same reading for a caller that needs the moves only once, in order (the job figures of a
 // program of millions of lines): the moves go to onMoves as they are read and are not kept, so

@@ -77,21 +77,19 @@ void JobFiguresSum::Add(const ToolPosition& start, std::span<const ToolMove> mov
     }
 }
 
-JobFiguresSum::JobFiguresSum(double rapidRate)
+JobFigures JobFiguresSum::Figures(double rapidRate) const {
     // Callers refuse a rate below 1 with their message; one that gets here anyway is not
     // divided by.
-    : rapidRate_(std::isfinite(rapidRate) && rapidRate >= 1.0 ? rapidRate : kDefaultRapidRate) {}
-
-JobFigures JobFiguresSum::Figures() const {
+    const double rate = std::isfinite(rapidRate) && rapidRate >= 1.0 ? rapidRate : kDefaultRapidRate;
     JobFigures figures = figures_;
-    figures.minutes = feedMinutes_ + figures.rapidLength / rapidRate_;
+    figures.minutes = feedMinutes_ + figures.rapidLength / rate;
     return figures;
 }
 
 JobFigures ComputeJobFigures(const ToolPath& path, double rapidRate) {
-    JobFiguresSum sum(rapidRate);
+    JobFiguresSum sum;
     sum.Add(path.start, path.moves);
-    return sum.Figures();
+    return sum.Figures(rapidRate);
 }
 
 std::string FormatJobFigures(const JobFigures& figures) {
@@ -145,20 +143,10 @@ std::string WorkAreaWarning(const WorkAreaExcess& excess) {
     return Message(Msg::WorkAreaExceeded, parts);
 }
 
-JobReport ReportJob(std::string_view programText, double rapidRate, double workX, double workY,
-                    KeepMoves keep) {
-    JobReport report;
-    if (keep == KeepMoves::Yes) {
-        report.path = ReadToolPath(programText);
-        report.figures = ComputeJobFigures(report.path, rapidRate);
-    } else {
-        JobFiguresSum sum(rapidRate);
-        report.path = ReadToolPath(
-            programText,
-            [&sum](const ToolPosition& from, std::span<const ToolMove> moves) { sum.Add(from, moves); });
-        report.figures = sum.Figures();
-    }
-    report.error = report.path.error;
+namespace {
+
+// The texts of a report whose figures and error are in place.
+void TellReport(JobReport& report, double workX, double workY) {
     report.figuresText = FormatJobFigures(report.figures);
     report.boxText = FormatLetteringBox(report.figures);
     // Half a program says nothing about where the whole one cuts.
@@ -166,6 +154,36 @@ JobReport ReportJob(std::string_view programText, double rapidRate, double workX
         report.excess = CheckWorkArea(report.figures, workX, workY);
         report.warning = WorkAreaWarning(report.excess);
     }
+}
+
+}  // namespace
+
+JobReport ReportJob(std::string_view programText, double rapidRate, double workX, double workY,
+                    KeepMoves keep) {
+    JobReport report;
+    if (keep == KeepMoves::Yes) {
+        report.path = ReadToolPath(programText);
+        report.figures = ComputeJobFigures(report.path, rapidRate);
+    } else {
+        JobFiguresSum sum;
+        report.path = ReadToolPath(
+            programText,
+            [&sum](const ToolPosition& from, std::span<const ToolMove> moves) { sum.Add(from, moves); });
+        report.figures = sum.Figures(rapidRate);
+    }
+    report.error = report.path.error;
+    TellReport(report, workX, workY);
+    return report;
+}
+
+JobReport ReportWrittenJob(const WrittenProgramFigures& written, double rapidRate, double workX,
+                           double workY) {
+    JobReport report;
+    report.path.errorLine = written.errorLine;
+    report.path.error = written.error;
+    report.figures = written.sum.Figures(rapidRate);
+    report.error = written.error;
+    TellReport(report, workX, workY);
     return report;
 }
 

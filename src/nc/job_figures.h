@@ -41,20 +41,27 @@ struct JobFigures {
     double minutes = 0.0;             // estimated machining time
 };
 
-// The figures summed move by move, in the order the moves run; the one computation behind both
-// a path already read and a program read without keeping its moves.
+// The figures summed move by move, in the order the moves run; the one computation behind a
+// path already read, a program read without keeping its moves and a program followed as it is
+// written.
 class JobFiguresSum {
 public:
-    // rapidRate at least 1 (a rate below, or not a number, counts as kDefaultRapidRate).
-    explicit JobFiguresSum(double rapidRate);
     // Moves that run one after another, the first from `from`.
     void Add(const ToolPosition& from, std::span<const ToolMove> moves);
-    JobFigures Figures() const;
+    // rapidRate at least 1 (a rate below, or not a number, counts as kDefaultRapidRate).
+    JobFigures Figures(double rapidRate) const;
 
 private:
     JobFigures figures_;
     double feedMinutes_ = 0.0;
-    double rapidRate_;
+};
+
+// What a program's moves add up to, taken while it was written: the same figures, and the same
+// line that would stop its reading, as reading its text back gives.
+struct WrittenProgramFigures {
+    JobFiguresSum sum;
+    std::size_t errorLine = 0;
+    std::string error;
 };
 
 // rapidRate at least 1, as for JobFiguresSum.
@@ -108,5 +115,10 @@ enum class KeepMoves : bool { No, Yes };
 
 JobReport ReportJob(std::string_view programText, double rapidRate, double workX, double workY,
                     KeepMoves keep = KeepMoves::Yes);
+
+// The report of a program from the figures taken while it was written: what ReportJob tells of
+// its text, without reading it (the path has no moves).
+JobReport ReportWrittenJob(const WrittenProgramFigures& written, double rapidRate, double workX,
+                           double workY);
 
 }  // namespace tracemill

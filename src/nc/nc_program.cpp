@@ -478,11 +478,14 @@ std::optional<std::string> BeyondDigits(std::string_view text, const NcOptions& 
 // Writes the program once the text has been read and checked: points holds the points in
 // order, each contour after the first behind a kContourMark. Coordinates are turned into what
 // is compared and written by convertX and convertY, written by write.
-template <typename ConvertX, typename ConvertY, typename Write>
+//
+// readBack(value, text, end) is the number as the reader takes the text written for value, for a
+// program followed as it is written (nullopt: the line is read from its text instead).
+template <typename ConvertX, typename ConvertY, typename Write, typename ReadBack>
 bool WriteProgram(const std::vector<NcPoint>& points, const std::vector<NcPoint>& centres,
                   std::size_t textSize, const NcDialect& dialect, ProgramLines& lines, bool changedOnly,
                   const Progress& progress, ProgramOutput& out, ConvertX convertX, ConvertY convertY,
-                  Write write) {
+                  Write write, ReadBack readBack) {
     constexpr std::size_t kLineRoom = 2 * kMaxCoordinateText + 16;
     const uint64_t work = uint64_t{2} * textSize;
     const std::string_view separator = lines.separator;
@@ -508,27 +511,48 @@ bool WriteProgram(const std::vector<NcPoint>& points, const std::vector<NcPoint>
 
     // After an arc, a straight move has to name its motion again.
     bool arcInForce = false;
+    const bool following = out.Following();
     const auto straight = [&](auto x, auto y) {
         const bool writeX = !changedOnly || x != previousX;
         const bool writeY = !changedOnly || y != previousY;
         if (writeX || writeY) {
             char* p = out.Begin(kLineRoom);
+            const bool feedWord = arcInForce;
             if (arcInForce) {
                 p = std::copy(dialect.feed, dialect.feed + std::strlen(dialect.feed), p);
                 if (!separator.empty()) p = std::copy(separator.begin(), separator.end(), p);
                 arcInForce = false;
             }
+            // The numbers as the reader takes them, while every one is known.
+            double readX = 0.0, readY = 0.0;
+            bool known = true;
             if (writeX) {
                 *p++ = 'X';
+                char* const number = p;
                 p = write(p, x);
+                if (following) {
+                    const std::optional<double> v = readBack(x, number, p);
+                    known = v.has_value();
+                    readX = v.value_or(0.0);
+                }
             }
             if (writeY) {
                 if (writeX && !separator.empty()) p = std::copy(separator.begin(), separator.end(), p);
                 *p++ = 'Y';
+                char* const number = p;
                 p = write(p, y);
+                if (following) {
+                    const std::optional<double> v = readBack(y, number, p);
+                    known = known && v.has_value();
+                    readY = v.value_or(0.0);
+                }
             }
             *p++ = '\n';
-            out.Commit(p);
+            if (following && known)
+                out.Follower()->Straight(feedWord, writeX ? &readX : nullptr, writeY ? &readY : nullptr,
+                                         out.CommitUnfollowed(p));
+            else
+                out.Commit(p);
         }
         previousX = x;
         previousY = y;
@@ -559,17 +583,25 @@ bool WriteProgram(const std::vector<NcPoint>& points, const std::vector<NcPoint>
             char* p = out.Begin(2 * kLineRoom);
             const char* word = turned > 0 ? dialect.arcCcw : dialect.arcCw;
             p = std::copy(word, word + std::strlen(word), p);
-            const auto add = [&](char letter, Value v) {
+            ProgramWords read;
+            read.motion = turned > 0 ? 3u : 2u;
+            bool known = true;
+            const auto add = [&](char letter, Value v, std::optional<double>& slot) {
                 if (!separator.empty()) p = std::copy(separator.begin(), separator.end(), p);
                 *p++ = letter;
+                char* const number = p;
                 p = write(p, v);
+                if (following) known = (slot = readBack(v, number, p)).has_value() && known;
             };
-            add('X', ex);
-            add('Y', ey);
-            add('I', words->i);
-            add('J', words->j);
+            add('X', ex, read.x);
+            add('Y', ey, read.y);
+            add('I', words->i, read.i);
+            add('J', words->j, read.j);
             *p++ = '\n';
-            out.Commit(p);
+            if (following && known)
+                out.Commit(p, read);
+            else
+                out.Commit(p);
             arcInForce = true;
             previousX = ex;
             previousY = ey;
@@ -622,6 +654,15 @@ bool WriteProgram(const std::vector<NcPoint>& points, const std::vector<NcPoint>
     out.StopNumbering();
     if (dialect.percentMarks) out.Line("%");
     return true;
+}
+
+// How the reader takes a number WriteScaled wrote in form: whole units of its last decimal over
+// that power of ten, the reader's exact division.
+auto ScaledRead(const NumberForm& form) {
+    const double unit = kPow10[form.decimals];
+    return [unit](int64_t v, const char*, const char*) -> std::optional<double> {
+        return static_cast<double>(v) / unit;
+    };
 }
 
 // A setting's text as a number of the program; nullopt with the message when it is none.
@@ -818,6 +859,25 @@ NcResult MakeNcProgramFromText(std::string_view text, const NcOptions& options,
                                        options.progNo.size() + options.roundSpeed.size() +
                                        2 * options.zMoveDistance.size());
     const bool changedOnly = options.changedOnly;
+    // The figures follow the lines as the reader would, in the order they are written.
+    std::optional<WrittenProgramFigures> figures;
+    std::optional<ProgramFollower> follower;
+    if (options.takeFigures) {
+        figures.emplace();
+        follower.emplace(
+            [sum = &figures->sum](const ToolPosition& from, std::span<const ToolMove> moves) {
+                sum->Add(from, moves);
+            });
+        out.Follow(&*follower);
+    }
+    // Numbers written as whole units of their last decimal read back as that quotient, which
+    // the reader's exact division gives too.
+    const auto thousandthsRead = [](int64_t v, const char*, const char*) -> std::optional<double> {
+        return static_cast<double>(v) / 1000.0;
+    };
+    const auto textRead = [](double, const char* text, const char* end) {
+        return ReadProgramNumber(std::string_view(text, static_cast<std::size_t>(end - text)));
+    };
     bool written;
     if (centred) {
         const NcCentring& c = *options.center;
@@ -846,29 +906,35 @@ NcResult MakeNcProgramFromText(std::string_view text, const NcOptions& options,
             written = WriteProgram(
                 points, centres, text.size(), dialect, *lines, changedOnly, progress, out,
                 [&](double v) { return CentredThousandths(centreX(v)); },
-                [&](double v) { return CentredThousandths(centreY(v)); }, WriteCentred);
+                [&](double v) { return CentredThousandths(centreY(v)); }, WriteCentred, thousandthsRead);
         } else {
             const NumberForm form = NumberFormOf(dialect, unit, true);
             written = WriteProgram(
                 points, centres, text.size(), dialect, *lines, changedOnly, progress, out,
                 [&](double v) { return ScaledThousandths(CentredThousandths(centreX(v)), form); },
                 [&](double v) { return ScaledThousandths(CentredThousandths(centreY(v)), form); },
-                [&](char* p, int64_t v) { return WriteScaled(p, v, form); });
+                [&](char* p, int64_t v) { return WriteScaled(p, v, form); }, ScaledRead(form));
         }
     } else if (unit == ProgramUnit::Native) {
         const auto same = [](double v) { return v; };
         written = WriteProgram(points, centres, text.size(), dialect, *lines, changedOnly, progress, out,
-                               same, same, WriteCoordinate);
+                               same, same, WriteCoordinate, textRead);
     } else {
         // Held as the numbers written, so that changed-only compares what the controller reads.
         const NumberForm form = NumberFormOf(dialect, unit, true);
         const auto scaled = [&](double v) { return ScaledValue(v, form); };
-        written =
-            WriteProgram(points, centres, text.size(), dialect, *lines, changedOnly, progress, out,
-                         scaled, scaled, [&](char* p, int64_t v) { return WriteScaled(p, v, form); });
+        written = WriteProgram(
+            points, centres, text.size(), dialect, *lines, changedOnly, progress, out, scaled, scaled,
+            [&](char* p, int64_t v) { return WriteScaled(p, v, form); }, ScaledRead(form));
     }
     if (!written) return Cancelled();
     result.lineCount = out.Finish();
+    if (follower) {
+        const ToolPath stop = follower->Finish();
+        figures->errorLine = stop.errorLine;
+        figures->error = stop.error;
+        result.figures = std::move(figures);
+    }
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "nc/dialect.h"
+#include "nc/job_figures.h"
 #include "platform/progress.h"
 
 namespace tracemill {
@@ -36,6 +37,9 @@ struct NcOptions {
     NcMachine machine = NcMachine::Parts;
     NcUnitChoice units = NcUnitChoice::Machine;
     NcOrder order = NcOrder::Font;
+    // Also take the job figures of the moves as they are written (NcResult::figures), for a
+    // caller that would otherwise read the program back for them.
+    bool takeFigures = false;
 };
 
 struct NcResult {
@@ -48,6 +52,8 @@ struct NcResult {
     // the caller keeps its previous values then.
     double maxX = 0.0;
     double maxY = 0.0;
+    // With NcOptions::takeFigures, on success: what reading the program back would tell.
+    std::optional<WrittenProgramFigures> figures;
 };
 
 struct NcPoint {

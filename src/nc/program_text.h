@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "nc/dialect.h"
+#include "nc/gcode_reader.h"
 
 namespace tracemill {
 
@@ -76,13 +77,33 @@ public:
     // end of what was written there.
     char* Begin(std::size_t n) {
         char* p = Room(n + kNumberRoom);
+        lineStart_ = p;
         if (numberStep_ != 0) p = WriteNumber(p);
         return p;
     }
+    // end is just past the line's '\n'.
     void Commit(char* end) {
         used_ = static_cast<std::size_t>(end - buffer_.data());
         ++lines_;
+        if (follower_) follower_->Line(LineWritten(end));
     }
+    // The same for a line whose words the writer knows, as the reader would take them from it.
+    void Commit(char* end, const ProgramWords& words) {
+        used_ = static_cast<std::size_t>(end - buffer_.data());
+        ++lines_;
+        if (follower_) follower_->Words(words, LineWritten(end));
+    }
+    // The same for a line the caller hands to Follower() itself; returns the line as written,
+    // without its '\n'.
+    std::string_view CommitUnfollowed(char* end) {
+        used_ = static_cast<std::size_t>(end - buffer_.data());
+        ++lines_;
+        return LineWritten(end);
+    }
+    ProgramFollower* Follower() const { return follower_; }
+    // Every line from now on also goes to follower (which must outlive the writing).
+    void Follow(ProgramFollower* follower) { follower_ = follower; }
+    bool Following() const { return follower_ != nullptr; }
     void Line(std::string_view a, std::string_view b = {}, std::string_view c = {});
     void Lines(const std::vector<std::string>& lines) {
         for (const std::string& line : lines) Line(line);
@@ -101,6 +122,9 @@ private:
         return buffer_.data() + used_;
     }
     char* WriteNumber(char* p);
+    std::string_view LineWritten(const char* end) const {
+        return std::string_view(lineStart_, static_cast<std::size_t>(end - 1 - lineStart_));
+    }
     void Flush();
 
     std::string& text_;
@@ -111,6 +135,8 @@ private:
     int64_t numberLimit_ = 0;
     int64_t number_ = 0;
     std::string numberSeparator_;
+    const char* lineStart_ = nullptr;
+    ProgramFollower* follower_ = nullptr;
 };
 
 }  // namespace tracemill

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "nc/program_text.h"
@@ -31,6 +33,7 @@ public:
     // Room for kScaledTextSize bytes at out.
     char* Write(char* out, int64_t n) const { return WriteScaled(out, n, form_); }
     std::string Text(double value) const { return ScaledText(Of(value), form_); }
+    int Decimals() const { return form_.decimals; }
     // The smallest step the program shows.
     double Resolution() const { return 1.0 / static_cast<double>(form_.multiplier); }
 
@@ -120,6 +123,17 @@ NcResult WriteToolpathProgram(const Toolpath& path, const NcDialect& dialect,
 
     NcResult result;
     ProgramOutput out(result.text, moves.size() * 24 + 512);
+    // The figures follow the lines as the reader would, in the order they are written.
+    std::optional<WrittenProgramFigures> figures;
+    std::optional<ProgramFollower> follower;
+    if (words.takeFigures) {
+        figures.emplace();
+        follower.emplace(
+            [sum = &figures->sum](const ToolPosition& from, std::span<const ToolMove> moves) {
+                sum->Add(from, moves);
+            });
+        out.Follow(&*follower);
+    }
     out.Lines(*opening);
     out.StartNumbering(dialect);
     out.Lines(fixed);
@@ -129,6 +143,13 @@ NcResult WriteToolpathProgram(const Toolpath& path, const NcDialect& dialect,
     // text.
     const std::string feedWord = feedText(path.feed);
     const std::string plungeWord = path.plungeFeed > 0 ? feedText(path.plungeFeed) : feedWord;
+    // The numbers as the reader takes them: whole units of the last decimal over its power of
+    // ten is the reader's own exact division; the feeds are read from their text.
+    double step = 1.0;
+    for (int k = 0; k < number.Decimals(); ++k) step *= 10.0;
+    const auto asRead = [step](int64_t n) { return static_cast<double>(n) / step; };
+    const std::optional<double> feedRead = ReadProgramNumber(feedWord);
+    const std::optional<double> plungeRead = ReadProgramNumber(plungeWord);
     std::size_t longestMotion = 0;
     for (const char* w : {dialect.rapid, dialect.feed, dialect.arcCw, dialect.arcCcw})
         longestMotion = std::max(longestMotion, std::string_view(w).size());
@@ -162,6 +183,8 @@ NcResult WriteToolpathProgram(const Toolpath& path, const NcDialect& dialect,
                                                                : dialect.feed;
         char* const start = out.Begin(room);
         char* p = start;
+        ProgramWords read;
+        bool known = true;  // every word of the line is in read
         const auto add = [&](std::string_view piece) {
             if (p != start) p = std::copy(separator.begin(), separator.end(), p);
             p = std::copy(piece.begin(), piece.end(), p);
@@ -171,14 +194,23 @@ NcResult WriteToolpathProgram(const Toolpath& path, const NcDialect& dialect,
             *p++ = letter;
             p = number.Write(p, n);
         };
-        if (word != motion) add(word);
+        if (word != motion) {
+            add(word);
+            read.motion = move.kind == PathMoveKind::Rapid    ? 0u
+                          : move.kind == PathMoveKind::ArcCw  ? 2u
+                          : move.kind == PathMoveKind::ArcCcw ? 3u
+                                                              : 1u;
+        }
         motion = word;
-        if (writeX) addNumber('X', mx);
-        if (writeY) addNumber('Y', my);
-        if (writeZ) addNumber('Z', mz);
+        if (writeX) addNumber('X', mx), read.x = asRead(mx);
+        if (writeY) addNumber('Y', my), read.y = asRead(my);
+        if (writeZ) addNumber('Z', mz), read.z = asRead(mz);
         if (arc) {
-            addNumber('I', number.Of(move.i));
-            addNumber('J', number.Of(move.j));
+            const int64_t i = number.Of(move.i), j = number.Of(move.j);
+            addNumber('I', i);
+            addNumber('J', j);
+            read.i = asRead(i);
+            read.j = asRead(j);
         }
         if (move.kind != PathMoveKind::Rapid) {
             const std::string& f =
@@ -187,6 +219,8 @@ NcResult WriteToolpathProgram(const Toolpath& path, const NcDialect& dialect,
                 if (p != start) p = std::copy(separator.begin(), separator.end(), p);
                 *p++ = 'F';
                 p = std::copy(f.begin(), f.end(), p);
+                read.f = &f == &plungeWord ? plungeRead : feedRead;
+                known = read.f.has_value();
             }
             feedInForce = &f;
         }
@@ -195,7 +229,10 @@ NcResult WriteToolpathProgram(const Toolpath& path, const NcDialect& dialect,
             return Failure(Message(Msg::ProgramLineTooLong, Message(dialect.label), dialect.longestLine,
                                    std::string(start, length)));
         *p++ = '\n';
-        out.Commit(p);
+        if (follower && known)
+            out.Commit(p, read);
+        else
+            out.Commit(p);
         x = mx, y = my, z = mz;
         xyKnown = true;
     }
@@ -205,6 +242,12 @@ NcResult WriteToolpathProgram(const Toolpath& path, const NcDialect& dialect,
     result.lineCount = out.Finish();
     result.maxX = maxX;
     result.maxY = maxY;
+    if (follower) {
+        const ToolPath stop = follower->Finish();
+        figures->errorLine = stop.errorLine;
+        figures->error = stop.error;
+        result.figures = std::move(figures);
+    }
     return result;
 }
 

@@ -12,6 +12,7 @@ namespace tracemill {
 // The words of a program that are no move: what the user typed for it.
 struct NcProgramWords {
     std::string progNo = "O1321";
+    bool takeFigures = false;  // as NcOptions::takeFigures
 };
 
 // Writes path for the controller of dialect. The path's numbers are in unit already (the

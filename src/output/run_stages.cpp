@@ -8,7 +8,7 @@ namespace tracemill {
 
 std::string RunStages(std::string_view text, Color textColor, GlyphSource& glyphs,
                       const LiveValues& live, RunResults& results, const Progress& progress,
-                      StageImages images, const std::function<void(const TraceSize&)>& beforeTexts) {
+                      StageRequests requests, const std::function<void(const TraceSize&)>& beforeTexts) {
     // The window's images have the size of its drawing area, which the work area gives.
     const int width = ImageExtent(live.Integer(SettingOf(&Settings::FontWorkX)));
     const int height = ImageExtent(live.Integer(SettingOf(&Settings::FontWorkY)));
@@ -22,7 +22,7 @@ std::string RunStages(std::string_view text, Color textColor, GlyphSource& glyph
     // Drawn from the glyph positions the trace follows, so that the picture shows what is cut.
     const GlyphLayout layout = LayOutText(text, glyphs, layoutOptions);
     results.missing = layout.missing;
-    if (images.font) {
+    if (requests.font) {
         results.fontImage = RgbImage(width, height);
         DrawLayout(results.fontImage.View(), layout, textColor, background);
     }
@@ -30,13 +30,13 @@ std::string RunStages(std::string_view text, Color textColor, GlyphSource& glyph
     options.imageHeight = height;
     options.imageWidth = width;
     const OutlineColors colors = ReadOutlineColors(live);
-    if (images.outline) {
+    if (requests.outline) {
         results.outlineImage = RgbImage(width, height);
         FillPixels(results.outlineImage.View(), colors.background);
     }
     const int32_t lineWidth = ReadOutlineLineWidth(live);
     options.lineWidth = lineWidth;
-    options.pen = images.outline;
+    options.pen = requests.outline;
     options.beforeWriting = beforeTexts;
     // The trace is the first part of the work, the program the rest, as in the window.
     constexpr double kTraceShare = 0.4;
@@ -50,22 +50,24 @@ std::string RunStages(std::string_view text, Color textColor, GlyphSource& glyph
     };
     results.trace = TraceLayout(layout, options, part(0.0, kTraceShare));
     if (results.trace.status != 0) return results.trace.error;
-    if (images.outline) {
+    if (requests.outline) {
         DrawPenLines(results.outlineImage.View(), results.trace.pen, colors.line, lineWidth);
     }
     const OperationOptions operation = ReadOperationOptions(live);
-    if (images.font || images.outline) {
+    if (requests.font || requests.outline) {
         // The lines a centreline engraving cuts are shown over the glyphs on both pictures.
         const auto lines = CentrelinesToShow(results.trace.text, operation);
-        if (images.font && !lines.empty())
+        if (requests.font && !lines.empty())
             DrawPenLines(results.fontImage.View(), PenStepsOf(lines, layout.imageTop), kCentrelineColor,
                          1);
-        if (images.outline && !lines.empty())
+        if (requests.outline && !lines.empty())
             DrawPenLines(results.outlineImage.View(), PenStepsOf(lines, height), kCentrelineColor, 1);
     }
 
-    results.nc = MakeOperationProgram(results.trace.text, ReadNcOptions(live), operation,
-                                      results.operation, part(kTraceShare, 1.0));
+    NcOptions nc = ReadNcOptions(live);
+    nc.takeFigures = requests.programFigures;
+    results.nc = MakeOperationProgram(results.trace.text, nc, operation, results.operation,
+                                      part(kTraceShare, 1.0));
     if (results.nc.status != 0) return results.nc.error;
     return {};
 }

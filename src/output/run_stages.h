@@ -15,11 +15,13 @@
 
 namespace tracemill {
 
-// The images a run draws. The layout and the trace take the images' size either way, so what is
-// written beside them is the same whether they are drawn or not.
-struct StageImages {
+// What a run makes beside the texts: the images it draws (the layout and the trace take the
+// images' size either way, so what is written beside them is the same whether they are drawn or
+// not), and the program's job figures taken as it is written (NcResult::figures).
+struct StageRequests {
     bool font = true;
     bool outline = true;
+    bool programFigures = false;
 };
 
 // The outputs of one run, in memory (an image not asked for stays empty).
@@ -39,7 +41,7 @@ struct RunResults {
 // coordinate text's estimated size before the texts are made.
 std::string RunStages(std::string_view text, Color textColor, GlyphSource& glyphs,
                       const LiveValues& live, RunResults& results, const Progress& progress = {},
-                      StageImages images = {},
+                      StageRequests requests = {},
                       const std::function<void(const TraceSize&)>& beforeTexts = {});
 
 }  // namespace tracemill

@@ -67,8 +67,26 @@ FcPattern* RequestPattern(const FontRequest& request) {
 }  // namespace
 
 struct FontFaces::Impl {
-    std::string family;
+    FontRequest request;
+    // Sorted at the first question: fontconfig's start (reading its whole configuration) is
+    // most of a small run's time, and a run from a font file that has every character never
+    // needs it.
+    std::once_flag sortOnce;
     FcFontSet* sorted = nullptr;
+
+    FcFontSet* Sorted() {
+        std::call_once(sortOnce, [this] {
+            if (!FcInit()) return;
+            FcPattern* pattern = RequestPattern(request);
+            if (!pattern) return;
+            FcResult result = FcResultNoMatch;
+            // Untrimmed: a face that adds no new characters may still be the requested family's
+            // best style, and the fallback search wants the whole order.
+            sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+            FcPatternDestroy(pattern);
+        });
+        return sorted;
+    }
 
     ~Impl() {
         if (sorted) FcFontSetDestroy(sorted);
@@ -76,27 +94,20 @@ struct FontFaces::Impl {
 };
 
 FontFaces::FontFaces(const FontRequest& request) : impl_(std::make_unique<Impl>()) {
-    impl_->family = request.family;
-    if (!FcInit()) return;
-    FcPattern* pattern = RequestPattern(request);
-    if (!pattern) return;
-    FcResult result = FcResultNoMatch;
-    // Untrimmed: a face that adds no new characters may still be the requested family's best
-    // style, and the fallback search wants the whole order.
-    impl_->sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
-    FcPatternDestroy(pattern);
+    impl_->request = request;
 }
 
 FontFaces::~FontFaces() = default;
 
 std::optional<FontMatch> FontFaces::Best() const {
-    FcFontSet* set = impl_->sorted;
+    const std::string& family = impl_->request.family;
+    FcFontSet* set = impl_->Sorted();
     if (!set || set->nfont == 0) return std::nullopt;
     FcPattern* chosen = nullptr;
     bool exact = false;
-    if (!impl_->family.empty()) {
+    if (!family.empty()) {
         for (int i = 0; i < set->nfont; ++i) {
-            if (HasFamilyName(set->fonts[i], impl_->family) && FaceOf(set->fonts[i])) {
+            if (HasFamilyName(set->fonts[i], family) && FaceOf(set->fonts[i])) {
                 chosen = set->fonts[i];
                 exact = true;
                 break;
@@ -118,7 +129,7 @@ std::optional<FontMatch> FontFaces::Best() const {
 }
 
 std::optional<FaceRef> FontFaces::FallbackFor(char32_t code) const {
-    FcFontSet* set = impl_->sorted;
+    FcFontSet* set = impl_->Sorted();
     if (!set) return std::nullopt;
     for (int i = 0; i < set->nfont; ++i) {
         FcCharSet* charset = nullptr;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -313,6 +314,131 @@ TEST(JobReportTest, ReportWithoutTheMovesTellsTheSame) {
         EXPECT_EQ(figuresOnly.warning, kept.warning);
         EXPECT_EQ(figuresOnly.error, kept.error);
     }
+}
+
+// Coordinate texts as the tracer and hand edits make them: contours of plain and long numbers,
+// negative ones, whole circles and arc runs with their centres ("X Y CX CY ").
+std::string GeneratedCoordinates(unsigned seed, bool arcs) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> place(-40.0, 400.0);
+    std::uniform_int_distribution<int> count(1, 12);
+    std::string text;
+    char line[160];
+    const int contours = count(random);
+    for (int c = 0; c < contours; ++c) {
+        if (c > 0) text += "\n";
+        const double x0 = place(random), y0 = place(random) / 3;
+        const int points = count(random);
+        for (int k = 0; k < points; ++k) {
+            const double x = x0 + k * 1.7, y = y0 + (k % 3) * 0.25;
+            switch (random() % 4) {
+            case 0: std::snprintf(line, sizeof line, "%.3f %.3f \n", x, y); break;
+            case 1: std::snprintf(line, sizeof line, "%.9g %.9g \n", x, y); break;
+            case 2: std::snprintf(line, sizeof line, "%.0f %.1f\n", x, y); break;
+            default: std::snprintf(line, sizeof line, "%.3f %.3f \n", x, y + 1e-7); break;
+            }
+            text += line;
+        }
+        if (!arcs) continue;
+        // A run on one circle, a quarter to most of a turn, then back to its start.
+        const double cx = x0 + 30, cy = y0 + 8, r = 0.2 + (random() % 100) * 0.3;
+        const int steps = 2 + static_cast<int>(random() % 9);
+        const double sweep = (random() % 2 ? 1 : -1) * (0.5 + (random() % 50) * 0.1);
+        for (int k = 0; k <= steps; ++k) {
+            const double a = sweep * k / steps;
+            std::snprintf(line, sizeof line, "%.3f %.3f %.3f %.3f \n", cx + r * std::cos(a),
+                          cy + r * std::sin(a), cx, cy);
+            text += line;
+        }
+    }
+    return text;
+}
+
+// The figures taken while a program is written are those its text gives when read back, to the
+// last bit, with the same line that stops the reading: every controller row, unit, order,
+// centring and changed-only setting, and setting texts that make lines the reader refuses.
+TEST(WrittenFiguresTest, SameAsReadingTheProgramBack) {
+    struct Words {
+        const char* name;
+        const char* feed;
+        const char* height;
+        const char* progNo;
+    };
+    const Words wordCases[] = {
+        {"plain", "900", "50", "O1321"},           {"point feed", "900.", "12.5", "O1"},
+        {"zero feed", "0", "50", "O1321"},         {"unreadable feed", "fast", "50", "O1321"},
+        {"tiny feed", "0.0001", "50", "O1321"},    {"huge height", "900", "2000000000", "O1321"},
+        {"negative height", "900", "-5", "(job)"}, {"odd program number", "900", "50", "%"},
+    };
+    const NcMachine machines[] = {NcMachine::Parts, NcMachine::LinuxCnc, NcMachine::Grbl,
+                                  NcMachine::Mach, NcMachine::Fanuc};
+    const NcUnitChoice units[] = {NcUnitChoice::Machine, NcUnitChoice::Mm, NcUnitChoice::Inch};
+    int compared = 0, refused = 0;
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        const std::string coordinates = GeneratedCoordinates(seed, seed % 2 == 0);
+        for (const Words& words : wordCases) {
+            for (const NcMachine machine : machines) {
+                for (const NcUnitChoice unit : units) {
+                    for (int variant = 0; variant < 4; ++variant) {
+                        NcOptions options;
+                        options.moveSpeed = words.feed;
+                        options.zMoveDistance = words.height;
+                        options.progNo = words.progNo;
+                        options.machine = machine;
+                        options.units = unit;
+                        options.order = variant % 2 ? NcOrder::Shortest : NcOrder::Font;
+                        options.changedOnly = variant < 2;
+                        if (variant == 3) options.center = NcCentring{};
+                        options.takeFigures = true;
+                        SCOPED_TRACE(testing::Message()
+                                     << "seed " << seed << ", " << words.name << ", machine "
+                                     << static_cast<int>(machine) << ", unit " << static_cast<int>(unit)
+                                     << ", variant " << variant);
+                        const NcResult result = MakeNcProgramFromText(coordinates, options);
+                        if (result.status != 0) {
+                            ++refused;
+                            EXPECT_FALSE(result.figures.has_value());
+                            continue;
+                        }
+                        ASSERT_TRUE(result.figures.has_value());
+                        const JobReport read = ReportJob(result.text, 1234, 450, 150, KeepMoves::No);
+                        const JobReport written = ReportWrittenJob(*result.figures, 1234, 450, 150);
+                        EXPECT_EQ(written.figures.cuttingLength, read.figures.cuttingLength);
+                        EXPECT_EQ(written.figures.rapidLength, read.figures.rapidLength);
+                        EXPECT_EQ(written.figures.minutes, read.figures.minutes);
+                        EXPECT_EQ(written.figures.plunges, read.figures.plunges);
+                        ASSERT_EQ(written.figures.lettering.has_value(),
+                                  read.figures.lettering.has_value());
+                        if (read.figures.lettering) {
+                            EXPECT_EQ(written.figures.lettering->minX, read.figures.lettering->minX);
+                            EXPECT_EQ(written.figures.lettering->minY, read.figures.lettering->minY);
+                            EXPECT_EQ(written.figures.lettering->maxX, read.figures.lettering->maxX);
+                            EXPECT_EQ(written.figures.lettering->maxY, read.figures.lettering->maxY);
+                        }
+                        EXPECT_EQ(written.path.errorLine, read.path.errorLine);
+                        EXPECT_EQ(written.error, read.error);
+                        EXPECT_EQ(written.StatusLine(), read.StatusLine());
+                        EXPECT_EQ(written.boxText, read.boxText);
+                        ++compared;
+                    }
+                }
+            }
+        }
+    }
+    // The table must reach programs, not only refusals.
+    EXPECT_GT(compared, 500);
+    EXPECT_GT(refused, 0);
+}
+
+// Without being asked, the program is written as before and carries no figures.
+TEST(WrittenFiguresTest, OnlyWhenAsked) {
+    NcOptions options;
+    const NcResult plain = MakeNcProgramFromText(GeneratedCoordinates(3, true), options);
+    options.takeFigures = true;
+    const NcResult followed = MakeNcProgramFromText(GeneratedCoordinates(3, true), options);
+    EXPECT_FALSE(plain.figures.has_value());
+    ASSERT_TRUE(followed.figures.has_value());
+    EXPECT_EQ(plain.text, followed.text);
 }
 
 }  // namespace

@@ -112,6 +112,9 @@ inline FuzzJob MakeFuzzJob(uint64_t seed, uint64_t number) {
     nc.order = static_cast<NcOrder>(random.Below(2));
     nc.changedOnly = random.Below(2) == 0;
     nc.progNo = random.Pick(kProgramNumbers);
+    nc.zMoveDistance = random.Pick(kZ);
+    nc.moveSpeed = random.Pick(kFeeds);
+    nc.roundSpeed = random.Pick(kSpindles);
     // The original program writes the number as typed, on a line of its own, as it always did:
     // what it writes there is the user's to choose.
     static const char* const kOriginalNumbers[] = {"O1321", "O1", "O9999"};
@@ -122,9 +125,6 @@ inline FuzzJob MakeFuzzJob(uint64_t seed, uint64_t number) {
         nc.progNo = random.Pick(kOriginalNumbers);
         if (nc.units == NcUnitChoice::Machine) nc.zMoveDistance = random.Pick(kOriginalHeights);
     }
-    nc.zMoveDistance = random.Pick(kZ);
-    nc.moveSpeed = random.Pick(kFeeds);
-    nc.roundSpeed = random.Pick(kSpindles);
     if (random.Below(3) == 0) {
         nc.center = NcCentring{random.Pick(kWorkSides), random.Pick(kWorkSides), random.Pick(kOriginsTo),
                                random.Pick(kOriginsTo)};

@@ -5,7 +5,8 @@
 #      characters x divisions;
 #   2. the command line's whole process (bench/batch_time.sh), interleaved with an older build
 #      of the program when --baseline names one;
-#   3. the window's make-data and text pages (tracemill_window_bench).
+#   3. the command line against the reference pipeline (bench/reference_time.sh);
+#   4. the window's make-data and text pages (tracemill_window_bench).
 #
 #   bench/run.sh [--baseline EXE] [--runs R] [--core-only]
 set -euo pipefail
@@ -37,6 +38,10 @@ echo "== core pipeline (CPU time is the figure to read on a busy machine)"
 echo
 echo "== command line, whole process"
 "$root/bench/batch_time.sh" --runs "$runs" "${baseline[@]}" "$build/tracemill"
+
+echo
+echo "== command line against the reference pipeline"
+"$root/bench/reference_time.sh" --runs "$runs" "$build/tracemill"
 
 echo
 echo "== window"

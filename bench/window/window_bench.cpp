@@ -2,8 +2,10 @@
 // platform. Prints figures; it checks nothing.
 //
 //   build/bench/tracemill_window_bench [--text FILE] [--font FAMILY] [--size PX]
-//                                      [--div N[,N...]] [--runs R] [--no-batch]
+//                                      [--div N[,N...]] [--runs R] [--no-batch] [--settle MS]
 //
+// The first click comes --settle milliseconds (default 500) after the window has appeared, as a
+// user's comes at the earliest; the first run of the process is also shown on its own.
 // For each division count: the make-data command from the click to both text pages filled and
 // painted (minimum and median of R runs, wall time and the process's processor time, which on a
 // machine shared with other work varies far less) and the process's peak memory so far; then, in the
@@ -46,12 +48,19 @@ struct Args {
     std::vector<int> divisions{5, 100};
     int runs = 3;
     bool batch = true;
+    int settleMs = 500;
 };
 
 long PeakMb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024;
+}
+
+long MinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
 double Ms(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
@@ -153,6 +162,8 @@ Args ParseArgs(const QStringList& list) {
             args.family = value, ++i;
         else if (a == "--size")
             args.pixels = value.toInt(), ++i;
+        else if (a == "--settle")
+            args.settleMs = std::max(0, value.toInt()), ++i;
         else if (a == "--runs")
             args.runs = std::max(1, value.toInt()), ++i;
         else if (a == "--no-batch")
@@ -197,6 +208,8 @@ int main(int argc, char** argv) {
                 qPrintable(QFileInfo(args.textFile).fileName()), static_cast<long long>(text.size()),
                 qPrintable(args.family), args.pixels, args.runs);
     std::printf("  before any run: peak %ld MB\n", PeakMb());
+    QTest::qWait(args.settleMs);
+    bool firstRun = true;
     for (int divisions : args.divisions) {
         config.TxtSplineDivNumJvEdit->setText(QString::number(divisions));
         std::vector<double> times;
@@ -204,6 +217,7 @@ int main(int argc, char** argv) {
         for (int run = 0; run < args.runs; ++run) {
             ShowPage(form, form.FontTabSheet);
             const double processorStart = ProcessorMs();
+            const long faultsStart = MinorFaults();
             QElapsedTimer timer;
             timer.start();
             QTest::mouseClick(form.OutputToolButton, Qt::LeftButton);
@@ -211,6 +225,14 @@ int main(int argc, char** argv) {
             ShowPage(form, form.NcTabSheet);
             times.push_back(Ms(timer));
             processor.push_back(ProcessorMs() - processorStart);
+            if (firstRun) {
+                std::printf(
+                    "  N=%-4d first run of the process, %d ms after the window appeared: "
+                    "%8.1f ms (processor %8.1f ms, %ld page faults)\n",
+                    divisions, args.settleMs, times.back(), processor.back(),
+                    MinorFaults() - faultsStart);
+                firstRun = false;
+            }
         }
         const Figures window = Summarise(times);
         const Figures windowProcessor = Summarise(processor);

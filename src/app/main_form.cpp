@@ -63,6 +63,8 @@ namespace {
 constexpr int kPathReadingPollMs = 20;
 constexpr int kPathEditPauseMs = 400;
 constexpr int kPathReadingWaitMs = 40;
+// From the window's appearance, or the last change of the text or the font, to the warm-up.
+constexpr int kWarmUpPauseMs = 250;
 
 const char* const kStartText =
     QT_TRANSLATE_NOOP("tracemill::TMainForm", "手順: ﾌｫﾝﾄ選択 -> 加工文字列指定 -> ﾃﾞｰﾀ作成");
@@ -215,9 +217,14 @@ void TMainForm::BuildToolBar() {
             StringEdit->setText(QString::fromStdString(lines.value_or(typed)));
         });
     });
+    warmUpPause_ = new QTimer(this);
+    warmUpPause_->setSingleShot(true);
+    warmUpPause_->setInterval(kWarmUpPauseMs);
+    connect(warmUpPause_, &QTimer::timeout, this, [this] { Guarded([this] { WarmUpFont(); }); });
     // The lines, which the field cannot show, in its tool tip.
     connect(StringEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
         StringEdit->setToolTip(keepLineBreaks_ && text.contains(QLatin1Char('\n')) ? text : QString());
+        warmUpPause_->start();
     });
     MainToolBar->addSeparator();
 
@@ -413,7 +420,46 @@ void TMainForm::showEvent(QShowEvent* event) {
     if (!shownBefore_) {
         shownBefore_ = true;
         StringEdit->setFocus(Qt::OtherFocusReason);
+        warmUpPause_->start();
     }
+}
+
+namespace {
+
+// The memory a run of the text will fill, taken from the system and touched once, then freed:
+// the allocator keeps it (KeepFreedMemoryForReuse), and the run's thread, which takes over this
+// thread's part of the heap once it has ended, finds its pages ready instead of meeting a page
+// fault every few kilobytes. About what a run at a few divisions a curve fills; a run larger than
+// that takes the rest fresh, as it did.
+void PrepareRunMemory(std::size_t textBytes) {
+    constexpr std::size_t kPerByte = 4096;
+    constexpr std::size_t kMost = 24 << 20;
+    const std::size_t bytes = std::min(kMost, textBytes * kPerByte);
+    if (bytes == 0) return;
+    auto block = std::make_unique_for_overwrite<char[]>(bytes);
+    volatile char* const pages = block.get();
+    for (std::size_t i = 0; i < bytes; i += 4096) pages[i] = 0;
+}
+
+}  // namespace
+
+void TMainForm::WarmUpFont() {
+    if (warmUp_.valid() && warmUp_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        warmUpPause_->start();  // once the one under way is done
+        return;
+    }
+    // A single-stroke font is read whole at every run; there is nothing to keep.
+    if (!config_ || !strokeFile_.isEmpty()) return;
+    std::string refused;
+    const LayoutOptions options = ReadLayoutOptions(Config(), FontPaintBox->height(), &refused);
+    if (!refused.empty()) return;
+    warmUp_ = std::async(std::launch::async, [request = GlyphRequest(),
+                                              text = StringEdit->text().toStdString(), options] {
+        // Given back to the pool when it goes out of scope.
+        if (std::unique_ptr<GlyphSource> glyphs = OpenFontSource(request, std::nullopt, false, nullptr))
+            LayOutText(text, *glyphs, options);
+        PrepareRunMemory(text.size());
+    });
 }
 
 QString TMainForm::StatusText() const { return MainStatusLabel->Text(); }
@@ -499,6 +545,7 @@ void TMainForm::UseFont(const QFont& font, const QColor& color, const QString& s
     fontImageFont_ = font;
     fontImageColor_ = color;
     strokeFile_ = strokeFile;
+    warmUpPause_->start();
 }
 
 void TMainForm::FontSelectMenuItemClick() { FontToolButtonClick(); }

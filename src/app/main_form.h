@@ -227,6 +227,12 @@ private:
     std::vector<std::future<JobReport>> staleReadings_;
     QTimer* readingPoll_ = nullptr;  // while a reading is under way
     QTimer* editedPause_ = nullptr;  // from the last edit of the nc page to its reading
+    // The lettering's font opened and its glyphs loaded beside the window, a moment after the
+    // window appears and after each change of the text or the font: the first run of a session
+    // then finds them ready in the pool of kept sources, as every later run does.
+    void WarmUpFont();
+    QTimer* warmUpPause_ = nullptr;
+    std::future<void> warmUp_;
     uint64_t shownGeneration_ = ~uint64_t{0};
     std::pair<int32_t, int32_t> shownArea_{-1, -1};
     std::optional<int32_t> shownRapidRate_;

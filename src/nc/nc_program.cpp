@@ -38,25 +38,34 @@ constexpr double kPow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1
 
 constexpr uint64_t kPow10Int[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
+// Where the first byte that is not '0'..'9' lies among the eight of bytes (the first character in
+// the lowest); 8 when all are digits. The top bit of a lane is set where its byte is no digit;
+// lanes before the first such byte are digits, so no carry or borrow reaches that lane.
+inline int FirstNonDigit(uint64_t bytes) {
+    const uint64_t other =
+        ((bytes + 0x4646464646464646) | (bytes - 0x3030303030303030)) & 0x8080808080808080;
+    return other ? std::countr_zero(other) / 8 : 8;
+}
+
+// The number written by the digit characters in the high lanes of bytes (the first character
+// in the lowest lane of them), zero characters or bytes before them: combined in pairs, fours
+// and eights.
+inline uint64_t DigitLanesValue(uint64_t bytes) {
+    bytes = ((bytes & 0x0F0F0F0F0F0F0F0F) * 2561) >> 8;
+    bytes = ((bytes & 0x00FF00FF00FF00FF) * 6553601) >> 16;
+    return ((bytes & 0x0000FFFF0000FFFF) * 42949672960001) >> 32;
+}
+
 // Appends the run of digits at p to mantissa (mantissa x 10 + digit each) and adds their number
 // to count; returns the end of the run. Eight bytes at a time where the text has them.
 inline const char* AppendDigits(const char* p, const char* end, uint64_t& mantissa, int& count) {
     while (end - p >= 8) {
         uint64_t bytes;
         std::memcpy(&bytes, p, sizeof bytes);
-        // The top bit of a byte's lane is set where the byte is not '0'..'9'; lanes before the
-        // first such byte are digits, so no carry or borrow reaches that lane.
-        const uint64_t other =
-            ((bytes + 0x4646464646464646) | (bytes - 0x3030303030303030)) & 0x8080808080808080;
-        const int digits = other ? std::countr_zero(other) / 8 : 8;
+        const int digits = FirstNonDigit(bytes);
         if (digits == 0) return p;
-        // The digits as the high lanes of eight (the first character in the lowest), zeros
-        // before them, then combined in pairs, fours and eights.
         if (digits < 8) bytes <<= 8 * (8 - digits);
-        bytes = ((bytes & 0x0F0F0F0F0F0F0F0F) * 2561) >> 8;
-        bytes = ((bytes & 0x00FF00FF00FF00FF) * 6553601) >> 16;
-        const uint64_t run = ((bytes & 0x0000FFFF0000FFFF) * 42949672960001) >> 32;
-        mantissa = mantissa * kPow10Int[digits] + run;
+        mantissa = mantissa * kPow10Int[digits] + DigitLanesValue(bytes);
         count += digits;
         p += digits;
         if (digits < 8) return p;
@@ -69,12 +78,39 @@ inline const char* AppendDigits(const char* p, const char* end, uint64_t& mantis
 // A plain decimal as the tracer writes it ([-]digits[.digits], at most 19 digits), read from p
 // exactly as the text-to-floating-point conversion reads it: a whole number of at most 2^53 and
 // a power of ten up to 10^19 are both exact, so one division rounds correctly. Returns the end
-// of the number, or nullptr for anything else.
-inline const char* PlainNumber(const char* p, const char* end, double& value) {
+// of the number, or nullptr for anything else. Always inline: its few dozen instructions are
+// called twice for every line, and a call costs a fifth as much again.
+[[gnu::always_inline]] inline const char* PlainNumber(const char* p, const char* end, double& value) {
     bool negative = false;
     if (p != end && *p == '-') {
         negative = true;
         ++p;
+    }
+    if (end - p >= 16) {
+        // The tracer's own form, 1-7 digits and up to three decimals, in two loads and one
+        // product per part; anything else is read digit run by digit run below.
+        uint64_t bytes;
+        std::memcpy(&bytes, p, sizeof bytes);
+        const int whole = FirstNonDigit(bytes);
+        if (whole > 0 && whole < 8) {
+            int decimals = 0;
+            uint64_t after = 0;
+            if (p[whole] == '.') {
+                std::memcpy(&after, p + whole + 1, sizeof after);
+                decimals = FirstNonDigit(after);
+            }
+            if (p[whole] != '.' || (decimals > 0 && decimals < 4)) {
+                uint64_t mantissa = DigitLanesValue(bytes << (8 * (8 - whole)));
+                if (decimals > 0)
+                    mantissa =
+                        mantissa * kPow10Int[decimals] + DigitLanesValue(after << (8 * (8 - decimals)));
+                const double magnitude = decimals == 0
+                                             ? static_cast<double>(mantissa)
+                                             : static_cast<double>(mantissa) / kPow10[decimals];
+                value = negative ? -magnitude : magnitude;
+                return p + whole + (decimals == 0 ? 0 : decimals + 1);
+            }
+        }
     }
     uint64_t mantissa = 0;
     int digits = 0;
@@ -240,11 +276,7 @@ int64_t CentredThousandths(double v) {
 }
 
 // A centred coordinate from its thousandths: the "0.###" text, which is also its general form.
-char* WriteCentred(char* out, int64_t thousandths) {
-    out = WriteThousandths(out, thousandths);
-    if (thousandths % 1000 == 0) *out++ = '.';
-    return out;
-}
+char* WriteCentred(char* out, int64_t thousandths) { return WriteThousandths(out, thousandths, true); }
 
 NcResult Failure(std::string message) {
     NcResult result;

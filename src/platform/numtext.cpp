@@ -424,33 +424,6 @@ int DigitCount(uint64_t v) {
     return guess + (w >= kPow10[guess] ? 1 : 0);
 }
 
-// The decimal digits of v at out; returns their end.
-char* PutUnsigned(char* out, uint64_t v) {
-    const int count = DigitCount(v);
-    DigitsBefore(out + count, v);
-    return out + count;
-}
-
-// The decimals of "0.###" for each number of thousandths 0-999: the point and the digits
-// without trailing zeros (nothing for 0), padded to four bytes so that one copy writes them.
-struct Decimals {
-    char text[4];
-    uint8_t size;
-};
-
-constexpr std::array<Decimals, 1000> kDecimals = [] {
-    std::array<Decimals, 1000> table{};
-    for (unsigned f = 0; f < 1000; ++f) {
-        Decimals& d = table[f];
-        d.text[0] = '.';
-        d.text[1] = static_cast<char>('0' + f / 100);
-        d.text[2] = static_cast<char>('0' + f / 10 % 10);
-        d.text[3] = static_cast<char>('0' + f % 10);
-        d.size = f == 0 ? 0 : f % 10 != 0 ? 4 : f % 100 != 0 ? 3 : 2;
-    }
-    return table;
-}();
-
 }  // namespace
 
 std::optional<DecimalDigits> GeneralDigits(double value) {
@@ -472,6 +445,12 @@ std::optional<DecimalDigits> GeneralDigits(double value) {
     // Rounded up to 10^15 itself: the general form writes that in its exponent form.
     if (decimals == 0 && digits >= kPow10[15]) return std::nullopt;
     return DecimalDigits{digits, decimals, value < 0};
+}
+
+char* numtext_detail::PutUnsigned(char* out, uint64_t v) {
+    const int count = DigitCount(v);
+    DigitsBefore(out + count, v);
+    return out + count;
 }
 
 std::optional<int64_t> numtext_detail::ExactThousandths(double value) {
@@ -522,21 +501,6 @@ char* WriteDecimal(char* out, const DecimalDigits& value) {
     for (int i = count; i < decimals; ++i) *out++ = '0';
     std::memcpy(out, start, static_cast<std::size_t>(count));
     return out + count;
-}
-
-char* WriteThousandths(char* out, int64_t thousandths) {
-    uint64_t m = static_cast<uint64_t>(thousandths);
-    if (thousandths < 0) {
-        *out++ = '-';
-        m = 0 - m;
-    }
-    const uint64_t whole = m / 1000;
-    out = PutUnsigned(out, whole);
-    // Four bytes copied whatever the length: a fixed-size copy is one store, and the room
-    // promised to callers (kDecimalTextSize) covers it.
-    const Decimals& decimals = kDecimals[m - whole * 1000];
-    std::memcpy(out, decimals.text, sizeof decimals.text);
-    return out + decimals.size;
 }
 
 }  // namespace tracemill

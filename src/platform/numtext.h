@@ -1,8 +1,11 @@
 // Number texts as the program reads and writes them. All texts are UTF-8.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -95,7 +98,86 @@ inline constexpr std::size_t kDecimalTextSize = 48;
 // Fixed notation of a decimal, trailing zeros and a bare point dropped, '-' for a negative value
 // other than zero. Writes at out, no terminator, returns the end.
 char* WriteDecimal(char* out, const DecimalDigits& value);
-// The "0.###" text of thousandths / 1000 (never "-0").
-char* WriteThousandths(char* out, int64_t thousandths);
+namespace numtext_detail {
+
+// The decimal digits of v at out; returns their end.
+char* PutUnsigned(char* out, uint64_t v);
+
+// The decimals of "0.###" for each number of thousandths 0-999: the point and the digits
+// without trailing zeros (nothing for 0), padded to four bytes so that one copy writes them.
+struct Decimals {
+    char text[4];
+    uint8_t size;
+};
+inline constexpr std::array<Decimals, 1000> kDecimals = [] {
+    std::array<Decimals, 1000> table{};
+    for (unsigned f = 0; f < 1000; ++f) {
+        Decimals& d = table[f];
+        d.text[0] = '.';
+        d.text[1] = static_cast<char>('0' + f / 100);
+        d.text[2] = static_cast<char>('0' + f / 10 % 10);
+        d.text[3] = static_cast<char>('0' + f % 10);
+        d.size = f == 0 ? 0 : f % 10 != 0 ? 4 : f % 100 != 0 ? 3 : 2;
+    }
+    return table;
+}();
+
+// The eight decimal digits of v < 10^8, leading zeros included, as the values 0-9 of the eight
+// bytes, the first digit in the lowest byte (where it lies in memory on this little-endian
+// machine). All lanes are divided at once: the halves by 100, then the quarters by 10, each
+// division a product and a shift exact for the lane's range (below 10^4, below 100).
+inline uint64_t EightDigitLanes(uint32_t v) {
+    static_assert(std::endian::native == std::endian::little);
+    const uint64_t halves = (v / 10000) | (uint64_t{v % 10000} << 32);
+    const uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007F;
+    const uint64_t quarters = hundreds | ((halves - hundreds * 100) << 16);
+    const uint64_t tens = ((quarters * 103) >> 10) & 0x000F000F000F000F;
+    return tens | ((quarters - tens * 10) << 8);
+}
+
+}  // namespace numtext_detail
+
+// The "0.###" text of thousandths / 1000 (never "-0"); with pointOnWhole, a whole number keeps
+// its point ("12."), as a coordinate word of a program writes it. Inline: the writers of the
+// texts call it millions of times a run.
+inline char* WriteThousandths(char* out, int64_t thousandths, bool pointOnWhole = false) {
+    uint64_t m = static_cast<uint64_t>(thousandths);
+    if (thousandths < 0) {
+        *out++ = '-';
+        m = 0 - m;
+    }
+    if (m < 100000000) {
+        // The usual coordinate, below 100,000: its eight digits at once, five of the whole part
+        // (at least the last of them written) and three decimals, which follow the point up to
+        // the last that is not zero.
+        const uint64_t lanes = numtext_detail::EightDigitLanes(static_cast<uint32_t>(m));
+        const int zeros = std::countr_zero(lanes | (uint64_t{1} << 32)) / 8;
+        const uint64_t whole = (lanes >> (8 * zeros)) + 0x3030303030303030;
+        std::memcpy(out, &whole, sizeof whole);
+        out += 5 - zeros;
+        const uint32_t decimals = static_cast<uint32_t>(lanes >> 40);
+        const uint32_t point = '.' | ((decimals + 0x303030) << 8);
+        std::memcpy(out, &point, sizeof point);
+        if (decimals == 0) return out + (pointOnWhole ? 1 : 0);
+        return out + 1 + (std::bit_width(decimals) + 7) / 8;
+    }
+    const uint64_t whole = m / 1000;
+    if (whole < 100000000) {
+        // All eight digits stored at once, then the leading zeros passed over (the last digit is
+        // kept even when it is one); the decimals below overwrite what lies past the digits.
+        const uint64_t lanes = numtext_detail::EightDigitLanes(static_cast<uint32_t>(whole));
+        const int zeros = std::countr_zero(lanes | (uint64_t{1} << 56)) / 8;
+        const uint64_t text = (lanes >> (8 * zeros)) + 0x3030303030303030;
+        std::memcpy(out, &text, sizeof text);
+        out += 8 - zeros;
+    } else {
+        out = numtext_detail::PutUnsigned(out, whole);
+    }
+    // Four bytes copied whatever the length: a fixed-size copy is one store, and the room
+    // promised to callers (kDecimalTextSize) covers it.
+    const numtext_detail::Decimals& decimals = numtext_detail::kDecimals[m - whole * 1000];
+    std::memcpy(out, decimals.text, sizeof decimals.text);
+    return out + (decimals.size == 0 && pointOnWhole ? 1 : decimals.size);
+}
 
 }  // namespace tracemill

@@ -1,6 +1,11 @@
 #include "platform/text_lines.h"
 
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tracemill {
 
@@ -47,35 +52,60 @@ std::string Join(const std::vector<std::string_view>& lines, std::string_view eo
 
 }  // namespace
 
+// The saved text is the page's bytes with a CR put before every LF that has none, and a CR LF
+// after a last line without a line end: the same bytes as joining its lines with CR LF, found
+// without looking at the lines one by one (a line is some twenty bytes, and a call or two per
+// line cost more than the copy itself).
 bool ForEachCrLfPiece(std::string_view text, const std::function<bool(std::string_view)>& sink) {
     constexpr std::size_t kPiece = 64 * 1024;
+    // Room at the end of the piece for one step of the loop below, which stores 16 bytes and
+    // may add two.
+    constexpr std::size_t kStepRoom = 32;
     char buffer[kPiece];
-    std::size_t used = 0;
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p < end) {
-        const void* hit = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-        const char* lf = hit ? static_cast<const char*>(hit) : end;
-        const char* stop = lf;
-        if (hit && stop > p && stop[-1] == '\r') --stop;
-        const std::size_t length = static_cast<std::size_t>(stop - p);
-        if (used + length + 2 > kPiece) {
-            if (used > 0 && !sink(std::string_view(buffer, used))) return false;
-            used = 0;
-            if (length + 2 > kPiece) {
-                // A line longer than the piece goes on its own.
-                if (!sink(std::string_view(p, length))) return false;
-                p = stop;  // only its line end is left to copy
-            }
+    char* out = buffer;
+    const char* const begin = text.data();
+    const char* in = begin;
+    const char* const end = begin + text.size();
+    const auto lacksCr = [begin](const char* lf) { return lf == begin || lf[-1] != '\r'; };
+    while (in != end) {
+        if (static_cast<std::size_t>(buffer + kPiece - out) < kStepRoom) {
+            if (!sink(std::string_view(buffer, static_cast<std::size_t>(out - buffer)))) return false;
+            out = buffer;
         }
-        const std::size_t rest = static_cast<std::size_t>(stop - p);
-        if (rest > 0) std::memcpy(buffer + used, p, rest);
-        used += rest;
-        buffer[used++] = '\r';
-        buffer[used++] = '\n';
-        p = hit ? lf + 1 : end;
+#if defined(__SSE2__)
+        if (end - in >= 16) {
+            // Sixteen bytes copied as they are; where they hold an LF, the copy is kept up to the
+            // first one, a CR put before it when it has none, and the next step starts after it.
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+            const unsigned lfs =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
+            if (lfs == 0) {
+                in += 16;
+                out += 16;
+                continue;
+            }
+            const int at = std::countr_zero(lfs);
+            out += at;
+            in += at;
+            if (lacksCr(in)) *out++ = '\r';
+            *out++ = '\n';
+            ++in;
+            continue;
+        }
+#endif
+        if (*in == '\n' && lacksCr(in)) *out++ = '\r';
+        *out++ = *in++;
     }
-    return used == 0 || sink(std::string_view(buffer, used));
+    if (!text.empty() && text.back() != '\n') {
+        if (static_cast<std::size_t>(buffer + kPiece - out) < 2) {
+            if (!sink(std::string_view(buffer, static_cast<std::size_t>(out - buffer)))) return false;
+            out = buffer;
+        }
+        *out++ = '\r';
+        *out++ = '\n';
+    }
+    return out == buffer || sink(std::string_view(buffer, static_cast<std::size_t>(out - buffer)));
 }
 
 std::string JoinLinesCrLf(const std::vector<std::string_view>& lines) { return Join(lines, "\r\n"); }

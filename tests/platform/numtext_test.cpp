@@ -308,6 +308,41 @@ TEST(ExactDecimalTest, ThousandthsWrittenAsTheFixed3Form) {
     EXPECT_EQ(Fixed3Of(std::numeric_limits<int64_t>::min()), "-9223372036854775.808");
 }
 
+// The plain text of thousandths / 1000 built from the standard conversion of its two parts.
+std::string PlainThousandths(int64_t thousandths) {
+    const uint64_t m =
+        thousandths < 0 ? 0 - static_cast<uint64_t>(thousandths) : static_cast<uint64_t>(thousandths);
+    std::string text = (thousandths < 0 ? "-" : "") + std::to_string(m / 1000);
+    if (m % 1000 != 0) {
+        text += "." + std::to_string(1000 + m % 1000).substr(1);
+        while (text.back() == '0') text.pop_back();
+    }
+    return text;
+}
+
+TEST(ExactDecimalTest, ThousandthsWrittenForEveryLengthOfTheWholePart) {
+    // Every value up to a few thousand units, then the edges of each whole-part length (where
+    // the writer changes how it lays out the digits), then a sweep of random magnitudes.
+    for (int64_t t = -500000; t <= 500000; ++t) ASSERT_EQ(Fixed3Of(t), PlainThousandths(t)) << t;
+    std::vector<int64_t> edges;
+    for (uint64_t power = 1000; power <= uint64_t{1000000000000000000}; power *= 10) {
+        for (int64_t d = -1001; d <= 1001; ++d) edges.push_back(static_cast<int64_t>(power) + d);
+    }
+    std::mt19937_64 random(77);
+    for (int i = 0; i < 500000; ++i) edges.push_back(static_cast<int64_t>(random() >> (random() % 64)));
+    for (int64_t t : edges) {
+        ASSERT_EQ(Fixed3Of(t), PlainThousandths(t)) << t;
+        ASSERT_EQ(Fixed3Of(-t), PlainThousandths(-t)) << -t;
+    }
+    // The program's coordinate words keep the point of a whole number.
+    for (int64_t t : edges) {
+        char buffer[kDecimalTextSize];
+        const std::string pointed(buffer, WriteThousandths(buffer, t, true));
+        const std::string plain = PlainThousandths(t);
+        ASSERT_EQ(pointed, t % 1000 == 0 ? plain + "." : plain) << t;
+    }
+}
+
 TEST(ExactDecimalTest, GeneralDigitsRoundAsTheGeneralForm) {
     for (double v : HardValues()) {
         const std::optional<DecimalDigits> digits = GeneralDigits(v);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,24 @@ TEST(TextLinesCrLfTest, PiecesMakeTheWholeSavedText) {
     std::size_t calls = 0;
     EXPECT_FALSE(ForEachCrLfPiece(text, [&](std::string_view) { return ++calls < 2; }));
     EXPECT_EQ(calls, 2u);
+}
+
+// Line ends met at every position of the sixteen-byte steps the conversion takes: random texts
+// of CR, LF and other bytes, of every length up to a few steps.
+TEST(TextLinesCrLfTest, AnyMixOfLineEndsSavesAsItsLines) {
+    std::mt19937 random(5);
+    const char alphabet[] = {'\r', '\n', 'a', ' ', '\xEF'};
+    for (int round = 0; round < 20000; ++round) {
+        std::string text(static_cast<std::size_t>(random() % 70), 'x');
+        const unsigned spread = 2 + random() % 4;  // how often line ends come
+        for (char& c : text) c = alphabet[random() % spread];
+        std::string joined;
+        ASSERT_TRUE(ForEachCrLfPiece(text, [&](std::string_view piece) {
+            joined += piece;
+            return true;
+        }));
+        ASSERT_EQ(joined, JoinLinesCrLf(SplitLines(text))) << testing::PrintToString(text);
+    }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // How far a coordinate text strays from the font's own curves: the text as the command line
 // wrote it for the lettering, font and size given, measured against the curves sampled densely
 // from the font file (not the tracer's records). Prints the largest distance of the path from
-// the outline and of the outline from the path.
-//   build/bench/tracemill_deviation FONT_FILE PIXELS TEXT COORDINATE_TEXT
+// the outline and of the outline from the path. In place of the coordinate text, an NC program
+// in millimetres (a file whose name ends in .ngc or .nc) is measured by the path it cuts, its
+// arcs followed as arcs.
+//   build/bench/tracemill_deviation FONT_FILE PIXELS TEXT COORDINATE_TEXT|PROGRAM
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -14,7 +16,7 @@
 int main(int argc, char** argv) {
     using namespace tracemill;
     if (argc != 5) {
-        std::cerr << "usage: tracemill_deviation FONT_FILE PIXELS TEXT COORDINATE_TEXT\n";
+        std::cerr << "usage: tracemill_deviation FONT_FILE PIXELS TEXT COORDINATE_TEXT|PROGRAM\n";
         return 2;
     }
     const std::string file = argv[1];
@@ -31,7 +33,9 @@ int main(int argc, char** argv) {
     std::ifstream in(argv[4]);
     std::stringstream text;
     text << in.rdbuf();
-    const auto path = test::CoordinateContours(text.str());
+    const std::string name = argv[4];
+    const bool program = name.ends_with(".ngc") || name.ends_with(".nc");
+    const auto path = program ? test::CutPath(text.str()) : test::CoordinateContours(text.str());
     std::size_t points = 0;
     for (const auto& c : path) points += c.size();
     std::cout << "path from outline " << font.PathFromOutline(path) << ", outline from path "

@@ -59,6 +59,8 @@ struct NcDialect {
     int lineNumberStep;       // "N" words: 0 none, else the step between lines
     int64_t lineNumberLimit;  // the largest N; numbering starts again at the step after it
     int longestLine;          // characters the controller takes on one line; 0 no limit
+    int mostDigits;           // digits of a number the controller reads in full (it drops the
+                              // rest); 0 no limit
     bool arcs;                // G2/G3 taken; otherwise arcs are written as straight moves
     // Line templates, lines separated by '\n'. Words in braces are filled in:
     //   {units} the unit word ("" in Native)  {safe} the safe height  {clear} the clearance

@@ -432,6 +432,7 @@ struct ArcNumbers {
     static constexpr bool kCounts = std::is_integral_v<Value>;
     // One step of the last written decimal.
     static constexpr double kStep = kCounts ? 1.0 : 0.001;
+    double mostSteps = 1e12;  // beyond the largest offset a controller reads in full
     double ToDouble(Value v) const { return static_cast<double>(v); }
     Value Of(double steps) const {
         if constexpr (kCounts)
@@ -454,6 +455,8 @@ struct ArcNumbers {
         const double along = (cx - mx) * ux + (cy - my) * uy;
         const double i0 = (mx + ux * along - sx) / kStep, j0 = (my + uy * along - sy) / kStep;
         if (!(std::hypot(i0, j0) >= 2) || !(std::hypot(i0, j0) < 1e12)) return std::nullopt;
+        // An offset with more digits than the controller reads in full.
+        if (!(std::fabs(i0) + 1 < mostSteps && std::fabs(j0) + 1 < mostSteps)) return std::nullopt;
         double best = HUGE_VAL;
         ArcWords<Value> words{};
         for (const double i : {std::floor(i0), std::ceil(i0)}) {
@@ -470,6 +473,39 @@ struct ArcNumbers {
         return words;
     }
 };
+
+// The message for the first point the controller would read with digits dropped, once the
+// numbers are in the program's unit and decimals (and moved by the centring); nullopt when the
+// controller reads every number in full. low and high bound the points, maxX and maxY are the
+// maxima the centring takes.
+std::optional<std::string> BeyondDigits(std::string_view text, const NcOptions& options,
+                                        const NcDialect& dialect, ProgramUnit unit, NcPoint low,
+                                        NcPoint high, double maxX, double maxY) {
+    if (dialect.mostDigits <= 0 || unit == ProgramUnit::Native) return std::nullopt;
+    const bool inch = unit == ProgramUnit::Inch;
+    const int decimals = inch ? dialect.decimalsInch : dialect.decimalsMm;
+    const double reach =
+        (std::pow(10.0, dialect.mostDigits) - 0.5) / std::pow(10.0, decimals) * (inch ? 25.4 : 1.0);
+    double shiftX = 0, shiftY = 0;
+    if (options.center) {
+        const NcCentring& c = *options.center;
+        shiftX = (static_cast<double>(c.workX) - maxX) * 0.5 + static_cast<double>(c.originToX);
+        shiftY = (static_cast<double>(c.workY) - maxY) * 0.5 + static_cast<double>(c.originToY);
+    }
+    const auto beyond = [&](double v, double shift) { return !(std::fabs(v + shift) < reach); };
+    if (!(beyond(low.x, shiftX) || beyond(high.x, shiftX) || beyond(low.y, shiftY) ||
+          beyond(high.y, shiftY)))
+        return std::nullopt;
+    std::optional<std::string> message;
+    WalkPoints(
+        text, [&](std::size_t number, std::string_view line, const NcPoint& p, bool, std::size_t, bool) {
+            if (!beyond(p.x, shiftX) && !beyond(p.y, shiftY)) return true;
+            message = Message(Msg::CoordinateTooManyDigits, Message(dialect.label), dialect.mostDigits,
+                              number, ShownText(line, kShownLineBytes));
+            return false;
+        });
+    return message;
+}
 
 // Writes the program once the text has been read and checked: points holds the points in
 // order, each contour after the first behind a kContourMark. Coordinates are turned into what
@@ -554,7 +590,9 @@ bool WriteProgram(const std::vector<NcPoint>& points, const std::vector<NcPoint>
         previousY = y;
     };
     using Value = decltype(previousX);
-    const ArcNumbers<Value> numbers;
+    const ArcNumbers<Value> numbers{.mostSteps = dialect.mostDigits > 0 && ArcNumbers<Value>::kCounts
+                                                     ? std::pow(10.0, dialect.mostDigits)
+                                                     : 1e12};
     // A run of points on one circle, first to last, as arcs from the previous point: each at
     // most a little under a half turn, so that the shorter way round is the one meant. An arc
     // the controller would refuse (too small, or its two radii apart once its numbers are
@@ -705,6 +743,28 @@ std::optional<ProgramLines> MakeProgramLines(const NcOptions& options, const NcD
         words.depth = ScaledText(ScaledValue(-0.1, form), form);
         words.feed = ScaledText(ScaledValue(*feed, feedForm), feedForm);
         words.spindle = ScaledText(ScaledValue(*spindle, whole), whole);
+        // A feed of the setting's least, in inches, has no digit left: F0 stops the controller.
+        if (*feed > 0 && ScaledValue(*feed, feedForm) == 0) {
+            error = Message(Msg::NcFeedRoundsToZero, options.moveSpeed, Message(dialect.label));
+            return std::nullopt;
+        }
+        // Digits beyond a controller's most would be dropped as it reads them.
+        const struct {
+            Msg name;
+            const std::string& typed;
+            const std::string& written;
+        } typedWords[] = {{Msg::NameZMoveDistance, options.zMoveDistance, words.safe},
+                          {Msg::NameFeed, options.moveSpeed, words.feed},
+                          {Msg::NameSpindleSpeed, options.roundSpeed, words.spindle}};
+        for (const auto& word : typedWords) {
+            if (dialect.mostDigits > 0 &&
+                std::count_if(word.written.begin(), word.written.end(),
+                              [](char c) { return c >= '0' && c <= '9'; }) > dialect.mostDigits) {
+                error = Message(Msg::NcWordTooManyDigits, Message(word.name), word.typed,
+                                Message(dialect.label), dialect.mostDigits);
+                return std::nullopt;
+            }
+        }
     }
     lines.begin = FillTemplate(dialect.begin, words);
     lines.approach = dialect.approach;
@@ -818,6 +878,9 @@ NcResult MakeNcProgramFromText(std::string_view text, const NcOptions& options,
     std::string wordsError;
     std::optional<ProgramLines> lines = MakeProgramLines(options, dialect, unit, wordsError);
     if (!lines) return Failure(std::move(wordsError));
+    if (std::optional<std::string> message =
+            BeyondDigits(text, options, dialect, unit, low, high, maxX, maxY))
+        return Failure(std::move(*message));
 
     NcResult result;
     result.maxX = maxX;

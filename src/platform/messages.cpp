@@ -137,6 +137,12 @@ constexpr MessageRow kMessages[] = {
      "Give the program number '%s' as O and up to 4 digits (%s)"},
     {Msg::ProgramLineTooLong, "%s は %s 文字より長い行を読めません: \"%s\"",
      "%s cannot read lines longer than %s characters: \"%s\""},
+    {Msg::NcWordTooManyDigits, "%s '%s' は %s が読める桁数 (%s 桁) を超えます",
+     "%s '%s' has more digits than %s reads (%s)"},
+    {Msg::CoordinateTooManyDigits, "%s は %s 桁を超える数値を読めません: 座標ﾃｷｽﾄの %s 行目: \"%s\"",
+     "%s cannot read numbers of more than %s digits: line %s of the coordinate text: \"%s\""},
+    {Msg::NcFeedRoundsToZero, "送り速度 '%s' はこのﾌﾟﾛｸﾞﾗﾑの単位と桁数では 0 になります (%s)",
+     "The feed '%s' rounds to 0 in this program's unit and decimals (%s)"},
 
     {Msg::ProgramLineUnreadable, "NCﾌﾟﾛｸﾞﾗﾑの %s 行目を読めません: \"%s\"",
      "Cannot read line %s of the NC program: \"%s\""},

@@ -105,6 +105,9 @@ enum class Msg {
     NcWordNotNumber,              // the setting's name, 'text', the machine
     ProgramNumberNotOWord,        // 'text', the machine
     ProgramLineTooLong,           // the machine, its longest line, the line
+    NcWordTooManyDigits,          // the setting's name, 'text', the machine, its most digits
+    CoordinateTooManyDigits,      // the machine, its most digits, line number, the line
+    NcFeedRoundsToZero,           // 'text', the machine
 
     // Reading an NC program back, and the work area it cuts in.
     ProgramLineUnreadable,  // line number, the line

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 #include <numbers>
 
 namespace tracemill {
@@ -14,10 +13,24 @@ P Add(P a, P b) { return {a.x + b.x, a.y + b.y}; }
 P Sub(P a, P b) { return {a.x - b.x, a.y - b.y}; }
 P Mul(P a, double k) { return {a.x * k, a.y * k}; }
 double Dot(P a, P b) { return a.x * b.x + a.y * b.y; }
+double Cross(P a, P b) { return a.x * b.y - a.y * b.x; }
 double Length(P a) { return std::hypot(a.x, a.y); }
 P Left(P a) { return {-a.y, a.x}; }
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
+// An arc stops short of a half turn, where the program writer would split it (the shorter way
+// round must be the one meant).
+constexpr double kLongestSweep = 2.9;
+// Pieces meeting at a sharper angle than this keep their corner as an end: an arc could only
+// round it off by the tolerance, and the letter's corners are meant to be sharp.
+const double kCornerCos = std::cos(0.35);
+// A curve is measured by the chords between its samples, each of which it leaves by at most
+// a share kChordShare of the tolerance; never fewer than kLeastSamples of them.
+constexpr double kChordShare = 0.02;
+constexpr int kLeastSamples = 6;
+constexpr double kMostSamples = 4096;
+// Steps of the search for the farthest end within a piece: a 1/1024 of it.
+constexpr int kEndSteps = 10;
 
 // Angle from a to b going round in the arc's direction, in [0, 2π).
 double Turn(double from, double to, bool ccw) {
@@ -27,151 +40,289 @@ double Turn(double from, double to, bool ccw) {
     return d;
 }
 
-// The arc from p with tangent t (unit) through q; a line where q lies ahead on the tangent.
-FittedArc ArcFrom(P p, P t, P q) {
+// How far the chord over a step dt of the piece's parameter can stand off the piece, over dt²:
+// an eighth of the largest second derivative (linear in t on a cubic, so largest at an end).
+double Bend(const OutlinePiece& piece) {
+    const P* p = piece.p;
+    switch (piece.kind) {
+    case OutlinePiece::Kind::Line: return 0;
+    case OutlinePiece::Kind::Quadratic: return 2 * Length(Add(Sub(p[0], Mul(p[1], 2)), p[2])) / 8;
+    case OutlinePiece::Kind::Cubic:
+        return 6 *
+               std::max(Length(Add(Sub(p[0], Mul(p[1], 2)), p[2])),
+                        Length(Add(Sub(p[1], Mul(p[2], 2)), p[3]))) /
+               8;
+    }
+    return 0;
+}
+
+P PieceAt(const OutlinePiece& piece, double t) {
+    const P* p = piece.p;
+    const double u = 1 - t;
+    switch (piece.kind) {
+    case OutlinePiece::Kind::Line: return Add(Mul(p[0], u), Mul(p[1], t));
+    case OutlinePiece::Kind::Quadratic:
+        return Add(Add(Mul(p[0], u * u), Mul(p[1], 2 * u * t)), Mul(p[2], t * t));
+    case OutlinePiece::Kind::Cubic:
+        return Add(Add(Mul(p[0], u * u * u), Mul(p[1], 3 * u * u * t)),
+                   Add(Mul(p[2], 3 * u * t * t), Mul(p[3], t * t * t)));
+    }
+    return p[0];
+}
+
+// The direction the piece leaves its start in (atEnd false) or arrives at its end in: the first
+// control point apart from that end.
+P EndDirection(const OutlinePiece& piece, bool atEnd) {
+    const int last = piece.kind == OutlinePiece::Kind::Line        ? 1
+                     : piece.kind == OutlinePiece::Kind::Quadratic ? 2
+                                                                   : 3;
+    for (int k = 1; k <= last; ++k) {
+        const P d = atEnd ? Sub(piece.p[last], piece.p[last - k]) : Sub(piece.p[k], piece.p[0]);
+        const double l = Length(d);
+        if (l > 0) return Mul(d, 1 / l);
+    }
+    return {0, 0};
+}
+
+// The arc from a to b of signed curvature k (above 0 counter-clockwise; 0 a line), the shorter
+// way round.
+FittedArc ArcOf(P a, P b, double k) {
     FittedArc arc;
-    arc.start = p;
-    arc.end = q;
-    const P w = Sub(q, p);
-    const double across = 2 * Dot(Left(t), w);
-    const double ww = Dot(w, w);
-    // Far below a thousandth of bulge over the chord: straight.
-    if (std::fabs(across) <= 1e-9 * std::max(1.0, std::sqrt(ww)) || ww == 0) {
+    arc.start = a;
+    arc.end = b;
+    const double chord = Length(Sub(b, a));
+    // A radius beyond any work: a line is as good and is what a controller takes.
+    if (!(std::fabs(k) > 1e-6) || chord == 0) {
         arc.straight = true;
         return arc;
     }
-    const double s = ww / across;
-    arc.centre = Add(p, Mul(Left(t), s));
-    arc.radius = std::fabs(s);
-    arc.ccw = s > 0;
-    const double a0 = std::atan2(p.y - arc.centre.y, p.x - arc.centre.x);
-    const double a1 = std::atan2(q.y - arc.centre.y, q.x - arc.centre.x);
-    arc.sweep = Turn(a0, a1, arc.ccw);
-    // A radius beyond any work: a line is as good and is what a controller takes.
-    if (arc.radius > 1e6) arc.straight = true;
+    arc.radius = 1 / std::fabs(k);
+    const double half = std::min(1.0, chord / (2 * arc.radius));
+    const double d = arc.radius * std::sqrt(std::max(0.0, 1 - half * half));
+    const P normal = Mul(Left(Sub(b, a)), 1 / chord);
+    arc.centre = Add(Mul(Add(a, b), 0.5), Mul(normal, k > 0 ? d : -d));
+    arc.ccw = k > 0;
+    arc.sweep = 2 * std::asin(half);
     return arc;
 }
 
-// The biarc from p0 (tangent t0) to p1 (tangent t1), tangents of unit length; false where the
-// construction has no answer (the ends side by side with equal tangents).
-bool Biarc(P p0, P t0, P p1, P t1, FittedArc& first, FittedArc& second) {
-    const P v = Sub(p1, p0);
-    const P t = Add(t0, t1);
-    const double vt = Dot(v, t);
-    const double denominator = 2 * (1 - Dot(t0, t1));
-    double d;
-    if (denominator < 1e-12) {
-        const double vt1 = Dot(v, t1);
-        if (std::fabs(vt1) < 1e-12) return false;
-        d = Dot(v, v) / (4 * vt1);
-    } else {
-        d = (-vt + std::sqrt(vt * vt + denominator * Dot(v, v))) / denominator;
+// A stretch of the outline from s0 to s1 (piece i runs from i to i + 1) as points to measure:
+// dense on curves, the ends and a few between on lines, whose parts are also kept whole.
+class Stretch {
+public:
+    Stretch(std::span<const OutlinePiece> pieces, double tolerance)
+        : pieces_(pieces), bends_(pieces.size()) {
+        for (std::size_t i = 0; i < pieces.size(); ++i) bends_[i] = Bend(pieces[i]);
+        slack_ = kChordShare * tolerance;
     }
-    const P joint = Mul(Add(Add(p0, p1), Mul(Sub(t0, t1), d)), 0.5);
-    first = ArcFrom(p0, t0, joint);
-    // The second arc, walked back from p1 against its tangent, then turned round.
-    FittedArc back = ArcFrom(p1, Mul(t1, -1), joint);
-    second = back;
-    second.start = joint;
-    second.end = p1;
-    second.ccw = !back.ccw;
-    return std::isfinite(joint.x) && std::isfinite(joint.y);
-}
 
-// The direction of the curve at t, looking a little along it where the derivative vanishes.
-P Tangent(const std::function<P(double)>& at, const std::function<P(double)>& slope, double t,
-          bool atStart) {
-    P d = slope(t);
-    if (Length(d) < 1e-12) {
-        const double u = atStart ? std::min(1.0, t + 1e-4) : std::max(0.0, t - 1e-4);
-        d = atStart ? Sub(at(u), at(t)) : Sub(at(t), at(u));
+    P At(double s) const {
+        const auto n = static_cast<double>(pieces_.size());
+        const double i = std::clamp(std::floor(s), 0.0, n - 1);
+        return PieceAt(pieces_[static_cast<std::size_t>(i)], s - i);
     }
-    const double l = Length(d);
-    return l > 0 ? Mul(d, 1 / l) : P{1, 0};
-}
 
-// The point a fraction f of the way along an arc (or line).
-P PointOn(const FittedArc& arc, double f) {
-    if (arc.straight) return Add(arc.start, Mul(Sub(arc.end, arc.start), f));
-    const double a0 = std::atan2(arc.start.y - arc.centre.y, arc.start.x - arc.centre.x);
-    const double a = a0 + (arc.ccw ? 1 : -1) * arc.sweep * f;
-    return {arc.centre.x + arc.radius * std::cos(a), arc.centre.y + arc.radius * std::sin(a)};
-}
-
-// How far the arcs and the curve from t0 to t1 stand apart, both ways: the curve's points from
-// the arcs, and the arcs' points from the curve (a polyline of its samples, far finer than the
-// tolerance asks).
-double Deviation(const std::function<P(double)>& at, double t0, double t1, P p0, P p1,
-                 std::initializer_list<const FittedArc*> arcs, int pieces) {
-    // 32 samples for each curve segment the stretch spans.
-    const int kSamples = 32 * std::max(1, static_cast<int>(std::ceil((t1 - t0) * pieces - 1e-9)));
-    std::vector<P> curve(static_cast<std::size_t>(kSamples) + 1);
-    double worst = 0;
-    for (int k = 0; k <= kSamples; ++k) {
-        curve[k] = k == 0 ? p0 : k == kSamples ? p1 : at(t0 + (t1 - t0) * k / kSamples);
-        double nearest = HUGE_VAL;
-        for (const FittedArc* arc : arcs) nearest = std::min(nearest, DistanceToArc(*arc, curve[k]));
-        worst = std::max(worst, nearest);
-    }
-    for (const FittedArc* arc : arcs) {
-        for (int k = 1; k < 8; ++k) {
-            const P q = PointOn(*arc, k / 8.0);
-            double nearest = HUGE_VAL;
-            for (int j = 0; j < kSamples; ++j) {
-                FittedArc piece;
-                piece.start = curve[j];
-                piece.end = curve[j + 1];
-                piece.straight = true;
-                nearest = std::min(nearest, DistanceToArc(piece, q));
-            }
-            worst = std::max(worst, nearest);
-        }
-    }
-    return worst;
-}
-
-double Fit(const std::function<P(double)>& at, const std::function<P(double)>& slope, double t0,
-           double t1, double tolerance, int pieces, int depth, std::vector<FittedArc>& out) {
-    const P p0 = at(t0), p1 = at(t1);
-    // One arc, where it does: tangent to the curve at its start and through its end.
-    if (Length(Sub(p1, p0)) > 0) {
-        const FittedArc one = ArcFrom(p0, Tangent(at, slope, t0, true), p1);
-        if (one.straight || one.sweep <= 3) {
-            const double error = Deviation(at, t0, t1, p0, p1, {&one}, pieces);
-            if (error <= tolerance) {
-                out.push_back(one);
-                return error;
+    // The samples of the stretch from s0 to s1 and the chords between them, each with the bound
+    // of the piece's distance from it.
+    void Take(double s0, double s1) {
+        samples_.clear();
+        chords_.clear();
+        for (auto i = static_cast<std::size_t>(std::floor(s0));
+             i < pieces_.size() && static_cast<double>(i) < s1; ++i) {
+            const OutlinePiece& piece = pieces_[i];
+            const double base = static_cast<double>(i);
+            const double t0 = std::max(0.0, s0 - base), t1 = std::min(1.0, s1 - base);
+            if (t1 <= t0) continue;
+            const double dt = t1 - t0;
+            // Steps of dt / n leave the piece within bend (dt / n)² of their chords.
+            const double steps = std::ceil(dt * std::sqrt(bends_[i] / slack_));
+            const int n = piece.kind == OutlinePiece::Kind::Line
+                              ? 4
+                              : static_cast<int>(
+                                    std::clamp(steps, static_cast<double>(kLeastSamples), kMostSamples));
+            const double off = bends_[i] * (dt / n) * (dt / n);
+            const std::size_t first = samples_.size();
+            for (int j = 0; j <= n; ++j) samples_.push_back(PieceAt(piece, t0 + dt * j / n));
+            if (piece.kind == OutlinePiece::Kind::Line) {
+                chords_.push_back({first, first + static_cast<std::size_t>(n), 0.0});
+            } else {
+                for (int j = 0; j < n; ++j) chords_.push_back({first + j, first + j + 1, off});
             }
         }
     }
-    FittedArc first, second;
-    double worst = HUGE_VAL;
-    const bool built = Length(Sub(p1, p0)) > 0 && Biarc(p0, Tangent(at, slope, t0, true), p1,
-                                                        Tangent(at, slope, t1, false), first, second);
-    if (built) {
-        worst = Deviation(at, t0, t1, p0, p1, {&first, &second}, pieces);
-        // Arcs that run round far beyond the curve's turn do not follow it.
-        if (first.sweep > 3 || second.sweep > 3) worst = HUGE_VAL;
-    } else if (Length(Sub(p1, p0)) == 0 && depth > 0) {
-        return 0;  // nothing left to follow
-    }
-    if (worst <= tolerance || depth >= 18) {
-        if (!built) {
-            FittedArc line;
-            line.start = p0;
-            line.end = p1;
-            line.straight = true;
-            out.push_back(line);
-            return Length(Sub(at((t0 + t1) / 2), Mul(Add(p0, p1), 0.5)));
+
+    // The largest distance of the stretch from the arc: on each chord at its ends and at its point
+    // nearest the arc's centre (a line strays from a circle most at one of these), and the chord's
+    // own distance from the piece on top.
+    double Error(const FittedArc& arc) {
+        distances_.resize(samples_.size());
+        for (std::size_t k = 0; k < samples_.size(); ++k)
+            distances_[k] = DistanceToArc(arc, samples_[k]);
+        double worst = 0;
+        for (const Chord& chord : chords_) {
+            double d = std::max(distances_[chord.from], distances_[chord.to]);
+            if (!arc.straight) {
+                const P a = samples_[chord.from];
+                const P v = Sub(samples_[chord.to], a);
+                const double vv = Dot(v, v);
+                const double t = vv > 0 ? Dot(Sub(arc.centre, a), v) / vv : 0;
+                if (t > 0 && t < 1) d = std::max(d, DistanceToArc(arc, Add(a, Mul(v, t))));
+            }
+            worst = std::max(worst, d + chord.off);
         }
-        out.push_back(first);
-        out.push_back(second);
         return worst;
     }
-    const double middle = (t0 + t1) / 2;
-    const double a = Fit(at, slope, t0, middle, tolerance, pieces, depth + 1, out);
-    const double b = Fit(at, slope, middle, t1, tolerance, pieces, depth + 1, out);
-    return std::max(a, b);
+
+    // The arc (or line) from the stretch's start a to its end b that strays least from its
+    // samples, within tolerance; false when none does.
+    bool Fit(P a, P b, double tolerance, FittedArc& best, double& error) {
+        const P v = Sub(b, a);
+        const double chord = Length(v);
+        if (chord == 0) return false;
+        const P normal = Mul(Left(v), 1 / chord);
+        const P middle = Mul(Add(a, b), 0.5);
+        // Each sample's height over the chord, and the curvature of the circle through a, b and it.
+        double most = 0;
+        double low = HUGE_VAL, high = -HUGE_VAL;
+        const double limit = 2 * std::sin(kLongestSweep / 2) / chord;
+        for (const P& q : samples_) {
+            const double h = Dot(Sub(q, middle), normal);
+            most = std::max(most, std::fabs(h));
+            const double qa = Length(Sub(q, a)), qb = Length(Sub(q, b));
+            if (qa * qb == 0) continue;
+            // A sample on the right is passed counter-clockwise (the centre on the left).
+            const double k = std::clamp(-2 * Cross(v, Sub(q, a)) / (chord * qa * qb), -limit, limit);
+            low = std::min(low, k);
+            high = std::max(high, k);
+        }
+        if (most <= tolerance) {
+            best = ArcOf(a, b, 0);
+            error = Error(best);
+            if (error <= tolerance) return true;
+        }
+        if (!(low <= high)) return false;
+        // The curvature whose circle through a and b leaves the largest distance of a sample
+        // least. The distance is taken as the sample's power over the circle's diameter,
+        // (|q - m|² - c²/4) |k|/2 - sign(k) h √(1 - k²c²/4) (m the chord's middle, c its length,
+        // h the height over the chord), which is the distance itself to far below the tolerance
+        // and needs no root per sample.
+        const double quarter = chord * chord / 4;
+        const auto worstAt = [&](double k) {
+            const double across = (k > 0 ? 1 : -1) * std::sqrt(std::max(0.0, 1 - k * k * quarter));
+            double worst = 0;
+            for (const P& q : samples_) {
+                const P w = Sub(q, middle);
+                const double e = (Dot(w, w) - quarter) * std::fabs(k) / 2 - across * Dot(w, normal);
+                worst = std::max(worst, std::fabs(e));
+            }
+            return worst;
+        };
+        // Golden-section search: the largest distance falls and then rises with k.
+        constexpr double kGolden = 0.6180339887498949;
+        double lo = low, hi = high;
+        double k1 = hi - kGolden * (hi - lo), k2 = lo + kGolden * (hi - lo);
+        double f1 = worstAt(k1), f2 = worstAt(k2);
+        for (int step = 0; step < 40 && hi - lo > 1e-9 * (std::fabs(lo) + std::fabs(hi)); ++step) {
+            if (f1 <= f2) {
+                hi = k2;
+                k2 = k1;
+                f2 = f1;
+                k1 = hi - kGolden * (hi - lo);
+                f1 = worstAt(k1);
+            } else {
+                lo = k1;
+                k1 = k2;
+                f1 = f2;
+                k2 = lo + kGolden * (hi - lo);
+                f2 = worstAt(k2);
+            }
+        }
+        const double k = (lo + hi) / 2;
+        if (worstAt(k) > tolerance) return false;
+        const FittedArc arc = ArcOf(a, b, k);
+        const double e = Error(arc);
+        if (e > tolerance) return false;
+        best = arc;
+        error = e;
+        return true;
+    }
+
+private:
+    struct Chord {
+        std::size_t from, to;  // samples
+        double off;            // how far the piece may stand off the chord
+    };
+    std::span<const OutlinePiece> pieces_;
+    std::vector<double> bends_;
+    double slack_ = 0;
+    std::vector<P> samples_;
+    std::vector<Chord> chords_;
+    std::vector<double> distances_;
+};
+
+// Fits the smooth run of pieces first..last (inclusive) from its start: each arc as far along
+// as one can go, the end sought first among the joins of pieces and then within a piece.
+double FitRun(Stretch& stretch, std::size_t first, std::size_t last, double tolerance,
+              std::vector<FittedArc>& out) {
+    double worst = 0;
+    double from = static_cast<double>(first);
+    const double to = static_cast<double>(last + 1);
+    FittedArc arc;
+    double error = 0;
+    const auto fits = [&](double end, FittedArc& found, double& e) {
+        stretch.Take(from, end);
+        return stretch.Fit(stretch.At(from), stretch.At(end), tolerance, found, e);
+    };
+    while (from < to) {
+        double reached = from;
+        FittedArc kept;
+        double keptError = 0;
+        if (fits(to, arc, error)) {
+            reached = to;
+            kept = arc;
+            keptError = error;
+        } else {
+            // The farthest join that fits, then the farthest point before the next join.
+            double lo = from, hi = to;
+            auto joinLo = static_cast<int64_t>(std::floor(from)) + 1;
+            auto joinHi = static_cast<int64_t>(last);  // joins below `to`
+            while (joinLo <= joinHi) {
+                const int64_t mid = joinLo + (joinHi - joinLo) / 2;
+                if (fits(static_cast<double>(mid), arc, error)) {
+                    lo = static_cast<double>(mid);
+                    kept = arc;
+                    keptError = error;
+                    joinLo = mid + 1;
+                } else {
+                    hi = static_cast<double>(mid);
+                    joinHi = mid - 1;
+                }
+            }
+            hi = std::min(hi, std::floor(lo) + 1);
+            for (int step = 0; step < kEndSteps; ++step) {
+                const double mid = (lo + hi) / 2;
+                if (fits(mid, arc, error)) {
+                    lo = mid;
+                    kept = arc;
+                    keptError = error;
+                } else {
+                    hi = mid;
+                }
+            }
+            reached = lo;
+            if (reached == from) {
+                // Nothing fits even a 1/1024 of a piece (a curve that turns on the spot): a line.
+                reached = hi;
+                kept = ArcOf(stretch.At(from), stretch.At(reached), 0);
+                stretch.Take(from, reached);
+                keptError = stretch.Error(kept);
+            }
+        }
+        out.push_back(kept);
+        worst = std::max(worst, keptError);
+        from = reached;
+    }
+    return worst;
 }
 
 }  // namespace
@@ -189,9 +340,19 @@ double DistanceToArc(const FittedArc& arc, RealPoint p) {
     return std::min(Length(Sub(p, arc.start)), Length(Sub(p, arc.end)));
 }
 
-double FitArcs(const std::function<RealPoint(double)>& at, const std::function<RealPoint(double)>& slope,
-               double tolerance, std::vector<FittedArc>& out, int pieces) {
-    return Fit(at, slope, 0, 1, tolerance, pieces, 0, out);
+double FitOutline(std::span<const OutlinePiece> pieces, double tolerance, std::vector<FittedArc>& out) {
+    Stretch stretch(pieces, tolerance);
+    double worst = 0;
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const bool corner =
+            i + 1 == pieces.size() ||
+            Dot(EndDirection(pieces[i], true), EndDirection(pieces[i + 1], false)) < kCornerCos;
+        if (!corner) continue;
+        worst = std::max(worst, FitRun(stretch, first, i, tolerance, out));
+        first = i + 1;
+    }
+    return worst;
 }
 
 }  // namespace tracemill

@@ -1,8 +1,10 @@
-// Circular arcs fitted to a curve: pairs of arcs (biarcs) that meet the curve's end points and
-// end tangents, split where they stray beyond the tolerance.
+// Circular arcs fitted to an outline: each arc (or straight line) as long as it can be while the
+// outline it stands for stays within the tolerance, across the joins of the outline's own curves
+// and lines wherever they meet smoothly.
 #pragma once
 
-#include <functional>
+#include <cstdint>
+#include <span>
 #include <vector>
 
 #include "trace/tracer.h"
@@ -20,13 +22,20 @@ struct FittedArc {
     bool straight = false;
 };
 
-// Fits arcs within tolerance to the curve at(t), t from 0 to 1, whose derivative is slope(t),
-// appending them in order; the first starts at at(0), each starts where the one before ended,
-// the last ends at at(1). Returns the largest distance between the curve and the arcs, both
-// ways, measured on dense samples. pieces: the curve segments the curve is made of, joined
-// smoothly at equal steps of t (each is sampled as densely as a single one).
-double FitArcs(const std::function<RealPoint(double)>& at, const std::function<RealPoint(double)>& slope,
-               double tolerance, std::vector<FittedArc>& out, int pieces = 1);
+// One piece of an outline as the font draws it: a line from p[0] to p[1], a quadratic curve
+// p[0], p[1], p[2], or a cubic curve p[0] to p[3].
+struct OutlinePiece {
+    enum class Kind : uint8_t { Line, Quadratic, Cubic };
+    Kind kind;
+    RealPoint p[4];
+};
+
+// Fits arcs and lines to the pieces (each starting where the one before ended), appending them in
+// order: the first starts where the first piece starts, each where the one before ended, the
+// last ends where the last piece ends, and every end lies on the outline. A corner between two
+// pieces is always an end. Returns the largest distance of the outline from the arcs, which
+// bounds that of the arcs from the outline (an arc follows the outline from one end to the other).
+double FitOutline(std::span<const OutlinePiece> pieces, double tolerance, std::vector<FittedArc>& out);
 
 // The distance from p to the arc (or line).
 double DistanceToArc(const FittedArc& arc, RealPoint p);

@@ -113,7 +113,7 @@ WalkEnd Walk(const uint8_t* data, std::size_t size, Visitor& visit, uint16_t& fo
             rec += recordSize;
             remaining -= recordSize;
         }
-        visit.EndContour(s, p);
+        if (!visit.EndContour(s, p)) return WalkEnd::Stopped;
         pos += cb;
     }
     return WalkEnd::Done;
@@ -235,14 +235,18 @@ double ChordTolerance(double tolerance) {
 }
 
 // Arc mode: the arcs keep within most of the tolerance of the curve, and the points written
-// on them (chords) within the rest, less the rounding of the points to three decimals; a
-// program that writes the arcs themselves rounds their ends and centre to its decimals, which
-// the share kept back from the arcs also covers.
+// on them (chords) within the rest, less the rounding of the points to three decimals. A program
+// that writes the arcs themselves rounds their ends to its decimals (up to kSampleRounding) and
+// puts the centre where the two radii agree within half a step: kProgramRounding is kept back
+// from the arcs for that, and the chords take what it leaves beside their own rounding.
+constexpr double kProgramRounding = 0.0015;
 struct ArcBudget {
     double fit;
     double sag;
 };
 ArcBudget ArcBudgetOf(double tolerance) {
+    if (tolerance > 4 * kProgramRounding)
+        return {tolerance - kProgramRounding, kProgramRounding - kSampleRounding};
     const double budget = tolerance > 0.004 ? tolerance - 0.002 : tolerance / 2;
     return {0.85 * budget, 0.15 * budget};
 }
@@ -354,10 +358,11 @@ public:
         return true;
     }
     bool RecordEnd() { return true; }
-    void EndContour(const Point& s, const Point& p) {
+    bool EndContour(const Point& s, const Point& p) {
         if (s.x != p.x || s.y != p.y) General(s);
         size_.lines += 1;
         size_.bytes += 1;
+        return true;
     }
 
 private:
@@ -403,9 +408,24 @@ public:
         bottom_ = int64_t{options.imageHeight} - 1 + margin;
     }
 
-    void BeginContour(const Point& s) { MoveTo(s); }
-    bool Lead(const Point& p) { return Write(p, Format::General); }
-    bool LinePoint(const Point& p) { return Write(p, Format::General); }
+    void BeginContour(const Point& s) {
+        MoveTo(s);
+        leadWritten_ = false;
+        last_ = s;
+    }
+    bool Lead(const Point& p) {
+        if (options_.mode != CurveMode::Arc) return Write(p, Format::General);
+        // Arc mode fits the whole contour at its end: only its start is written now.
+        if (leadWritten_) return true;
+        leadWritten_ = true;
+        return Write(p, Format::General);
+    }
+    bool LinePoint(const Point& p) {
+        if (options_.mode != CurveMode::Arc) return Write(p, Format::General);
+        if (p.x != last_.x || p.y != last_.y) pieces_.push_back({OutlinePiece::Kind::Line, {last_, p}});
+        last_ = p;
+        return true;
+    }
     bool Segment(const Point& a, const Point& b, const Point& e) {
         const auto at = [&](double t) { return QuadraticAt(a, b, e, t); };
         switch (options_.mode) {
@@ -416,9 +436,8 @@ public:
             return Sample(q, q.Steps(ChordTolerance(options_.tolerance)), at);
         }
         case CurveMode::Arc:
-            // The segments of a spline record meet smoothly (at the implied midpoints): they
-            // are fitted together once the record ends.
-            pending_.push_back({a, b, e});
+            pieces_.push_back({OutlinePiece::Kind::Quadratic, {a, b, e}});
+            last_ = e;
             return true;
         default: return Write(e, Format::General);
         }
@@ -435,47 +454,26 @@ public:
             return Sample(c, c.Steps(ChordTolerance(options_.tolerance)), at);
         }
         case CurveMode::Arc:
-            return Arcs(at, [&](double t) {
-                const double u = 1 - t;
-                return Point{
-                    3 * (u * u * (c1.x - a.x) + 2 * u * t * (c2.x - c1.x) + t * t * (e.x - c2.x)),
-                    3 * (u * u * (c1.y - a.y) + 2 * u * t * (c2.y - c1.y) + t * t * (e.y - c2.y))};
-            });
+            pieces_.push_back({OutlinePiece::Kind::Cubic, {a, c1, c2, e}});
+            last_ = e;
+            return true;
         default: return Write(e, Format::General);
         }
     }
-    bool RecordEnd() {
-        if (!pending_.empty()) {
-            const auto n = static_cast<double>(pending_.size());
-            const auto piece = [&](double t, double& local) -> const Quad& {
-                const double u = std::clamp(t * n, 0.0, n);
-                const double i = std::min(std::floor(u), n - 1);
-                local = u - i;
-                return pending_[static_cast<std::size_t>(i)];
-            };
-            const bool written = Arcs(
-                [&](double t) {
-                    double local;
-                    const Quad& q = piece(t, local);
-                    return QuadraticAt(q.a, q.b, q.e, local);
-                },
-                [&](double t) {
-                    double local;
-                    const Quad& q = piece(t, local);
-                    return Point{n * (2 * (q.b.x - q.a.x) + 2 * local * (q.a.x - 2 * q.b.x + q.e.x)),
-                                 n * (2 * (q.b.y - q.a.y) + 2 * local * (q.a.y - 2 * q.b.y + q.e.y))};
-                },
-                static_cast<int>(pending_.size()));
-            pending_.clear();
-            if (!written) return false;
+    bool RecordEnd() { return result_.text.size() <= options_.maxTextBytes; }
+    bool EndContour(const Point& s, const Point& p) {
+        bool written = true;
+        if (options_.mode == CurveMode::Arc) {
+            if (s.x != p.x || s.y != p.y) pieces_.push_back({OutlinePiece::Kind::Line, {p, s}});
+            written = Arcs();
+            pieces_.clear();
+        } else if (s.x != p.x || s.y != p.y) {
+            // Exact comparison: a contour whose last point is its start needs no closing line.
+            Write(s, Format::General);
         }
-        return result_.text.size() <= options_.maxTextBytes;
-    }
-    void EndContour(const Point& s, const Point& p) {
-        // Exact comparison: a contour whose last point is its start needs no closing line.
-        if (s.x != p.x || s.y != p.y) Write(s, Format::General);
         result_.text += '\n';
         ++result_.lineCount;
+        return written;
     }
 
 private:
@@ -502,13 +500,12 @@ private:
         return true;
     }
 
-    // The arcs of a curve: on each, the points that keep its chords within the tolerance and
+    // The arcs of the contour: on each, the points that keep its chords within the tolerance and
     // its end, every line with the arc's centre; a straight piece is its end alone.
-    template <class At, class Slope>
-    bool Arcs(const At& at, const Slope& slope, int pieces = 1) {
+    bool Arcs() {
         const ArcBudget budget = ArcBudgetOf(options_.tolerance);
         arcs_.clear();
-        const double fit = FitArcs(at, slope, budget.fit, arcs_, pieces);
+        const double fit = FitOutline(pieces_, budget.fit, arcs_);
         double rounding = 0;
         double sag = 0;
         const auto write = [&](const Point& p, const Point* centre) {
@@ -623,12 +620,12 @@ private:
     int32_t penX_ = 0;
     int32_t penY_ = 0;
     bool moved_ = true;
-    std::vector<FittedArc> arcs_;  // of the curve at hand, kept for its room
-    // Arc mode: the quadratic segments of the spline record at hand, fitted at its end.
-    struct Quad {
-        Point a, b, e;
-    };
-    std::vector<Quad> pending_;
+    // Arc mode: the pieces of the contour at hand, fitted at its end, and the arcs fitted (both
+    // kept for their room); whether its start is written, and where its last piece ended.
+    std::vector<OutlinePiece> pieces_;
+    std::vector<FittedArc> arcs_;
+    bool leadWritten_ = false;
+    Point last_{0, 0};
 };
 
 bool Fail(TraceResult& result, std::string message) {

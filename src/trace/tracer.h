@@ -17,11 +17,12 @@ namespace tracemill {
 // Tolerance: every curve segment in the fewest equal steps whose chords, once written, stay
 // within the tolerance of the curve, written as multi-point mode writes its samples. A layout's
 // fine outlines (the font's own curves, cubics included) are traced in this mode.
-// Arc: every curve segment as circular arcs (biarcs) within the tolerance of the curve. Each arc
-// is written as points on it (chords within the tolerance, so that any reader of two numbers a
-// line sees the shape) followed by its end; each of these lines carries the arc's centre after
-// the point, "X Y CX CY ", the run of lines with one centre making one arc from the line before
-// the run, the shorter way round.
+// Arc: each contour as circular arcs and lines within the tolerance of its curves and lines,
+// each arc as long as it can be, across the joins where the outline turns smoothly; the contour's
+// start and its corners are the ends of arcs. Each arc is written as points on it (chords within the
+// tolerance, so that any reader of two numbers a line sees the shape) followed by its end; each of these
+// lines carries the arc's centre after the point, "X Y CX CY ", the run of lines with one centre making
+// one arc from the line before the run, the shorter way round.
 enum class CurveMode { TwoPoint = 1, ThreePoint = 2, MultiPoint = 3, Tolerance = 4, Arc = 5 };
 
 // Curves followed within a tolerance of the font's own outline: tolerance and arc mode.

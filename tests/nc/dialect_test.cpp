@@ -138,6 +138,71 @@ TEST(DialectWordsTest, RefusesWhatTheControllerCannotTake) {
     EXPECT_EQ(MakeNcProgramFromText(kTwoContours, number).status, 0);
 }
 
+// Numbers a controller would read other than written, found by the dialect fuzzer: refused with
+// a message, or written so that the controller reads them as meant.
+struct MisreadCase {
+    const char* name;
+    NcMachine machine;
+    NcUnitChoice units;
+    const char* text;
+    const char* height;
+    const char* feed;
+    bool centred;
+    const char* found;  // in the program, or in the message when refused ("" for none)
+    bool refused;
+};
+
+class MisreadNumberTest : public ::testing::TestWithParam<MisreadCase> {};
+
+TEST_P(MisreadNumberTest, RefusedOrWrittenAsMeant) {
+    const MisreadCase& c = GetParam();
+    NcOptions options = OptionsFor(c.machine, c.units);
+    options.zMoveDistance = c.height;
+    options.moveSpeed = c.feed;
+    if (c.centred) options.center = NcCentring{999999999, 100, 0, 0};
+    const NcResult result = MakeNcProgramFromText(c.text, options);
+    if (c.refused) {
+        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(result.text.empty());
+        EXPECT_NE(result.error.find(c.found), std::string::npos) << result.error;
+        return;
+    }
+    ASSERT_EQ(result.status, 0) << result.error;
+    EXPECT_NE(result.text.find(c.found), std::string::npos) << result.text;
+    EXPECT_EQ(ReadToolPath(result.text).error, "") << result.text;
+}
+
+// Far out: 100 m from the origin. An arc about a centre 200 m away.
+constexpr const char* kFar = "100000 0 \n100010 0 \n100010 10 \n100000 0 \n\n";
+constexpr const char* kFlatArc = "0 0 \n10 0 5 -200000 \n10 10 \n0 0 \n\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Fuzzed, MisreadNumberTest,
+    ::testing::Values(
+        // The least feed the settings take is 0 in inches' four decimals: F0 stops the machine.
+        MisreadCase{"least_feed_in_inches", NcMachine::LinuxCnc, NcUnitChoice::Inch, kTwoContours, "50",
+                    "0.001", false, "'0.001'", true},
+        MisreadCase{"original_least_feed_in_inches", NcMachine::Parts, NcUnitChoice::Inch, kTwoContours,
+                    "50", "0.001", false, "'0.001'", true},
+        MisreadCase{"least_feed_in_millimetres", NcMachine::LinuxCnc, NcUnitChoice::Mm, kTwoContours,
+                    "50", "0.001", false, "F0.001", false},
+        // GRBL keeps eight digits of a number and drops the rest.
+        MisreadCase{"grbl_height_of_nine_digits", NcMachine::Grbl, NcUnitChoice::Inch, kTwoContours,
+                    "12345678", "900", false, "'12345678'", true},
+        MisreadCase{"grbl_coordinate_of_nine_digits", NcMachine::Grbl, NcUnitChoice::Mm, kFar, "50",
+                    "900", false, "8", true},
+        MisreadCase{"grbl_same_coordinate_in_inches", NcMachine::Grbl, NcUnitChoice::Inch, kFar, "50",
+                    "900", false, "X3937.0079", false},
+        MisreadCase{"linuxcnc_reads_every_digit", NcMachine::LinuxCnc, NcUnitChoice::Mm, kFar, "50",
+                    "900", false, "X100000 ", false},
+        MisreadCase{"grbl_centred_far_out", NcMachine::Grbl, NcUnitChoice::Mm, kTwoContours, "50", "900",
+                    true, "8", true},
+        MisreadCase{"grbl_arc_offset_of_nine_digits", NcMachine::Grbl, NcUnitChoice::Mm, kFlatArc, "50",
+                    "900", false, "F900\nX10\nY10\n", false},
+        MisreadCase{"linuxcnc_arc_offset_of_nine_digits", NcMachine::LinuxCnc, NcUnitChoice::Mm,
+                    kFlatArc, "50", "900", false, "G2 X10 Y0 I5 J-200000", false}),
+    [](const ::testing::TestParamInfo<MisreadCase>& info) { return std::string(info.param.name); });
+
 struct CommentCase {
     const char* name;
     NcMachine machine;

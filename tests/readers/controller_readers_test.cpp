@@ -1,11 +1,8 @@
 // Every controller's program, read line by line by that controller's reader: LinuxCNC's own
 // interpreter for the programs of LinuxCNC and of the controllers whose words it shares (the
 // original, Mach, Fanuc-style), GRBL 1.1's rules for GRBL's.
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -17,8 +14,7 @@
 #include "nc/toolpath_program.h"
 #include "ops/operation_program.h"
 #include "platform/font_files.h"
-#include "readers/grbl_rules.h"
-#include "support/temp_folder.h"
+#include "readers/controller_check.h"
 #include "trace/tracer.h"
 
 namespace tracemill {
@@ -68,45 +64,10 @@ const std::string& ArcText() {
     return text;
 }
 
-struct Verdict {
-    int status = -1;
-    std::string output;
-};
+using testing::GrblRefusal;
+using testing::Verdict;
 
-// LinuxCNC's reading of a program: its exit status and what it said.
-Verdict Rs274(const std::string& program) {
-    testing_support::TempFolder folder;
-    const std::filesystem::path file = folder / "program.ngc";
-    testing_support::WriteBytes(file, program);
-    const std::string command =
-        std::string("'") + TRACEMILL_RS274_CHECK + "' '" + file.string() + "' 2>&1";
-    Verdict verdict;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return verdict;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) verdict.output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    verdict.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return verdict;
-}
-
-// The first line GRBL refuses, with its number and the reason; empty when it runs them all.
-std::string GrblRefusal(const std::string& program) {
-    testing::GrblReader grbl;
-    std::size_t number = 0;
-    std::size_t start = 0;
-    while (start < program.size()) {
-        const std::size_t end = program.find('\n', start);
-        const std::string line = program.substr(start, end - start);
-        ++number;
-        if (const std::optional<std::string> why = grbl.Line(line))
-            return "line " + std::to_string(number) + " \"" + line + "\": " + *why;
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return {};
-}
+Verdict Rs274(const std::string& program) { return testing::Rs274(TRACEMILL_RS274_CHECK, program); }
 
 bool HaveRs274() { return std::filesystem::exists(TRACEMILL_RS274_CHECK); }
 

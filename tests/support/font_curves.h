@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -222,6 +224,47 @@ inline std::vector<std::vector<CurvePoint>> CoordinateContours(std::string_view 
     }
     if (contours.back().empty()) contours.pop_back();
     return contours;
+}
+
+// The cutting moves of a program (G0/G1/G2/G3 with X, Y, Z, I, J words, absolute), arcs sampled
+// densely: one contour from each plunge to the lift after it.
+inline std::vector<std::vector<CurvePoint>> CutPath(const std::string& program) {
+    std::vector<std::vector<CurvePoint>> path;
+    double x = 0, y = 0, z = 0;
+    int motion = 0;
+    std::istringstream lines(program);
+    for (std::string line; std::getline(lines, line);) {
+        std::map<char, double> words;
+        std::istringstream in(line);
+        char letter;
+        double value;
+        while (in >> letter >> value) {
+            if (letter == 'G' && value <= 3) motion = static_cast<int>(value);
+            words[letter] = value;
+        }
+        const double nx = words.count('X') ? words['X'] : x;
+        const double ny = words.count('Y') ? words['Y'] : y;
+        const double nz = words.count('Z') ? words['Z'] : z;
+        if (nz < 0 && z >= 0) path.push_back({{nx, ny}});
+        if (nz < 0 && z < 0 && (nx != x || ny != y)) {
+            if (motion == 2 || motion == 3) {
+                const double cx = x + words['I'], cy = y + words['J'];
+                const double r = std::hypot(x - cx, y - cy);
+                const double a0 = std::atan2(y - cy, x - cx);
+                double turn = std::atan2(ny - cy, nx - cx) - a0;
+                if (motion == 3 && turn < 0) turn += 2 * std::numbers::pi;
+                if (motion == 2 && turn > 0) turn -= 2 * std::numbers::pi;
+                // Every hundredth of a unit along the arc: a chord's own bulge is far below it.
+                const int n = std::max(1, static_cast<int>(std::fabs(turn) * r / 0.01));
+                for (int k = 1; k < n; ++k)
+                    path.back().push_back(
+                        {cx + r * std::cos(a0 + turn * k / n), cy + r * std::sin(a0 + turn * k / n)});
+            }
+            path.back().push_back({nx, ny});
+        }
+        x = nx, y = ny, z = nz;
+    }
+    return path;
 }
 
 }  // namespace tracemill::test

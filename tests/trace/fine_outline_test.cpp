@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
-#include <map>
-#include <numbers>
 #include <sstream>
 
 #include "nc/nc_program.h"
@@ -33,47 +31,6 @@ struct FontCase {
     double tolerance;
     CurveMode mode = CurveMode::Tolerance;
 };
-
-// The cutting moves of a program (G0/G1/G2/G3 with X, Y, Z, I, J words, absolute), arcs sampled
-// densely: one contour from each plunge to the lift after it.
-std::vector<std::vector<test::CurvePoint>> CutPath(const std::string& program) {
-    std::vector<std::vector<test::CurvePoint>> path;
-    double x = 0, y = 0, z = 0;
-    int motion = 0;
-    std::istringstream lines(program);
-    for (std::string line; std::getline(lines, line);) {
-        std::map<char, double> words;
-        std::istringstream in(line);
-        char letter;
-        double value;
-        while (in >> letter >> value) {
-            if (letter == 'G' && value <= 3) motion = static_cast<int>(value);
-            words[letter] = value;
-        }
-        const double nx = words.count('X') ? words['X'] : x;
-        const double ny = words.count('Y') ? words['Y'] : y;
-        const double nz = words.count('Z') ? words['Z'] : z;
-        if (nz < 0 && z >= 0) path.push_back({{nx, ny}});
-        if (nz < 0 && z < 0 && (nx != x || ny != y)) {
-            if (motion == 2 || motion == 3) {
-                const double cx = x + words['I'], cy = y + words['J'];
-                const double r = std::hypot(x - cx, y - cy);
-                const double a0 = std::atan2(y - cy, x - cx);
-                double turn = std::atan2(ny - cy, nx - cx) - a0;
-                if (motion == 3 && turn < 0) turn += 2 * std::numbers::pi;
-                if (motion == 2 && turn > 0) turn -= 2 * std::numbers::pi;
-                // Every hundredth of a unit along the arc: a chord's own bulge is far below it.
-                const int n = std::max(1, static_cast<int>(std::fabs(turn) * r / 0.01));
-                for (int k = 1; k < n; ++k)
-                    path.back().push_back(
-                        {cx + r * std::cos(a0 + turn * k / n), cy + r * std::sin(a0 + turn * k / n)});
-            }
-            path.back().push_back({nx, ny});
-        }
-        x = nx, y = ny, z = nz;
-    }
-    return path;
-}
 
 class ToleranceAgainstTheFont : public ::testing::TestWithParam<FontCase> {};
 
@@ -114,7 +71,7 @@ TEST_P(ToleranceAgainstTheFont, NoPointOfThePathStraysBeyondIt) {
     nc.machine = NcMachine::LinuxCnc;
     const NcResult program = MakeNcProgramFromText(r.text, nc);
     ASSERT_EQ(program.status, 0) << program.error;
-    const auto cut = CutPath(program.text);
+    const auto cut = test::CutPath(program.text);
     ASSERT_EQ(cut.size(), path.size());
     const double cutStrays = font.PathFromOutline(cut, kStep);
     const double cutMisses = font.OutlineFromPath(cut);

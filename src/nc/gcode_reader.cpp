@@ -257,6 +257,17 @@ bool ProgramFollower::Line(std::string_view line) {
     return Words(w, line);
 }
 
+// Inline: it is most of the work of a program's commonest line.
+[[gnu::always_inline]] inline void ProgramFollower::MoveToPosition() {
+    ToolMove move;
+    move.to = position_;
+    move.kind = *motion_ == 1 ? MoveKind::Feed : MoveKind::Rapid;
+    move.feed = *motion_ == 1 ? feed_ : 0.0;
+    move.line = static_cast<uint32_t>(number_);
+    Move(from_, move);
+    from_ = position_;
+}
+
 bool ProgramFollower::TakeStraight(std::optional<unsigned> motion, const double* wx, const double* wy) {
     if (!motion) motion = motion_;
     if (!started_ || ended_ || !motion || *motion > 1 || (*motion == 1 && !(feed_ > 0.0))) return false;
@@ -268,13 +279,7 @@ bool ProgramFollower::TakeStraight(std::optional<unsigned> motion, const double*
     if (!wx && !wy) return true;
     position_.x = x;
     position_.y = y;
-    ToolMove move;
-    move.to = position_;
-    move.kind = *motion == 1 ? MoveKind::Feed : MoveKind::Rapid;
-    move.feed = *motion == 1 ? feed_ : 0.0;
-    move.line = static_cast<uint32_t>(number_);
-    Move(from_, move);
-    from_ = position_;
+    MoveToPosition();
     return true;
 }
 
@@ -384,13 +389,7 @@ bool ProgramFollower::Words(const ProgramWords& words, std::string_view line) {
             if (w.endProgram) ended_ = true;
             return true;
         }
-        ToolMove move;
-        move.to = position_;
-        move.kind = *motion_ == 1 ? MoveKind::Feed : MoveKind::Rapid;
-        move.feed = *motion_ == 1 ? feed_ : 0.0;
-        move.line = static_cast<uint32_t>(number_);
-        Move(from_, move);
-        from_ = position_;
+        MoveToPosition();
     }
     if (w.endProgram) ended_ = true;
     return true;

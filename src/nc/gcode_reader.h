@@ -126,6 +126,8 @@ private:
     // A straight move in X and Y taken at once when the state allows it; false when the line
     // has to go the whole way (nothing taken then).
     bool TakeStraight(std::optional<unsigned> motion, const double* x, const double* y);
+    // The straight move from where the last one ended to position_, in the motion in force.
+    void MoveToPosition();
     bool Fail(std::string_view line, std::optional<Msg> why);
 
     ToolMoveSink onMoves_;

@@ -630,7 +630,7 @@ bool WriteProgram(const std::vector<NcPoint>& points, const std::vector<NcPoint>
             add('I', words->i, read.i);
             add('J', words->j, read.j);
             *p++ = '\n';
-            if (following && known)
+            if (known)
                 out.Commit(p, read);
             else
                 out.Commit(p);
@@ -891,17 +891,7 @@ NcResult MakeNcProgramFromText(std::string_view text, const NcOptions& options,
                                        options.progNo.size() + options.roundSpeed.size() +
                                        2 * options.zMoveDistance.size());
     const bool changedOnly = options.changedOnly;
-    // The figures follow the lines as the reader would, in the order they are written.
-    std::optional<WrittenProgramFigures> figures;
-    std::optional<ProgramFollower> follower;
-    if (options.takeFigures) {
-        figures.emplace();
-        follower.emplace(
-            [sum = &figures->sum](const ToolPosition& from, std::span<const ToolMove> moves) {
-                sum->Add(from, moves);
-            });
-        out.Follow(&*follower);
-    }
+    if (options.takeFigures) out.TakeFigures();
     // Numbers written as whole units of their last decimal read back as that quotient, which
     // the reader's exact division gives too.
     const auto thousandthsRead = [](int64_t v, const char*, const char*) -> std::optional<double> {
@@ -961,12 +951,7 @@ NcResult MakeNcProgramFromText(std::string_view text, const NcOptions& options,
     }
     if (!written) return Cancelled();
     result.lineCount = out.Finish();
-    if (follower) {
-        const ToolPath stop = follower->Finish();
-        figures->errorLine = stop.errorLine;
-        figures->error = stop.error;
-        result.figures = std::move(figures);
-    }
+    result.figures = out.Figures();
     return result;
 }
 

@@ -249,6 +249,24 @@ void ProgramOutput::Line(std::string_view a, std::string_view b, std::string_vie
     Commit(p);
 }
 
+void ProgramOutput::TakeFigures() {
+    sum_ = std::make_unique<JobFiguresSum>();
+    follower_ = std::make_unique<ProgramFollower>(
+        [sum = sum_.get()](const ToolPosition& from, std::span<const ToolMove> moves) {
+            sum->Add(from, moves);
+        });
+}
+
+std::optional<WrittenProgramFigures> ProgramOutput::Figures() {
+    if (!follower_) return std::nullopt;
+    const ToolPath stop = follower_->Finish();
+    WrittenProgramFigures figures;
+    figures.sum = *sum_;
+    figures.errorLine = stop.errorLine;
+    figures.error = stop.error;
+    return figures;
+}
+
 std::size_t ProgramOutput::Finish() {
     Flush();
     return lines_;

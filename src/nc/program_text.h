@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 
 #include "nc/dialect.h"
 #include "nc/gcode_reader.h"
+#include "nc/job_figures.h"
 
 namespace tracemill {
 
@@ -100,10 +102,14 @@ public:
         ++lines_;
         return LineWritten(end);
     }
-    ProgramFollower* Follower() const { return follower_; }
-    // Every line from now on also goes to follower (which must outlive the writing).
-    void Follow(ProgramFollower* follower) { follower_ = follower; }
+    ProgramFollower* Follower() const { return follower_.get(); }
+    // From now on every line written is also followed as the reader would take it, for the job
+    // figures (NcOptions::takeFigures): the program need not be read back for them.
+    void TakeFigures();
     bool Following() const { return follower_ != nullptr; }
+    // The figures of the lines written since TakeFigures, once the last line is written;
+    // nullopt without TakeFigures.
+    std::optional<WrittenProgramFigures> Figures();
     void Line(std::string_view a, std::string_view b = {}, std::string_view c = {});
     void Lines(const std::vector<std::string>& lines) {
         for (const std::string& line : lines) Line(line);
@@ -136,7 +142,9 @@ private:
     int64_t number_ = 0;
     std::string numberSeparator_;
     const char* lineStart_ = nullptr;
-    ProgramFollower* follower_ = nullptr;
+    // Held apart so that the follower's sink keeps pointing at the same sum.
+    std::unique_ptr<JobFiguresSum> sum_;
+    std::unique_ptr<ProgramFollower> follower_;
 };
 
 }  // namespace tracemill

@@ -123,17 +123,7 @@ NcResult WriteToolpathProgram(const Toolpath& path, const NcDialect& dialect,
 
     NcResult result;
     ProgramOutput out(result.text, moves.size() * 24 + 512);
-    // The figures follow the lines as the reader would, in the order they are written.
-    std::optional<WrittenProgramFigures> figures;
-    std::optional<ProgramFollower> follower;
-    if (words.takeFigures) {
-        figures.emplace();
-        follower.emplace(
-            [sum = &figures->sum](const ToolPosition& from, std::span<const ToolMove> moves) {
-                sum->Add(from, moves);
-            });
-        out.Follow(&*follower);
-    }
+    if (words.takeFigures) out.TakeFigures();
     out.Lines(*opening);
     out.StartNumbering(dialect);
     out.Lines(fixed);
@@ -229,7 +219,7 @@ NcResult WriteToolpathProgram(const Toolpath& path, const NcDialect& dialect,
             return Failure(Message(Msg::ProgramLineTooLong, Message(dialect.label), dialect.longestLine,
                                    std::string(start, length)));
         *p++ = '\n';
-        if (follower && known)
+        if (known)
             out.Commit(p, read);
         else
             out.Commit(p);
@@ -242,12 +232,7 @@ NcResult WriteToolpathProgram(const Toolpath& path, const NcDialect& dialect,
     result.lineCount = out.Finish();
     result.maxX = maxX;
     result.maxY = maxY;
-    if (follower) {
-        const ToolPath stop = follower->Finish();
-        figures->errorLine = stop.errorLine;
-        figures->error = stop.error;
-        result.figures = std::move(figures);
-    }
+    result.figures = out.Figures();
     return result;
 }
 

@@ -47,6 +47,7 @@
 #include "output/contour_files.h"
 #include "output/save_file.h"
 #include "platform/font_files.h"
+#include "platform/large_buffer.h"
 #include "trace/lettering_text.h"
 #include "trace/tracer.h"
 #include "platform/numtext.h"
@@ -424,25 +425,6 @@ void TMainForm::showEvent(QShowEvent* event) {
     }
 }
 
-namespace {
-
-// The memory a run of the text will fill, taken from the system and touched once, then freed:
-// the allocator keeps it (KeepFreedMemoryForReuse), and the run's thread, which takes over this
-// thread's part of the heap once it has ended, finds its pages ready instead of meeting a page
-// fault every few kilobytes. About what a run at a few divisions a curve fills; a run larger than
-// that takes the rest fresh, as it did.
-void PrepareRunMemory(std::size_t textBytes) {
-    constexpr std::size_t kPerByte = 4096;
-    constexpr std::size_t kMost = 24 << 20;
-    const std::size_t bytes = std::min(kMost, textBytes * kPerByte);
-    if (bytes == 0) return;
-    auto block = std::make_unique_for_overwrite<char[]>(bytes);
-    volatile char* const pages = block.get();
-    for (std::size_t i = 0; i < bytes; i += 4096) pages[i] = 0;
-}
-
-}  // namespace
-
 void TMainForm::WarmUpFont() {
     if (warmUp_.valid() && warmUp_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
         warmUpPause_->start();  // once the one under way is done
@@ -458,7 +440,10 @@ void TMainForm::WarmUpFont() {
         // Given back to the pool when it goes out of scope.
         if (std::unique_ptr<GlyphSource> glyphs = OpenFontSource(request, std::nullopt, false, nullptr))
             LayOutText(text, *glyphs, options);
-        PrepareRunMemory(text.size());
+        // About what a run at a few divisions a curve fills; a larger run takes the rest fresh.
+        constexpr std::size_t kRunBytesPerTextByte = 4096;
+        constexpr std::size_t kMostPrepared = 24 << 20;
+        TouchMemoryForReuse(std::min(kMostPrepared, text.size() * kRunBytesPerTextByte));
     });
 }
 

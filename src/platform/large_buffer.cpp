@@ -6,6 +6,7 @@
 #endif
 
 #include <cstdint>
+#include <memory>
 
 namespace tracemill {
 
@@ -23,6 +24,14 @@ void PreferHugePages(void* data, std::size_t bytes) {
     (void)data;
     (void)bytes;
 #endif
+}
+
+void TouchMemoryForReuse(std::size_t bytes) {
+    if (bytes == 0) return;
+    constexpr std::size_t kPage = 4096;
+    auto block = std::make_unique_for_overwrite<char[]>(bytes);
+    volatile char* const pages = block.get();
+    for (std::size_t i = 0; i < bytes; i += kPage) pages[i] = 0;
 }
 
 void KeepFreedMemoryForReuse() {

@@ -20,6 +20,12 @@ void PreferHugePages(void* data, std::size_t bytes);
 // machine. Freed buffers of up to tens of megabytes now stay with the process for the next run.
 void KeepFreedMemoryForReuse();
 
+// Takes bytes of memory from the system, touches each page once and frees it again: under
+// KeepFreedMemoryForReuse the allocator keeps it, and a thread that later takes over the calling
+// thread's part of the heap (once it has ended) fills those pages without meeting a page fault
+// every few kilobytes. For work done ahead, beside a window, before the run that needs it.
+void TouchMemoryForReuse(std::size_t bytes);
+
 // reserve() on a string or vector that is about to be filled with about n elements, with the
 // hint above for its storage.
 template <class Container>

@@ -24,8 +24,8 @@ void TraceJob::Run() {
     page = MemoText(std::move(result.text), result.lineCount);
 }
 
-void NcJob::Run(std::string_view coordinates, const Progress& progress) {
-    result = MakeOperationProgram(coordinates, options, operation, figures, progress);
+void NcJob::Run(std::string_view coordinates, const Progress& progress, TextPoints* points) {
+    result = MakeOperationProgram(coordinates, options, operation, figures, progress, points);
     if (result.status == 0) page = MemoText(std::move(result.text), result.lineCount);
 }
 
@@ -33,10 +33,14 @@ bool RunMakeData(QWidget* parent, int delayMs, TraceJob& trace, NcJob* nc) {
     return RunInBackground(
         parent, {QCoreApplication::translate("tracemill::StageJobs", "ﾃﾞｰﾀ作成中..."), delayMs},
         [&](RunControl& control) {
+            // The engraving program is made from the text's points as they are written.
+            trace.options.keepPoints = nc && nc->operation.operation == Operation::Outline;
             trace.Run();
             control.Report(0.4);
+            std::optional<TextPoints> points = std::move(trace.result.points);
+            trace.result.points.reset();
             if (control.StopAsked() || trace.result.status != 0 || !nc) return;
-            nc->Run(trace.page.Text(), control.Part(0.4, 1.0));
+            nc->Run(trace.page.Text(), control.Part(0.4, 1.0), points ? &*points : nullptr);
         });
 }
 

@@ -53,7 +53,8 @@ struct NcJob {
     NcResult result;
     MemoText page;
 
-    void Run(std::string_view coordinates, const Progress& progress);
+    // points: the coordinates' points as the trace kept them (MakeOperationProgram).
+    void Run(std::string_view coordinates, const Progress& progress, TextPoints* points = nullptr);
 };
 
 // The work of one make-data run on a worker thread, with the progress box after delayMs: the

@@ -334,6 +334,19 @@ std::optional<NcPoint> ParseCoordinate(std::string_view line) {
     return NcPoint{values[0], values[1]};
 }
 
+std::optional<TextPoints> ReadTextPoints(std::string_view text) {
+    TextPoints points;
+    const std::optional<std::string> unreadable = WalkPoints(
+        text,
+        [&](std::size_t, std::string_view, const NcPoint& p, bool startsContour, std::size_t, bool) {
+            if (startsContour) points.push_back({kContourMark, 0.0});
+            points.push_back(p);
+            return true;
+        });
+    if (unreadable) return std::nullopt;
+    return points;
+}
+
 std::string FormatNcCoordinate(double value) {
     char buffer[kMaxCoordinateText + 1];
     return std::string(buffer, WriteCoordinate(buffer, value));
@@ -354,9 +367,6 @@ std::string NcCentredOutOfReachMessage(std::size_t lineNumber, std::string_view 
 }
 
 namespace {
-
-// Marks, in the list of points, the start of every contour after the first.
-constexpr double kContourMark = std::numeric_limits<double>::quiet_NaN();
 
 // Puts the contours of points (each after the first behind a kContourMark) into the shortest
 // order, each closed contour starting at its entry point.
@@ -781,25 +791,46 @@ std::optional<ProgramLines> MakeProgramLines(const NcOptions& options, const NcD
     return lines;
 }
 
-}  // namespace
-
-NcResult MakeNcProgramFromText(std::string_view text, const NcOptions& options,
-                               const Progress& progress) {
-    // The texts are copied as typed, but a line break (or a NUL, which ends the line for many
-    // controllers) in one would start a line the program never meant.
-    for (const std::string* word :
-         {&options.progNo, &options.zMoveDistance, &options.moveSpeed, &options.roundSpeed}) {
-        if (word->find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
-            return Failure(Message(Msg::ValueBreaksProgramLine));
-    }
-    const uint64_t work = uint64_t{2} * text.size();
-    const bool centred = options.center.has_value();
-
-    // First pass: read and check every line, keep the points, find the maxima and the extent.
+// What the first pass finds: the points in order, each contour after the first behind a
+// kContourMark; the arcs' centres beside them, kept only once a text has one; the extent of
+// the points and the maxima the program reports and centres by.
+struct PointsRead {
     std::vector<NcPoint> points;
-    ReserveLarge(points, text.size() / 14 + 16);
-    // The arcs' centres beside the points, kept only once a text has one.
     std::vector<NcPoint> centres;
+    NcPoint low{0, 0};
+    NcPoint high{0, 0};
+    double maxX = 0.0;
+    double maxY = 0.0;
+    std::size_t contours = 1;
+};
+
+// Starts the extent and maxima at the text's first point (line 0). With centring it is left
+// out of the maxima: it comes back as the closing point of the first contour.
+void FirstPoint(const NcPoint& p, bool centred, PointsRead& read) {
+    read.low = read.high = p;
+    if (!centred) {
+        read.maxX = p.x;
+        read.maxY = p.y;
+    }
+}
+
+void NextPoint(const NcPoint& p, PointsRead& read) {
+    if (read.maxX < p.x) read.maxX = p.x;
+    if (read.maxY < p.y) read.maxY = p.y;
+    read.low.x = std::min(read.low.x, p.x);
+    read.low.y = std::min(read.low.y, p.y);
+    read.high.x = std::max(read.high.x, p.x);
+    read.high.y = std::max(read.high.y, p.y);
+}
+
+// Reads and checks every line of text; false with the message (or stopped, when the progress
+// function asked to stop) at the first line that cannot go into a program.
+bool ReadPoints(std::string_view text, bool centred, const Progress& progress, PointsRead& read,
+                bool& stopped, std::string& failure) {
+    const uint64_t work = uint64_t{2} * text.size();
+    std::vector<NcPoint>& points = read.points;
+    ReserveLarge(points, text.size() / 14 + 16);
+    std::vector<NcPoint>& centres = read.centres;
     const auto keepCentre = [&](std::string_view line, bool plain) {
         NcPoint centre = kNoCentre;
         if (!plain && std::count(line.begin(), line.end(), ' ') == 4) ReadCentre(line, centre);
@@ -809,46 +840,28 @@ NcResult MakeNcProgramFromText(std::string_view text, const NcOptions& options,
         }
         centres.push_back(centre);
     };
-    NcPoint low{0, 0};
-    NcPoint high{0, 0};
-    double maxX = 0.0;
-    double maxY = 0.0;
-    std::size_t contours = 1;
     std::size_t sinceProgress = 0;
-    bool stopped = false;
-    std::string outOfReach;
     const std::optional<std::string> unreadable =
         WalkPoints(text, [&](std::size_t number, std::string_view line, const NcPoint& p,
                              bool startsContour, std::size_t offset, bool plain) {
             if (!WithinReach(p.x) || !WithinReach(p.y)) {
-                outOfReach = NcOutOfReachMessage(number, line);
+                failure = NcOutOfReachMessage(number, line);
                 return false;
             }
             if (number == 1) {
                 points.push_back(p);
                 keepCentre(line, plain);
-                low = high = p;
-                // With centring line 0 is left out: it comes back as the closing point of the
-                // first contour.
-                if (!centred) {
-                    maxX = p.x;
-                    maxY = p.y;
-                }
+                FirstPoint(p, centred, read);
                 return true;
             }
             if (startsContour) {
                 points.push_back(NcPoint{kContourMark, 0.0});
                 if (!centres.empty()) centres.push_back(kNoCentre);
-                ++contours;
+                ++read.contours;
             }
             points.push_back(p);
             keepCentre(line, plain);
-            if (maxX < p.x) maxX = p.x;
-            if (maxY < p.y) maxY = p.y;
-            low.x = std::min(low.x, p.x);
-            low.y = std::min(low.y, p.y);
-            high.x = std::max(high.x, p.x);
-            high.y = std::max(high.y, p.y);
+            NextPoint(p, read);
             if (++sinceProgress == kProgressLines) {
                 sinceProgress = 0;
                 if (progress && !progress(offset, work)) {
@@ -858,9 +871,67 @@ NcResult MakeNcProgramFromText(std::string_view text, const NcOptions& options,
             }
             return true;
         });
-    if (unreadable) return Failure(*unreadable);
-    if (!outOfReach.empty()) return Failure(std::move(outOfReach));
-    if (stopped) return Cancelled();
+    if (unreadable) failure = *unreadable;
+    return !unreadable && failure.empty() && !stopped;
+}
+
+// Takes the points handed over with a text as reading it would: false, with nothing taken,
+// when they cannot stand for it (a point beyond reach, whose message names its line; a list no
+// text reads as), and the text is read instead.
+bool TakeTextPoints(TextPoints& given, bool centred, PointsRead& read) {
+    if (given.empty() || IsContourMark(given.front()) || IsContourMark(given.back())) return false;
+    const NcPoint first = given.front();
+    if (!WithinReach(first.x) || !WithinReach(first.y)) return false;
+    FirstPoint(first, centred, read);
+    bool afterMark = false;
+    for (std::size_t i = 1; i < given.size(); ++i) {
+        const NcPoint& p = given[i];
+        if (IsContourMark(p)) {
+            if (afterMark) return false;
+            afterMark = true;
+            ++read.contours;
+            continue;
+        }
+        afterMark = false;
+        if (!WithinReach(p.x) || !WithinReach(p.y)) return false;
+        NextPoint(p, read);
+    }
+    read.points = std::move(given);
+    return true;
+}
+
+}  // namespace
+
+NcResult MakeNcProgramFromText(std::string_view text, const NcOptions& options, const Progress& progress,
+                               TextPoints* textPoints) {
+    // The texts are copied as typed, but a line break (or a NUL, which ends the line for many
+    // controllers) in one would start a line the program never meant.
+    for (const std::string* word :
+         {&options.progNo, &options.zMoveDistance, &options.moveSpeed, &options.roundSpeed}) {
+        if (word->find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
+            return Failure(Message(Msg::ValueBreaksProgramLine));
+    }
+    const bool centred = options.center.has_value();
+
+    // First pass: read and check every line, keep the points, find the maxima and the extent.
+    // Points handed over with the text stand for reading it, as long as they need no message.
+    PointsRead read;
+    bool stopped = false;
+    std::string failure;
+    if (!textPoints || !TakeTextPoints(*textPoints, centred, read)) {
+        read = PointsRead{};
+        if (!ReadPoints(text, centred, progress, read, stopped, failure)) {
+            if (stopped) return Cancelled();
+            return Failure(std::move(failure));
+        }
+    }
+    std::vector<NcPoint>& points = read.points;
+    std::vector<NcPoint>& centres = read.centres;
+    const NcPoint low = read.low;
+    const NcPoint high = read.high;
+    const double maxX = read.maxX;
+    const double maxY = read.maxY;
+    const std::size_t contours = read.contours;
 
     if (options.order == NcOrder::Shortest) {
         // The tool starts at X0 Y0 of the program, which centring moves away from the text's.

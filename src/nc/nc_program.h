@@ -10,6 +10,7 @@
 #include "nc/dialect.h"
 #include "nc/job_figures.h"
 #include "platform/progress.h"
+#include "platform/text_points.h"
 
 namespace tracemill {
 
@@ -56,10 +57,7 @@ struct NcResult {
     std::optional<WrittenProgramFigures> figures;
 };
 
-struct NcPoint {
-    double x = 0.0;
-    double y = 0.0;
-};
+using NcPoint = TextPoint;
 
 // The largest coordinate magnitude a program may carry: beyond any machine's travel, and the
 // limit below which every coordinate is written in plain decimals.
@@ -88,7 +86,15 @@ std::string NcCentredOutOfReachMessage(std::size_t lineNumber, std::string_view 
 // line is read and checked before anything is written, so a failure leaves no partial program
 // behind. progress, when given, sees the work in bytes of the text, twice over (reading, then
 // writing).
+//
+// textPoints, when given, holds the points of the text as reading it gives them (TextPoints, as
+// the tracer keeps them beside the text it writes): the text is then not read again, except for
+// the line of a message. The generator may take them (the vector is left in any state).
 NcResult MakeNcProgramFromText(std::string_view coordinateText, const NcOptions& options,
-                               const Progress& progress = {});
+                               const Progress& progress = {}, TextPoints* textPoints = nullptr);
+
+// The points of a coordinate text as the generator reads them (TextPoints); nullopt when a line
+// does not read as a point.
+std::optional<TextPoints> ReadTextPoints(std::string_view coordinateText);
 
 }  // namespace tracemill

@@ -30,10 +30,10 @@ void ScaleToolpath(Toolpath& path, double factor) {
 
 NcResult MakeOperationProgram(std::string_view coordinateText, const NcOptions& nc,
                               const OperationOptions& operation, OperationFigures& figures,
-                              const Progress& progress) {
+                              const Progress& progress, TextPoints* textPoints) {
     figures = OperationFigures{};
     if (operation.operation == Operation::Outline)
-        return MakeNcProgramFromText(coordinateText, nc, progress);
+        return MakeNcProgramFromText(coordinateText, nc, progress, textPoints);
 
     NcResult result;
     const auto fail = [&](std::string message) {

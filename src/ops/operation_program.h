@@ -29,10 +29,11 @@ struct OperationFigures {
 // others the contours are placed as the engraving program places them (centring included), the
 // operation is made and written with the program number of nc, and its figures go to figures.
 // A refused operation fails like a text that cannot be made into a program: status 1 and the
-// message, no program.
+// message, no program. textPoints, the text's points as the tracer kept them, spare the
+// engraving program reading the text again (see MakeNcProgramFromText); the others read it.
 NcResult MakeOperationProgram(std::string_view coordinateText, const NcOptions& nc,
                               const OperationOptions& operation, OperationFigures& figures,
-                              const Progress& progress = {});
+                              const Progress& progress = {}, TextPoints* textPoints = nullptr);
 
 // "ﾊﾟｽ 3 輪郭 12 ﾀﾌﾞ 24"; "" for the outline.
 std::string FormatOperationFigures(const OperationFigures& figures);

@@ -38,6 +38,9 @@ std::string RunStages(std::string_view text, Color textColor, GlyphSource& glyph
     options.lineWidth = lineWidth;
     options.pen = requests.outline;
     options.beforeWriting = beforeTexts;
+    const OperationOptions operation = ReadOperationOptions(live);
+    // The engraving program is made from the text's points as they are written.
+    options.keepPoints = operation.operation == Operation::Outline;
     // The trace is the first part of the work, the program the rest, as in the window.
     constexpr double kTraceShare = 0.4;
     const auto part = [&progress](double from, double to) -> Progress {
@@ -53,7 +56,6 @@ std::string RunStages(std::string_view text, Color textColor, GlyphSource& glyph
     if (requests.outline) {
         DrawPenLines(results.outlineImage.View(), results.trace.pen, colors.line, lineWidth);
     }
-    const OperationOptions operation = ReadOperationOptions(live);
     if (requests.font || requests.outline) {
         // The lines a centreline engraving cuts are shown over the glyphs on both pictures.
         const auto lines = CentrelinesToShow(results.trace.text, operation);
@@ -67,7 +69,9 @@ std::string RunStages(std::string_view text, Color textColor, GlyphSource& glyph
     NcOptions nc = ReadNcOptions(live);
     nc.takeFigures = requests.programFigures;
     results.nc = MakeOperationProgram(results.trace.text, nc, operation, results.operation,
-                                      part(kTraceShare, 1.0));
+                                      part(kTraceShare, 1.0),
+                                      results.trace.points ? &*results.trace.points : nullptr);
+    results.trace.points.reset();
     if (results.nc.status != 0) return results.nc.error;
     return {};
 }

@@ -1,7 +1,9 @@
 #include "trace/number_writer.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -22,7 +24,44 @@ char* Copy(char* out, const std::string& text) {
     return out + text.size();
 }
 
+// Exact powers of ten: digits below 2^53 over one of them is one correctly rounded division,
+// which is what a correct reader of the digits gives.
+constexpr double kPow10[20] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                               1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
+
+constexpr double kNotRead = std::numeric_limits<double>::quiet_NaN();
+
+// A text never reads as -0: "0" is written for it.
+double ReadOf(const DecimalDigits& d) {
+    if (d.digits == 0) return 0.0;
+    const double magnitude = static_cast<double>(d.digits) / kPow10[d.decimals];
+    return d.negative ? -magnitude : magnitude;
+}
+
 }  // namespace
+
+char* WriteGeneral(char* out, double value, double& read) {
+    if (const std::optional<DecimalDigits> digits = GeneralDigits(value)) {
+        read = ReadOf(*digits);
+        return WriteDecimal(out, *digits);
+    }
+    read = kNotRead;
+    return Copy(out, FormatGeneral(value));
+}
+
+char* WriteFixed3(char* out, double value, double& read) {
+    int64_t thousandths = 0;
+    if (!QuickThousandths(value, thousandths)) {
+        const std::optional<int64_t> exact = numtext_detail::ExactThousandths(value);
+        if (!exact) {
+            read = kNotRead;
+            return Copy(out, FormatFixed3(value));
+        }
+        thousandths = *exact;
+    }
+    read = static_cast<double>(thousandths) / 1000.0;
+    return WriteThousandths(out, thousandths);
+}
 
 char* WriteGeneral(char* out, double value) {
     if (const std::optional<DecimalDigits> digits = GeneralDigits(value)) {

@@ -15,4 +15,10 @@ inline constexpr std::size_t kNumberBufferSize = 320;
 char* WriteGeneral(char* out, double value);
 char* WriteFixed3(char* out, double value);
 
+// The same texts, and in read the number that reading the text back gives (the correctly
+// rounded value of its decimals), so that a caller handing the numbers on need not read them
+// again: NaN for a text in the exponent form or of 1E15 and more, which these leave to a reader.
+char* WriteGeneral(char* out, double value, double& read);
+char* WriteFixed3(char* out, double value, double& read);
+
 }  // namespace tracemill

@@ -277,6 +277,24 @@ char* WriteLine(char* out, double x, double y, Format format) {
     return out;
 }
 
+// As WriteLine, also giving the point as reading the line back gives it (x NaN where that is
+// left to a reader).
+char* WriteLine(char* out, double x, double y, Format format, TextPoint& read) {
+    if (format == Format::General) {
+        out = WriteGeneral(out, x, read.x);
+        *out++ = ' ';
+        out = WriteGeneral(out, y, read.y);
+    } else {
+        out = WriteFixed3(out, x, read.x);
+        *out++ = ' ';
+        out = WriteFixed3(out, y, read.y);
+    }
+    *out++ = ' ';
+    *out++ = '\n';
+    if (std::isnan(read.y)) read.x = read.y;
+    return out;
+}
+
 // The length of a number in the general form, found without writing it for the values the walk
 // meets: a whole-pixel origin plus a FIXED, so a multiple of 1/65536 whose decimal fraction has
 // as many digits as the lowest set bit of its 16-bit fraction says. Others (an implied midpoint,
@@ -397,7 +415,8 @@ public:
           originY_(originY),
           result_(result),
           pen_(options.pen),
-          clip_(options.imageWidth > 0 && options.imageHeight > 0) {
+          clip_(options.imageWidth > 0 && options.imageHeight > 0),
+          points_(result.points && options.mode != CurveMode::Arc ? &*result.points : nullptr) {
         // A line w pixels wide paints up to w/2 beyond its centre line; a pixel more for the
         // rasteriser's rounding and one to spare. A step is left out only when the box around
         // its two ends, grown by that much, misses the image, so it could not have painted.
@@ -412,6 +431,10 @@ public:
         MoveTo(s);
         leadWritten_ = false;
         last_ = s;
+        if (points_) {
+            if (!points_->empty()) points_->push_back({kContourMark, 0.0});
+            contourStart_ = points_->size();
+        }
     }
     bool Lead(const Point& p) {
         if (options_.mode != CurveMode::Arc) return Write(p, Format::General);
@@ -471,6 +494,8 @@ public:
             // Exact comparison: a contour whose last point is its start needs no closing line.
             Write(s, Format::General);
         }
+        // A contour of no line leaves two empty lines in a row, which a reader refuses.
+        if (points_ && points_->size() == contourStart_) DropPoints();
         result_.text += '\n';
         ++result_.lineCount;
         return written;
@@ -566,10 +591,25 @@ private:
         const double x = originX_ + p.x;
         const double y = originY_ + p.y;
         char buf[kLineBufferSize];
-        result_.text.append(buf, static_cast<std::size_t>(WriteLine(buf, x, y, format) - buf));
+        if (points_) {
+            TextPoint read;
+            result_.text.append(buf, static_cast<std::size_t>(WriteLine(buf, x, y, format, read) - buf));
+            if (IsContourMark(read))
+                DropPoints();
+            else
+                points_->push_back(read);
+        } else {
+            result_.text.append(buf, static_cast<std::size_t>(WriteLine(buf, x, y, format) - buf));
+        }
         ++result_.lineCount;
         if (pen_) Draw(Pixel(x, y, true));
         return result_.text.size() <= options_.maxTextBytes;
+    }
+
+    // From here on the text has to be read for its points.
+    void DropPoints() {
+        result_.points.reset();
+        points_ = nullptr;
     }
 
     void MoveTo(const Point& p) {
@@ -626,6 +666,9 @@ private:
     std::vector<FittedArc> arcs_;
     bool leadWritten_ = false;
     Point last_{0, 0};
+    // The points kept beside the text, and where the contour at hand starts among them.
+    TextPoints* points_;
+    std::size_t contourStart_ = 0;
 };
 
 bool Fail(TraceResult& result, std::string message) {
@@ -686,6 +729,12 @@ void Reserve(const TraceSize& size, const TraceOptions& options, TraceResult& re
     if (options.pen && options.imageWidth <= 0 && steps > result.pen.capacity()) {
         ReserveLarge(result.pen, std::max(steps, result.pen.capacity() * 3 / 2));
     }
+    // A point for every line, and a mark for every separator but the last: the lines are exact.
+    if (result.points) {
+        const std::size_t points = result.points->size() + static_cast<std::size_t>(size.lines);
+        if (points > result.points->capacity())
+            ReserveLarge(*result.points, std::max(points, result.points->capacity() * 3 / 2));
+    }
 }
 
 bool Trace(const uint8_t* data, std::size_t size, int32_t originX, int32_t originY,
@@ -731,6 +780,7 @@ TraceResult TraceLayout(const GlyphLayout& layout, const TraceOptions& options,
     }
     result.originX = layout.endX;
     result.originY = layout.endY;
+    if (options.keepPoints && options.mode != CurveMode::Arc) result.points.emplace();
     try {
         // The size of the whole text before any of it is written: a text beyond the limit is
         // refused at once, and one within it is written into room made once.

@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/glyph_outline.h"
 #include "platform/progress.h"
+#include "platform/text_points.h"
 #include "trace/glyph_layout.h"
 
 namespace tracemill {
@@ -57,6 +59,9 @@ struct TraceOptions {
     // A run whose coordinate text would grow beyond this stops with a message instead of
     // exhausting memory (an absurd division count can ask for gigabytes).
     std::size_t maxTextBytes = std::size_t{1} << 30;
+    // Also keep the text's points as reading it gives them (TraceResult::points), for a caller
+    // that makes the program from the text at once.
+    bool keepPoints = false;
 };
 
 // One pen step on the outline image, in image pixels (already flipped and truncated).
@@ -82,6 +87,11 @@ struct TraceResult {
     // otherwise a failure is the tracer's own message.
     bool sourceError = false;
     bool cancelled = false;  // status 1 because the progress function asked to stop
+    // With TraceOptions::keepPoints, the points of text as reading its lines back gives them,
+    // bit for bit (TextPoints); absent where the text has to be read after all: arc mode (its
+    // lines carry centres), a number written in a form whose value is not worked out here, a
+    // contour without a line.
+    std::optional<TextPoints> points;
 };
 
 // Empty when the options can be traced with; otherwise the message that refuses them (a

@@ -578,6 +578,12 @@ TEST_P(NcErrorTest, RefusedWithMessageAndNoProgram) {
         EXPECT_FALSE(result.cancelled);
         EXPECT_TRUE(result.text.empty());
         EXPECT_EQ(result.lineCount, 0u);
+        // The points of a text that reads, handed over with it, are refused with its message.
+        if (std::optional<TextPoints> points = ReadTextPoints(c.text)) {
+            const NcResult given = MakeNcProgramFromText(c.text, Options(true, center), {}, &*points);
+            EXPECT_EQ(given.status, 1);
+            EXPECT_EQ(given.error, result.error);
+        }
     }
 }
 
@@ -615,6 +621,80 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"LargestDoubles", "0 0 \n-1.7e308 0 \n1.7e308 0 \n0 0 \n\n", Fault::OutOfReach, 2,
                   "-1.7e308 0 "}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
+
+// Points handed over with the text make the program reading the text makes, word for word and
+// figure for figure, whatever the controller, unit, order and centring.
+TEST(NcGivenPointsTest, MakeTheProgramOfTheText) {
+    const std::string text =
+        "10.5 20.25 \n-3.125 40 \n33.333 40.001 \n10.5 20.25 \n\n"
+        "7 7 \n\n"
+        "100.0625 -0.5 \n120 -0.5 \n120 0.004 \n100.0625 -0.5 \n\n";
+    const std::optional<TextPoints> read = ReadTextPoints(text);
+    ASSERT_TRUE(read);
+    for (const NcMachine machine :
+         {NcMachine::Parts, NcMachine::LinuxCnc, NcMachine::Grbl, NcMachine::Mach, NcMachine::Fanuc}) {
+        for (const NcUnitChoice units : {NcUnitChoice::Machine, NcUnitChoice::Mm, NcUnitChoice::Inch}) {
+            for (const NcOrder order : {NcOrder::Font, NcOrder::Shortest}) {
+                for (const bool centred : {false, true}) {
+                    for (const bool changedOnly : {false, true}) {
+                        SCOPED_TRACE(::testing::Message()
+                                     << "machine " << static_cast<int>(machine) << " units "
+                                     << static_cast<int>(units) << " order " << static_cast<int>(order)
+                                     << " centred " << centred << " changed only " << changedOnly);
+                        NcOptions options = Options(changedOnly);
+                        if (centred) options.center = NcCentring{};
+                        options.machine = machine;
+                        options.units = units;
+                        options.order = order;
+                        options.takeFigures = true;
+                        if (machine == NcMachine::Fanuc) options.progNo = "O1321";
+                        const NcResult fromText = MakeNcProgramFromText(text, options);
+                        TextPoints points = *read;
+                        const NcResult given = MakeNcProgramFromText(text, options, {}, &points);
+                        ASSERT_EQ(fromText.status, 0) << fromText.error;
+                        ASSERT_EQ(given.status, 0) << given.error;
+                        EXPECT_EQ(given.text, fromText.text);
+                        EXPECT_EQ(given.lineCount, fromText.lineCount);
+                        EXPECT_EQ(given.maxX, fromText.maxX);
+                        EXPECT_EQ(given.maxY, fromText.maxY);
+                        ASSERT_TRUE(given.figures && fromText.figures);
+                        const JobFigures a = given.figures->sum.Figures(kDefaultRapidRate);
+                        const JobFigures b = fromText.figures->sum.Figures(kDefaultRapidRate);
+                        EXPECT_EQ(a.cuttingLength, b.cuttingLength);
+                        EXPECT_EQ(a.rapidLength, b.rapidLength);
+                        EXPECT_EQ(a.minutes, b.minutes);
+                        EXPECT_EQ(a.plunges, b.plunges);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A list no text reads as (two marks in a row, a mark at either end) is not taken: the text is
+// read, and its program made.
+TEST(NcGivenPointsTest, ListsNoTextReadsAsAreLeftForTheText) {
+    const std::string text = "1 1 \n2 1 \n1 1 \n\n5 5 \n6 5 \n\n";
+    const NcResult fromText = MakeNcProgramFromText(text, Options(true));
+    ASSERT_EQ(fromText.status, 0);
+    const TextPoint mark{kContourMark, 0.0};
+    const struct {
+        const char* name;
+        TextPoints points;
+    } rows[] = {
+        {"two marks in a row", {{1, 1}, {2, 1}, {1, 1}, mark, mark, {5, 5}, {6, 5}}},
+        {"a mark first", {mark, {9, 9}, {2, 1}}},
+        {"a mark last", {{9, 9}, {2, 1}, mark}},
+        {"none", {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TextPoints points = row.points;
+        const NcResult given = MakeNcProgramFromText(text, Options(true), {}, &points);
+        ASSERT_EQ(given.status, 0) << given.error;
+        EXPECT_EQ(given.text, fromText.text);
+    }
+}
 
 struct CentredReachCase {
     const char* name;

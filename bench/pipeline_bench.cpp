@@ -1,5 +1,5 @@
 // The core pipeline of the make-data command, warm: the string's outlines traced into the
-// coordinate text, that text read back and made into the NC program, with the settings'
+// coordinate text and its points, the NC program made from those points, with the settings'
 // defaults (centring on, changed coordinates only). IPAGothic at 64 px, multi-point mode.
 // Prints points (coordinate lines) per second; the scaling runs show the time growing with
 // characters x divisions.
@@ -49,6 +49,7 @@ TraceOptions Spline(int divisions) {
     options.mode = CurveMode::MultiPoint;
     options.divisions = divisions;
     options.imageHeight = 150;
+    options.keepPoints = true;
     return options;
 }
 
@@ -77,7 +78,8 @@ void BM_Pipeline(benchmark::State& state) {
     std::size_t programLines = 0;
     for (auto _ : state) {
         TraceResult traced = TraceString(text, *source, trace);
-        NcResult program = MakeNcProgramFromText(traced.text, nc);
+        NcResult program =
+            MakeNcProgramFromText(traced.text, nc, {}, traced.points ? &*traced.points : nullptr);
         if (traced.status != 0 || program.status != 0) {
             state.SkipWithError("the pipeline failed");
             return;
@@ -119,7 +121,8 @@ void BM_PipelineNcOnly(benchmark::State& state) {
     const NcOptions nc = state.range(0) ? DefaultNc() : NcOptions{};
     std::size_t programLines = 0;
     for (auto _ : state) {
-        NcResult program = MakeNcProgramFromText(traced.text, nc);
+        TextPoints points = *traced.points;
+        NcResult program = MakeNcProgramFromText(traced.text, nc, {}, &points);
         programLines = program.lineCount;
         benchmark::DoNotOptimize(program.text.data());
     }

@@ -49,18 +49,14 @@ char* WriteGeneral(char* out, double value, double& read) {
     return Copy(out, FormatGeneral(value));
 }
 
-char* WriteFixed3(char* out, double value, double& read) {
-    int64_t thousandths = 0;
-    if (!QuickThousandths(value, thousandths)) {
-        const std::optional<int64_t> exact = numtext_detail::ExactThousandths(value);
-        if (!exact) {
-            read = kNotRead;
-            return Copy(out, FormatFixed3(value));
-        }
-        thousandths = *exact;
+char* number_writer_detail::WriteFixed3Exactly(char* out, double value, double& read) {
+    const std::optional<int64_t> thousandths = numtext_detail::ExactThousandths(value);
+    if (!thousandths) {
+        read = kNotRead;
+        return Copy(out, FormatFixed3(value));
     }
-    read = static_cast<double>(thousandths) / 1000.0;
-    return WriteThousandths(out, thousandths);
+    read = static_cast<double>(*thousandths) / 1000.0;
+    return WriteThousandths(out, *thousandths);
 }
 
 char* WriteGeneral(char* out, double value) {

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+
+#include "platform/numtext.h"
 
 namespace tracemill {
 
@@ -19,6 +22,18 @@ char* WriteFixed3(char* out, double value);
 // rounded value of its decimals), so that a caller handing the numbers on need not read them
 // again: NaN for a text in the exponent form or of 1E15 and more, which these leave to a reader.
 char* WriteGeneral(char* out, double value, double& read);
-char* WriteFixed3(char* out, double value, double& read);
+
+namespace number_writer_detail {
+char* WriteFixed3Exactly(char* out, double value, double& read);
+}
+
+// Inline: two of them make a line of the text, and a call each costs a sixth as much again.
+inline char* WriteFixed3(char* out, double value, double& read) {
+    int64_t thousandths = 0;
+    if (!QuickThousandths(value, thousandths))
+        return number_writer_detail::WriteFixed3Exactly(out, value, read);
+    read = static_cast<double>(thousandths) / 1000.0;
+    return WriteThousandths(out, thousandths);
+}
 
 }  // namespace tracemill

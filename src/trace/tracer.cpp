@@ -483,7 +483,7 @@ public:
         default: return Write(e, Format::General);
         }
     }
-    bool RecordEnd() { return result_.text.size() <= options_.maxTextBytes; }
+    bool RecordEnd() { return TextSize() <= options_.maxTextBytes; }
     bool EndContour(const Point& s, const Point& p) {
         bool written = true;
         if (options_.mode == CurveMode::Arc) {
@@ -496,7 +496,8 @@ public:
         }
         // A contour of no line leaves two empty lines in a row, which a reader refuses.
         if (points_ && points_->size() == contourStart_) DropPoints();
-        result_.text += '\n';
+        *Room(1) = '\n';
+        ++staged_;
         ++result_.lineCount;
         return written;
     }
@@ -508,8 +509,7 @@ private:
     template <class Curve, class At>
     bool Sample(const Curve& curve, int64_t n, const At& at) {
         // Even the shortest lines ("0 0 \n" and more) must fit what is left of the limit.
-        const std::size_t left =
-            options_.maxTextBytes - std::min(options_.maxTextBytes, result_.text.size());
+        const std::size_t left = options_.maxTextBytes - std::min(options_.maxTextBytes, TextSize());
         if (static_cast<double>(n + 1) * 5 > static_cast<double>(left)) return false;
         const double divisor = static_cast<double>(n);
         double rounding = 0;
@@ -567,7 +567,7 @@ private:
     bool WriteArcPoint(const Point& p, const Point* centre) {
         const double x = originX_ + p.x;
         const double y = originY_ + p.y;
-        char buf[2 * kLineBufferSize];
+        char* const buf = Room(2 * kLineBufferSize);
         char* out = WriteFixed3(buf, x);
         *out++ = ' ';
         out = WriteFixed3(out, y);
@@ -579,10 +579,10 @@ private:
             *out++ = ' ';
         }
         *out++ = '\n';
-        result_.text.append(buf, static_cast<std::size_t>(out - buf));
+        staged_ += static_cast<std::size_t>(out - buf);
         ++result_.lineCount;
         if (pen_) Draw(Pixel(x, y, true));
-        return result_.text.size() <= options_.maxTextBytes;
+        return TextSize() <= options_.maxTextBytes;
     }
 
     // False once the text has passed the limit: the estimate may fall short (samples vary in
@@ -590,20 +590,38 @@ private:
     bool Write(const Point& p, Format format) {
         const double x = originX_ + p.x;
         const double y = originY_ + p.y;
-        char buf[kLineBufferSize];
+        char* const buf = Room(kLineBufferSize);
         if (points_) {
             TextPoint read;
-            result_.text.append(buf, static_cast<std::size_t>(WriteLine(buf, x, y, format, read) - buf));
+            staged_ += static_cast<std::size_t>(WriteLine(buf, x, y, format, read) - buf);
             if (IsContourMark(read))
                 DropPoints();
             else
                 points_->push_back(read);
         } else {
-            result_.text.append(buf, static_cast<std::size_t>(WriteLine(buf, x, y, format) - buf));
+            staged_ += static_cast<std::size_t>(WriteLine(buf, x, y, format) - buf);
         }
         ++result_.lineCount;
         if (pen_) Draw(Pixel(x, y, true));
-        return result_.text.size() <= options_.maxTextBytes;
+        return TextSize() <= options_.maxTextBytes;
+    }
+
+public:
+    // Hands the lines written so far over to the text; before the text is read, and at the end.
+    void Flush() {
+        result_.text.append(stage_, staged_);
+        staged_ = 0;
+    }
+
+private:
+    // The lines go to the text a few kilobytes at a time: one append per line, with its checks
+    // and its call, cost as much as writing the line's numbers.
+    static constexpr std::size_t kStageSize = 16384;
+    std::size_t TextSize() const { return result_.text.size() + staged_; }
+    // Where the next bytes go, with room for at least bytes of them.
+    char* Room(std::size_t bytes) {
+        if (kStageSize - staged_ < bytes) Flush();
+        return stage_ + staged_;
     }
 
     // From here on the text has to be read for its points.
@@ -669,6 +687,8 @@ private:
     // The points kept beside the text, and where the contour at hand starts among them.
     TextPoints* points_;
     std::size_t contourStart_ = 0;
+    char stage_[kStageSize];
+    std::size_t staged_ = 0;
 };
 
 bool Fail(TraceResult& result, std::string message) {
@@ -741,7 +761,9 @@ bool Trace(const uint8_t* data, std::size_t size, int32_t originX, int32_t origi
            const TraceOptions& options, TraceResult& result) {
     Emitter emit(options, originX, originY, result);
     uint16_t foreignType = 0;
-    switch (Walk(data, size, emit, foreignType)) {
+    const WalkEnd end = Walk(data, size, emit, foreignType);
+    emit.Flush();
+    switch (end) {
     case WalkEnd::Done: return true;
     case WalkEnd::Stopped: return Fail(result, TooLargeMessage(options));
     case WalkEnd::Foreign: return Fail(result, Message(Msg::ForeignOutlineRecord, foreignType));

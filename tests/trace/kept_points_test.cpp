@@ -24,7 +24,8 @@ using testing::P;
 // would move the program's centring and its changed-only comparisons.
 ::testing::AssertionResult SameBits(const TextPoints& kept, const TextPoints& read) {
     if (kept.size() != read.size())
-        return ::testing::AssertionFailure() << kept.size() << " points kept, " << read.size() << " read";
+        return ::testing::AssertionFailure()
+               << kept.size() << " points kept, " << read.size() << " read";
     for (std::size_t i = 0; i < kept.size(); ++i) {
         if (std::memcmp(&kept[i], &read[i], sizeof kept[i]) != 0)
             return ::testing::AssertionFailure()
@@ -112,8 +113,7 @@ TEST(KeptPoints, AreWhatReadingTheTextGives) {
                 options.divisions = mode.divisions;
                 options.tolerance = mode.tolerance;
                 options.keepPoints = true;
-                const TraceResult traced =
-                    TraceLayout(LayOutText(font.text, *source, layout), options);
+                const TraceResult traced = TraceLayout(LayOutText(font.text, *source, layout), options);
                 ASSERT_EQ(traced.status, 0) << traced.error;
                 const std::optional<TextPoints> read = ReadTextPoints(traced.text);
                 ASSERT_TRUE(read);
@@ -139,7 +139,8 @@ TEST(KeptPoints, AreLeftOutWhereTheTextMustBeRead) {
         CurveMode mode;
     } rows[] = {
         // Its lines carry the arcs' centres, which the program reads from them.
-        {"arc mode", {glyph(NativeBuffer().Contour(P(0, 0)).Line({P(10, 0), P(10, 10)}).Take(), 0)},
+        {"arc mode",
+         {glyph(NativeBuffer().Contour(P(0, 0)).Line({P(10, 0), P(10, 10)}).Take(), 0)},
          CurveMode::Arc},
         // Two empty lines in a row: the reader refuses the second.
         {"a contour of no line",

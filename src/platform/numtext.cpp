@@ -473,9 +473,23 @@ char* WriteDecimal(char* out, const DecimalDigits& value) {
         *out++ = '0';
         return out;
     }
-    while (decimals > 0 && digits % 10 == 0) {
+    // The general form keeps fifteen digits, so a whole 53 comes as 53 and thirteen zeros:
+    // dropped eight, four, two and one at a time rather than one by one.
+    while (decimals >= 8 && digits % 100000000 == 0) {
+        digits /= 100000000;
+        decimals -= 8;
+    }
+    if (decimals >= 4 && digits % 10000 == 0) {
+        digits /= 10000;
+        decimals -= 4;
+    }
+    if (decimals >= 2 && digits % 100 == 0) {
+        digits /= 100;
+        decimals -= 2;
+    }
+    if (decimals >= 1 && digits % 10 == 0) {
         digits /= 10;
-        --decimals;
+        decimals -= 1;
     }
     if (value.negative) *out++ = '-';
     char buffer[24];

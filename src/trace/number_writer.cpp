@@ -1,6 +1,8 @@
 #include "trace/number_writer.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -38,9 +40,42 @@ double ReadOf(const DecimalDigits& d) {
     return d.negative ? -magnitude : magnitude;
 }
 
+// The general form of a whole number of 65536ths below 1E9 with at most fifteen digits in all,
+// as a glyph's points at a whole-pixel origin are: its exact decimals, found with integers
+// alone (the fraction times 5^16 is its sixteen decimals). nullptr for any other value.
+char* WriteSixteenBitFraction(char* out, double value) {
+    const double a = std::fabs(value);
+    if (!(a < 1e9 && (a >= 1e-4 || a == 0))) return nullptr;
+    const double units = a * 65536;
+    const auto whole = static_cast<uint32_t>(a);
+    const auto fract = static_cast<uint32_t>(units - static_cast<double>(whole) * 65536);
+    if (static_cast<double>(whole) * 65536 + fract != units) return nullptr;
+    const int decimals = fract == 0 ? 0 : 16 - std::countr_zero(fract);
+    int digits = 1;
+    for (uint32_t w = whole; w >= 10; w /= 10) ++digits;
+    if (digits + decimals > 15) return nullptr;
+    if (value < 0) *out++ = '-';
+    out = numtext_detail::PutUnsigned(out, whole);
+    if (decimals == 0) return out;
+    *out++ = '.';
+    const uint64_t sixteen = uint64_t{fract} * 152587890625;
+    const uint64_t high =
+        numtext_detail::EightDigitLanes(static_cast<uint32_t>(sixteen / 100000000)) + 0x3030303030303030;
+    const uint64_t low =
+        numtext_detail::EightDigitLanes(static_cast<uint32_t>(sixteen % 100000000)) + 0x3030303030303030;
+    std::memcpy(out, &high, sizeof high);
+    std::memcpy(out + 8, &low, sizeof low);
+    return out + decimals;
+}
+
 }  // namespace
 
 char* WriteGeneral(char* out, double value, double& read) {
+    if (char* const end = WriteSixteenBitFraction(out, value)) {
+        // The text is the value itself; never -0, as "0" reads.
+        read = value + 0.0;
+        return end;
+    }
     if (const std::optional<DecimalDigits> digits = GeneralDigits(value)) {
         read = ReadOf(*digits);
         return WriteDecimal(out, *digits);
@@ -60,6 +95,7 @@ char* number_writer_detail::WriteFixed3Exactly(char* out, double value, double& 
 }
 
 char* WriteGeneral(char* out, double value) {
+    if (char* const end = WriteSixteenBitFraction(out, value)) return end;
     if (const std::optional<DecimalDigits> digits = GeneralDigits(value)) {
         return WriteDecimal(out, *digits);
     }

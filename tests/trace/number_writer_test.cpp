@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -20,10 +22,28 @@ std::string Fixed3(double v) {
     return std::string(buf, WriteFixed3(buf, v));
 }
 
+// The writers that also tell the number their text reads as: the same text, and that number
+// bit for bit, or NaN where they leave it to a reader.
+template <typename Write>
+void CheckRead(double v, const std::string& expected, Write write) {
+    char buf[kNumberBufferSize];
+    double read = 0;
+    const std::string text(buf, write(buf, v, read));
+    ASSERT_EQ(text, expected) << std::hexfloat << v;
+    if (std::isnan(read)) return;
+    const double parsed = std::strtod(text.c_str(), nullptr);
+    ASSERT_EQ(std::memcmp(&read, &parsed, sizeof read), 0)
+        << text << " read as " << std::hexfloat << read;
+}
+
 // The writers take shortcuts; their texts must be those of the two number functions.
 TEST(NumberWriter, GeneralFormMatchesFormatGeneral) {
     std::mt19937_64 random(7);
-    auto check = [](double v) { ASSERT_EQ(General(v), FormatGeneral(v)) << std::hexfloat << v; };
+    auto check = [](double v) {
+        ASSERT_EQ(General(v), FormatGeneral(v)) << std::hexfloat << v;
+        CheckRead(v, FormatGeneral(v),
+                  [](char* out, double value, double& read) { return WriteGeneral(out, value, read); });
+    };
     // Outline points with an origin: every magnitude of whole part, every fraction of 1/65536.
     for (int64_t whole : {0LL, 1LL, 9LL, 10LL, 99LL, 100LL, 999LL, 1000LL, 32767LL, 99999LL,
                           2147483647LL, 2147516415LL, 99999999999LL}) {
@@ -45,7 +65,11 @@ TEST(NumberWriter, GeneralFormMatchesFormatGeneral) {
 
 TEST(NumberWriter, Fixed3MatchesFormatFixed3) {
     std::mt19937_64 random(11);
-    auto check = [](double v) { ASSERT_EQ(Fixed3(v), FormatFixed3(v)) << std::hexfloat << v; };
+    auto check = [](double v) {
+        ASSERT_EQ(Fixed3(v), FormatFixed3(v)) << std::hexfloat << v;
+        CheckRead(v, FormatFixed3(v),
+                  [](char* out, double value, double& read) { return WriteFixed3(out, value, read); });
+    };
     for (double v : {0.0, -0.0, 0.0004, -0.0004, 0.0005, -0.0005, 1.0005, 2.5, -2.5, 12.3456,
                      999999.9995, 1e6, -1e6, 1e300, 0.9995, 1.9994999, 0.001, 12.515625}) {
         check(v);

@@ -60,7 +60,8 @@ std::string TextFileBytes(std::string_view pageText) {
 }
 
 void WriteTextFile(const fs::path& target, std::string_view pageText) {
-    // Through the writer's buffer in pieces: a second copy of a large text is not needed.
+    // In pieces, which the writer takes to the file as they are (only the last, short one goes
+    // through its buffer): a second copy of a large text is not needed.
     FileWriter writer;
     if (!writer.Open(target)) throw FileCreateError(target, writer.error());
     if (!ForEachCrLfPiece(pageText, [&](std::string_view piece) { return writer.Write(piece); }) ||

@@ -25,6 +25,7 @@ struct CleanupSlot {
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr std::size_t kDirectFrom = kBufferSize / 2;
 
 // ---- temporary files the signal handler removes --------------------------------------------
 
@@ -380,18 +381,17 @@ bool FileWriter::Write(std::string_view bytes) {
         buffer_.append(bytes);
         return true;
     }
-    if (buffer_.size() + bytes.size() <= kBufferSize) {
-        if (buffer_.capacity() < kBufferSize) buffer_.reserve(kBufferSize);
-        buffer_.append(bytes);
-        return true;
-    }
-    if (!Flush()) return false;
-    if (bytes.size() >= kBufferSize) {
+    if (buffer_.size() + bytes.size() > kBufferSize && !Flush()) return false;
+    // A piece of half the buffer or more, with nothing buffered before it, goes to the file from
+    // where it is: copying it in would save one write at most and costs the copy (a saved text
+    // comes in pieces of nearly the buffer's size). What is buffered always goes first.
+    if (buffer_.empty() && bytes.size() >= kDirectFrom) {
         if (!WriteAll(fd_, bytes.data(), bytes.size())) Fail(errno);
         written_ += bytes.size();
         StartWriteback();
         return !failed_;
     }
+    if (buffer_.capacity() < kBufferSize) buffer_.reserve(kBufferSize);
     buffer_.append(bytes);
     return true;
 }

@@ -56,7 +56,8 @@ public:
 
     // false when the target cannot be written; nothing has changed on the disk then.
     bool Open(const std::filesystem::path& target, FileWriteOptions options = {});
-    // Appends bytes (buffered); false once anything has failed.
+    // Appends bytes, buffered (a large piece with nothing buffered before it is written at once,
+    // except in place, where everything waits for Commit); false once anything has failed.
     bool Write(std::string_view bytes);
     // Flushes, puts the file in place and closes; false when any step failed, and then the
     // target is as it was (except for a direct write, which cannot be undone; an in-place write

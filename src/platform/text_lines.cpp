@@ -1,5 +1,6 @@
 #include "platform/text_lines.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -58,54 +59,75 @@ std::string Join(const std::vector<std::string_view>& lines, std::string_view eo
 // line cost more than the copy itself).
 bool ForEachCrLfPiece(std::string_view text, const std::function<bool(std::string_view)>& sink) {
     constexpr std::size_t kPiece = 64 * 1024;
-    // Room at the end of the piece for one step of the loop below, which stores 16 bytes and
-    // may add two.
-    constexpr std::size_t kStepRoom = 32;
     char buffer[kPiece];
     char* out = buffer;
     const char* const begin = text.data();
     const char* in = begin;
     const char* const end = begin + text.size();
-    const auto lacksCr = [begin](const char* lf) { return lf == begin || lf[-1] != '\r'; };
-    while (in != end) {
-        if (static_cast<std::size_t>(buffer + kPiece - out) < kStepRoom) {
-            if (!sink(std::string_view(buffer, static_cast<std::size_t>(out - buffer)))) return false;
-            out = buffer;
-        }
+    const auto room = [&buffer, &out] { return static_cast<std::size_t>(buffer + kPiece - out); };
+    const auto pass = [&buffer, &out, &sink] {
+        const bool more = sink(std::string_view(buffer, static_cast<std::size_t>(out - buffer)));
+        out = buffer;
+        return more;
+    };
+    // One byte by the plain rule: an LF without a CR before it gets one.
+    const auto plainStep = [begin, &in, &out] {
+        if (*in == '\n' && (in == begin || in[-1] != '\r')) *out++ = '\r';
+        *out++ = *in++;
+    };
 #if defined(__SSE2__)
-        if (end - in >= 16) {
-            // Sixteen bytes copied as they are; where they hold an LF, the copy is kept up to the
-            // first one, a CR put before it when it has none, and the next step starts after it.
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
-            const unsigned lfs =
-                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
-            if (lfs == 0) {
+    // Sixteen bytes at a time, every LF of them in the same step: the bytes are stored as they
+    // are, and for each LF that wants a CR (from the left) the CR goes in its place and the
+    // sixteen bytes from the LF on are stored again one further right, over the rest of the
+    // copy. An LF wants a CR unless the byte before it is one: the sixteen bytes that start one
+    // byte earlier, compared with CR, tell it for all of them at once. The text's first byte has
+    // none before it and goes by the plain rule.
+    //
+    // A block reads from the byte before it to 31 bytes into it (the second store of its last
+    // LF), gives at most 32 bytes and stores up to 47 bytes from where its output starts: the
+    // blocks that fit both the text left and the room left in the piece run without a check of
+    // either.
+    constexpr std::ptrdiff_t kBlockRead = 32;
+    constexpr std::size_t kBlockOut = 32;
+    constexpr std::size_t kBlockStore = 48;
+    const __m128i lfByte = _mm_set1_epi8('\n');
+    const __m128i crByte = _mm_set1_epi8('\r');
+    if (end - in > kBlockRead) {
+        plainStep();
+        while (end - in >= kBlockRead) {
+            if (room() < kBlockStore && !pass()) return false;
+            const std::size_t blocks = std::min(static_cast<std::size_t>(end - in - kBlockRead) / 16 + 1,
+                                                (room() - kBlockStore) / kBlockOut + 1);
+            for (std::size_t block = 0; block < blocks; ++block) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+                const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in - 1));
+                unsigned lacking = static_cast<unsigned>(_mm_movemask_epi8(
+                    _mm_andnot_si128(_mm_cmpeq_epi8(before, crByte), _mm_cmpeq_epi8(bytes, lfByte))));
+                while (lacking != 0) {
+                    const auto at = static_cast<unsigned>(std::countr_zero(lacking));
+                    lacking &= lacking - 1;
+                    out[at] = '\r';
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at + 1),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at)));
+                    ++out;
+                }
                 in += 16;
                 out += 16;
-                continue;
             }
-            const int at = std::countr_zero(lfs);
-            out += at;
-            in += at;
-            if (lacksCr(in)) *out++ = '\r';
-            *out++ = '\n';
-            ++in;
-            continue;
         }
+    }
 #endif
-        if (*in == '\n' && lacksCr(in)) *out++ = '\r';
-        *out++ = *in++;
+    while (in != end) {
+        if (room() < 2 && !pass()) return false;
+        plainStep();
     }
     if (!text.empty() && text.back() != '\n') {
-        if (static_cast<std::size_t>(buffer + kPiece - out) < 2) {
-            if (!sink(std::string_view(buffer, static_cast<std::size_t>(out - buffer)))) return false;
-            out = buffer;
-        }
+        if (room() < 2 && !pass()) return false;
         *out++ = '\r';
         *out++ = '\n';
     }
-    return out == buffer || sink(std::string_view(buffer, static_cast<std::size_t>(out - buffer)));
+    return out == buffer || pass();
 }
 
 std::string JoinLinesCrLf(const std::vector<std::string_view>& lines) { return Join(lines, "\r\n"); }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/messages.h"
+#include "platform/text_lines.h"
 #include "support/temp_folder.h"
 
 namespace tracemill {
@@ -128,6 +129,19 @@ TEST_F(SaveFileTest, TextFileBytesOnDisk) {
     const fs::path fromLines = folder_ / "lines.nc";
     WriteTextFile(fromLines, std::vector<std::string_view>{"%", "", "M30"});
     EXPECT_EQ(ReadBytes(fromLines), "%\r\n\r\nM30\r\n");
+}
+
+// A text of many pieces, most of them going to the file round the writer's buffer and the
+// last through it, arrives whole and in order.
+TEST_F(SaveFileTest, LongTextOnDiskIsItsSavedForm) {
+    std::string page;
+    for (int i = 0; page.size() < 300000; ++i)
+        page += (i % 5 == 0 ? "G01 X" : "10 ") + std::to_string(i) + (i % 7 == 0 ? "\r\n" : "\n");
+    page += "M30";
+    const fs::path target = folder_ / "prog.nc";
+    WriteTextFile(target, page);
+    EXPECT_EQ(ReadBytes(target), TextFileBytes(page));
+    EXPECT_EQ(ReadBytes(target), JoinLinesCrLf(SplitLines(page)));
 }
 
 TEST_F(SaveFileTest, ReplacesExistingFileAndKeepsItsPermissions) {

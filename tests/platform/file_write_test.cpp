@@ -325,12 +325,15 @@ TEST(FileWriterTest, InheritedDescriptorIsWrittenWhereItStands) {
 }
 
 // Large writes go round the buffer, small ones through it; the order of the bytes is kept.
+// Around half the buffer: a piece that size goes round an empty buffer, after what is buffered
+// when it fits there, and after a flush when it does not.
 TEST(FileWriterTest, PiecesOfEverySizeArriveInOrder) {
     TempFolder dir;
     std::string expected;
     FileWriter writer;
     ASSERT_TRUE(writer.Open(dir / "a.txt"));
-    for (std::size_t size : {1u, 70000u, 3u, 65536u, 65535u, 0u, 200000u, 7u}) {
+    for (std::size_t size : {1u, 70000u, 3u, 65536u, 65535u, 0u, 200000u, 7u, 32768u, 32767u, 32768u,
+                             40000u, 32767u, 1u, 32768u, 2u}) {
         const std::string piece(size, static_cast<char>('a' + expected.size() % 26));
         expected += piece;
         ASSERT_TRUE(writer.Write(piece));

@@ -99,23 +99,61 @@ TEST(TextLinesCrLfTest, PiecesMakeTheWholeSavedText) {
     EXPECT_EQ(calls, 2u);
 }
 
-// Line ends met at every position of the sixteen-byte steps the conversion takes: random texts
-// of CR, LF and other bytes, of every length up to a few steps.
+// The text in a block of exactly its size, so that a sanitizer build sees any read before its
+// first byte or past its last.
+std::string SavedForm(std::string_view text) {
+    const std::vector<char> exact(text.begin(), text.end());
+    std::string joined;
+    EXPECT_TRUE(
+        ForEachCrLfPiece(std::string_view(exact.data(), exact.size()), [&](std::string_view piece) {
+            EXPECT_FALSE(piece.empty());
+            joined += piece;
+            return true;
+        }));
+    return joined;
+}
+
+// Line ends met at every position of the sixteen-byte steps the conversion takes, a CR at the
+// end of one step before an LF at the start of the next among them: random texts of CR, LF and
+// other bytes, of every length up to a few steps.
 TEST(TextLinesCrLfTest, AnyMixOfLineEndsSavesAsItsLines) {
     std::mt19937 random(5);
     const char alphabet[] = {'\r', '\n', 'a', ' ', '\xEF'};
     for (int round = 0; round < 20000; ++round) {
-        std::string text(static_cast<std::size_t>(random() % 70), 'x');
+        std::string text(static_cast<std::size_t>(random() % 100), 'x');
         const unsigned spread = 2 + random() % 4;  // how often line ends come
         for (char& c : text) c = alphabet[random() % spread];
-        std::string joined;
-        ASSERT_TRUE(ForEachCrLfPiece(text, [&](std::string_view piece) {
-            joined += piece;
-            return true;
-        }));
-        ASSERT_EQ(joined, JoinLinesCrLf(SplitLines(text))) << testing::PrintToString(text);
+        ASSERT_EQ(SavedForm(text), JoinLinesCrLf(SplitLines(text))) << testing::PrintToString(text);
     }
 }
 
+// Where a piece ends depends on how much the text grows on the way: a text of LFs alone doubles,
+// one of CR LF or of CRs alone does not grow, and random mixes fall between. Each over a piece
+// or two, its last line with or without an end.
+TEST(TextLinesCrLfTest, PieceEndsFallAnywhere) {
+    auto repeat = [](std::string_view unit, std::size_t size) {
+        std::string text;
+        while (text.size() < size) text += unit;
+        return text;
+    };
+    std::vector<std::string> texts;
+    for (std::size_t size :
+         {std::size_t{32 * 1024 + 5}, std::size_t{64 * 1024 + 1}, std::size_t{150001}}) {
+        for (std::string_view unit : {"\n", "\r\n", "\r", "\r\n\n", "7\n"}) {
+            texts.push_back(repeat(unit, size));
+            texts.push_back(texts.back() + "M30");
+        }
+    }
+    std::mt19937 random(11);
+    for (int round = 0; round < 20; ++round) {
+        std::string text(64 * 1024 + random() % (96 * 1024), 'x');
+        const char alphabet[] = {'\n', '\r', '1', ' '};
+        const unsigned spread = 2 + random() % 3;
+        for (char& c : text) c = alphabet[random() % spread];
+        texts.push_back(std::move(text));
+    }
+    for (const std::string& text : texts)
+        ASSERT_EQ(SavedForm(text), JoinLinesCrLf(SplitLines(text))) << text.size() << " bytes";
+}
 }  // namespace
 }  // namespace tracemill

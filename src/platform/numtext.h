@@ -64,9 +64,10 @@ std::optional<int64_t> ExactThousandths(double value);
 }
 
 // The common case of Thousandths below, decided by one product: magnitudes in [1E-4, 1E9) that
-// are not within 0.001 thousandths of a half. false leaves the value to Thousandths.
-// Inline and without std::optional: millions of calls per run, and the result stays in a
-// register (an optional passed through memory stalls the load that reads it back).
+// are not within 0.001 thousandths of a half, or are the double nearest to one. false leaves the
+// value to Thousandths. Inline and without std::optional: millions of calls per run, and the
+// result stays in a register (an optional passed through memory stalls the load that reads it
+// back).
 inline bool QuickThousandths(double value, int64_t& thousandths) {
     const double m = value < 0 ? -value : value;
     if (!(m >= 1e-4 && m < 1e9)) return false;
@@ -77,7 +78,14 @@ inline bool QuickThousandths(double value, int64_t& thousandths) {
     const int64_t whole = static_cast<int64_t>(product);
     const double fraction = product - static_cast<double>(whole);
     const double fromHalf = fraction - 0.5;
-    if (!(fromHalf > 1e-3 || fromHalf < -1e-3)) return false;
+    if (!(fromHalf > 1e-3 || fromHalf < -1e-3)) {
+        // Next to a half, as many points of an outline (multiples of 1/64) are. When the value is
+        // the double nearest to the half itself (a decimal of at most thirteen digits), its
+        // fifteen digits give that half back, and the half goes away from zero.
+        if ((static_cast<double>(whole) + 0.5) / 1000.0 != m) return false;
+        thousandths = value < 0 ? -(whole + 1) : whole + 1;
+        return true;
+    }
     const int64_t magnitude = whole + (fraction > 0.5 ? 1 : 0);
     thousandths = value < 0 ? -magnitude : magnitude;
     return true;

@@ -85,6 +85,18 @@ TEST(NumberWriter, Fixed3MatchesFormatFixed3) {
         check(std::nextafter(half, 0.0));
         check(std::nextafter(half, 1e9));
     }
+    // Halves held exactly, as an outline's multiples of 1/64 and 1/16 are, up to the largest
+    // magnitudes the quick rounding takes, and the doubles beside them.
+    std::uniform_int_distribution<int64_t> odd(-500000000, 500000000);
+    for (int i = 0; i < 200000; ++i) {
+        for (const double exact : {static_cast<double>(2 * odd(random) + 1) / 2000,
+                                   static_cast<double>(odd(random)) / 64 + 0.0625}) {
+            check(exact);
+            check(std::nextafter(exact, 0.0));
+            check(std::nextafter(exact, 2e9));
+        }
+    }
+    for (const double v : {999999999.9995, -999999999.9995, 0.0005, 0.0625, 1e-4 + 0.0005}) check(v);
 }
 
 }  // namespace

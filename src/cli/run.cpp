@@ -271,6 +271,12 @@ void RunNcFrom(const Options& o) {
     PutInPlace(batch);
 }
 
+std::string FontSetup::Shown() const {
+    std::string family = request.family;
+    if (family.empty() && file) family = FontFileFamily(file->file, file->index).value_or(file->file);
+    return family + " " + FormatGeneral(request.pixelSize) + " px";
+}
+
 FontSetup SetUpFont(const Options& o, const LiveValues& live) {
     FontSetup setup;
     std::error_code ec;
@@ -286,9 +292,10 @@ FontSetup SetUpFont(const Options& o, const LiveValues& live) {
             setup.request.family = kWindowFontFamily;
             setup.file = FaceRef{*o.fontFile, 0};
         } else {
-            std::optional<std::string> family = FontFileFamily(*o.fontFile, o.faceIndex);
-            if (!family) throw RunError{Message(Msg::FontFileNotOpened, fs::path(*o.fontFile))};
-            setup.request.family = std::move(*family);
+            // The family stays unnamed: the glyph source asks for it only when it needs a
+            // fallback for a character the file lacks.
+            if (!FontFileHasFace(*o.fontFile))
+                throw RunError{Message(Msg::FontFileNotOpened, fs::path(*o.fontFile))};
             setup.file = FaceRef{*o.fontFile, o.faceIndex};
         }
     } else if (o.jobFamily && !o.familyAfterJob) {
@@ -394,7 +401,7 @@ void RunText(const Options& o) {
 
     const FontSetup setup = SetUpFont(o, controls);
     const std::unique_ptr<GlyphSource> glyphs = setup.OpenGlyphs();
-    clock.Lap("font", setup.request.family + " " + FormatGeneral(setup.request.pixelSize) + " px");
+    clock.Lap("font", clock.Verbose() ? setup.Shown() : std::string());
 
     {
         ProgressLine progress(o.progress);

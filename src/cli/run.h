@@ -29,6 +29,7 @@ struct RunError {
 class StageClock {
 public:
     explicit StageClock(bool verbose) : verbose_(verbose) {}
+    bool Verbose() const { return verbose_; }
     void Lap(const char* stage, const std::string& detail) {
         const auto now = std::chrono::steady_clock::now();
         if (verbose_) {
@@ -64,6 +65,10 @@ ControlValues LoadControlValues(const Options& o);
 struct FontSetup {
     std::optional<FaceRef> file;  // --font-file
     FontRequest request;
+
+    // The family and size, for the stage times: a file's family is looked up here (not
+    // otherwise needed when the file has every character).
+    std::string Shown() const;
 
     // Each run opens its own: a source keeps the faces and glyphs it has loaded.
     std::unique_ptr<GlyphSource> OpenGlyphs() const {

@@ -19,7 +19,7 @@ int RunTextFile(const Options& o) {
 
     const FontSetup setup = SetUpFont(o, controls);
     setup.OpenGlyphs();  // a font that is not there fails the command, not each line
-    clock.Lap("font", setup.request.family + " " + FormatGeneral(setup.request.pixelSize) + " px");
+    clock.Lap("font", clock.Verbose() ? setup.Shown() : std::string());
 
     const SeriesNames names(lines);
     std::vector<NamedFile> patterns;

@@ -1,6 +1,8 @@
 #include "platform/font_files.h"
 
 #include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <cmath>
@@ -68,6 +70,7 @@ FcPattern* RequestPattern(const FontRequest& request) {
 
 struct FontFaces::Impl {
     FontRequest request;
+    std::optional<FaceRef> familyOf;
     // Sorted at the first question: fontconfig's start (reading its whole configuration) is
     // most of a small run's time, and a run from a font file that has every character never
     // needs it.
@@ -76,6 +79,8 @@ struct FontFaces::Impl {
 
     FcFontSet* Sorted() {
         std::call_once(sortOnce, [this] {
+            if (familyOf && request.family.empty())
+                request.family = FontFileFamily(familyOf->file, familyOf->index).value_or("");
             if (!FcInit()) return;
             FcPattern* pattern = RequestPattern(request);
             if (!pattern) return;
@@ -93,15 +98,17 @@ struct FontFaces::Impl {
     }
 };
 
-FontFaces::FontFaces(const FontRequest& request) : impl_(std::make_unique<Impl>()) {
+FontFaces::FontFaces(const FontRequest& request, std::optional<FaceRef> familyOf)
+    : impl_(std::make_unique<Impl>()) {
     impl_->request = request;
+    impl_->familyOf = std::move(familyOf);
 }
 
 FontFaces::~FontFaces() = default;
 
 std::optional<FontMatch> FontFaces::Best() const {
-    const std::string& family = impl_->request.family;
     FcFontSet* set = impl_->Sorted();
+    const std::string& family = impl_->request.family;
     if (!set || set->nfont == 0) return std::nullopt;
     FcPattern* chosen = nullptr;
     bool exact = false;
@@ -160,6 +167,18 @@ std::optional<std::string> FontFileFamily(const std::string& file, int faceIndex
     }
     if (!query(0, &count) || count <= 0) return std::nullopt;
     return query(std::clamp(faceIndex, 0, count - 1), &count);
+}
+
+bool FontFileHasFace(const std::string& file) {
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) return false;
+    // A negative index only counts the faces.
+    FT_Face face = nullptr;
+    const bool opened = FT_New_Face(library, file.c_str(), -1, &face) == 0;
+    const bool any = opened && face->num_faces > 0;
+    if (opened) FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return any;
 }
 
 std::string NoSuchFontMessage(const std::string& family) { return Message(Msg::FontNotFound, family); }
@@ -279,7 +298,9 @@ std::unique_ptr<GlyphSource> OpenFontSource(const FontRequest& request,
         if (!ReadHersheyFont(file->file, strokes, error)) return nullptr;
         return std::make_unique<HersheyGlyphSource>(std::move(strokes), request.pixelSize);
     }
-    auto faces = std::make_shared<FontFaces>(request);
+    // A file given without its family: the fallback's order is that of the file's family.
+    auto faces =
+        std::make_shared<FontFaces>(request, request.family.empty() ? file : std::optional<FaceRef>());
     auto source = std::make_unique<FreeTypeGlyphSource>(
         *file, request.pixelSize, [faces](char32_t code) { return faces->FallbackFor(code); });
     if (!source->OpenError().empty()) {

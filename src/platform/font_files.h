@@ -24,7 +24,10 @@ struct FontMatch {
 // and the fallback for a missing character both come from this one list.
 class FontFaces {
 public:
-    explicit FontFaces(const FontRequest& request);
+    // familyOf stands for the request's family when it names none (a font file given by its
+    // path): that face's family is looked up only when the list is first needed, as a run whose
+    // file holds every character never needs it.
+    explicit FontFaces(const FontRequest& request, std::optional<FaceRef> familyOf = std::nullopt);
     ~FontFaces();
     FontFaces(const FontFaces&) = delete;
     FontFaces& operator=(const FontFaces&) = delete;
@@ -53,6 +56,10 @@ inline constexpr int kWindowFontPixels = 12;
 // The family name a font file gives its face (the last face when the index is beyond them), as
 // fontconfig names it; nullopt when the file holds no face FreeType can open.
 std::optional<std::string> FontFileFamily(const std::string& file, int faceIndex);
+
+// Whether FreeType opens the file as a font of at least one face: what FontFileFamily asks,
+// found without reading the whole face (its character set is most of that).
+bool FontFileHasFace(const std::string& file);
 
 // The message for a family the system does not have.
 std::string NoSuchFontMessage(const std::string& family);

@@ -103,6 +103,41 @@ TEST(FontLookup, FallbackCoversWhatTheFaceLacks) {
     EXPECT_FALSE(faces.FallbackFor(U'\U0010FFFD'));
 }
 
+// A font file given by its path alone: the list is sorted for the file's own family, as when
+// that family is named, and only once a question is asked of it.
+TEST(FontLookup, FileStandsForItsFamily) {
+    const struct {
+        const char* file;
+        int index;
+        const char* family;
+    } rows[] = {
+        {"/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf", 0, "Cantarell"},
+        {"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", 1, "WenQuanYi Micro Hei Mono"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        if (!fs::exists(row.file)) GTEST_SKIP() << row.file << " is not installed";
+        EXPECT_EQ(FontFileFamily(row.file, row.index), row.family);
+        EXPECT_TRUE(FontFileHasFace(row.file));
+        const FontFaces byFile(Request(""), FaceRef{row.file, row.index});
+        const FontFaces byName(Request(row.family));
+        const std::optional<FontMatch> best = byFile.Best();
+        ASSERT_TRUE(best);
+        EXPECT_TRUE(best->exact);
+        EXPECT_EQ(best->family, byName.Best()->family);
+        for (const char32_t code : {U'A', U'あ', U'漢', U'\u0416'}) {
+            const std::optional<FaceRef> a = byFile.FallbackFor(code);
+            const std::optional<FaceRef> b = byName.FallbackFor(code);
+            ASSERT_EQ(a.has_value(), b.has_value());
+            if (a) {
+                EXPECT_TRUE(SameFile(a->file, b->file) && a->index == b->index) << a->file;
+            }
+        }
+    }
+    EXPECT_FALSE(FontFileHasFace("/etc/hostname"));
+    EXPECT_FALSE(FontFileHasFace("/no/such/font.ttf"));
+}
+
 TEST(FontLookup, GlyphSourceTakesMissingCharactersFromTheFallback) {
     std::string error;
     auto dejavu = OpenGlyphSource(Request("DejaVu Sans"), true, &error);

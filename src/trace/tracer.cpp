@@ -295,6 +295,34 @@ char* WriteLine(char* out, double x, double y, Format format, TextPoint& read) {
     return out;
 }
 
+// How many decimal digits v has (one for 0): the bits give the count or one less, and one
+// comparison decides.
+std::size_t DigitsOf(uint64_t v) {
+    static constexpr uint64_t kPowers[20] = {1,
+                                             10,
+                                             100,
+                                             1000,
+                                             10000,
+                                             100000,
+                                             1000000,
+                                             10000000,
+                                             100000000,
+                                             1000000000,
+                                             10000000000,
+                                             100000000000,
+                                             1000000000000,
+                                             10000000000000,
+                                             100000000000000,
+                                             1000000000000000,
+                                             10000000000000000,
+                                             100000000000000000,
+                                             1000000000000000000,
+                                             10000000000000000000u};
+    const uint64_t w = v | 1;
+    const auto guess = static_cast<std::size_t>((std::bit_width(w) * 1233) >> 12);
+    return guess + (w >= kPowers[guess] ? 1 : 0);
+}
+
 // The length of a number in the general form, found without writing it for the values the walk
 // meets: a whole-pixel origin plus a FIXED, so a multiple of 1/65536 whose decimal fraction has
 // as many digits as the lowest set bit of its 16-bit fraction says. Others (an implied midpoint,
@@ -306,8 +334,7 @@ std::size_t GeneralLength(double v) {
         const auto whole = static_cast<uint64_t>(a);
         const auto fract = static_cast<uint32_t>(units - static_cast<double>(whole) * 65536);
         if (static_cast<double>(whole) * 65536 + fract == units) {
-            std::size_t digits = 1;
-            for (uint64_t w = whole; w >= 10; w /= 10) ++digits;
+            const std::size_t digits = DigitsOf(whole);
             const std::size_t sign = v < 0 ? 1 : 0;
             if (fract == 0) return sign + digits;
             const std::size_t decimals = 16 - static_cast<std::size_t>(std::countr_zero(fract));
@@ -317,6 +344,21 @@ std::size_t GeneralLength(double v) {
     }
     char buf[kNumberBufferSize];
     return static_cast<std::size_t>(WriteGeneral(buf, v) - buf);
+}
+
+// The length of a number in "0.###", found without writing it where the quick rounding has it.
+std::size_t Fixed3Length(double v) {
+    int64_t thousandths = 0;
+    if (!QuickThousandths(v, thousandths)) {
+        char buf[kNumberBufferSize];
+        return static_cast<std::size_t>(WriteFixed3(buf, v) - buf);
+    }
+    const uint64_t m =
+        thousandths < 0 ? 0 - static_cast<uint64_t>(thousandths) : static_cast<uint64_t>(thousandths);
+    const std::size_t digits = DigitsOf(m / 1000);
+    const uint64_t decimals = m % 1000;
+    const std::size_t point = decimals == 0 ? 0 : decimals % 10 != 0 ? 4 : decimals % 100 != 0 ? 3 : 2;
+    return (thousandths < 0 ? 1 : 0) + digits + point;
 }
 
 // Counts what a trace writes (see EstimateOutlineBuffer).
@@ -392,9 +434,8 @@ private:
     }
     // Every sample taken as long as the middle one.
     void Samples(const Point& middle, double n, double widths = 1) {
-        char buf[kLineBufferSize];
-        const auto length = static_cast<double>(
-            WriteLine(buf, originX_ + middle.x, originY_ + middle.y, Format::Fixed3) - buf);
+        const auto length = static_cast<double>(Fixed3Length(originX_ + middle.x) +
+                                                Fixed3Length(originY_ + middle.y) + 3);
         size_.lines += n + 1;
         size_.steps += n + 1;
         size_.bytes += (n + 1) * length * widths;

@@ -1,6 +1,11 @@
 #include "app/memo_text.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -117,12 +122,24 @@ void MemoText::Index(std::size_t rowsExpected) {
     starts_.reserve(rowsExpected);
     starts_.push_back(0);
     longest_ = 0;
-    for (const char* p = begin;
-         (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))); ++p) {
-        const std::size_t next = static_cast<std::size_t>(p - begin) + 1;
+    const auto lineEnd = [&](const char* lf) {
+        const std::size_t next = static_cast<std::size_t>(lf - begin) + 1;
         longest_ = std::max(longest_, next - 1 - starts_.back());
         starts_.push_back(next);
+    };
+    const char* p = begin;
+#if defined(__SSE2__)
+    // The stages' lines are some twenty bytes: a search call per line costs more than looking at
+    // sixteen bytes at once and taking every line end among them.
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        auto ends = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), lf)));
+        for (; ends != 0; ends &= ends - 1) lineEnd(p + std::countr_zero(ends));
     }
+#endif
+    for (; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))); ++p)
+        lineEnd(p);
     longest_ = std::max(longest_, text_.size() - starts_.back());
 }
 

@@ -12,6 +12,9 @@
 #include "app/memo_text.h"
 #include "window_test_support.h"
 
+#include <random>
+#include <vector>
+
 using namespace tracemill;
 
 namespace {
@@ -46,6 +49,7 @@ class MemoEditTest : public QObject {
 private slots:
     void rowsAndLines_data();
     void rowsAndLines();
+    void indexAcrossBlocks();
     void editsKeepTheIndex_data();
     void editsKeepTheIndex();
     void undoAndRedo();
@@ -94,6 +98,38 @@ void MemoEditTest::rowsAndLines() {
     QCOMPARE(list.Count(), static_cast<std::size_t>(lines.size()));
     for (int i = 0; i < lines.size(); ++i) QCOMPARE(list.Line(static_cast<std::size_t>(i)), lines[i]);
     QVERIFY(list.Line(static_cast<std::size_t>(lines.size())).isEmpty());
+}
+
+// Row starts and the longest row against a plain count, for texts whose line ends fall
+// anywhere in the sixteen-byte steps the index takes: several in one step, one at either edge
+// of it, runs of empty lines, multibyte characters, with and without the producer's count.
+void MemoEditTest::indexAcrossBlocks() {
+    std::mt19937 random(3);
+    for (int round = 0; round < 200; ++round) {
+        std::string text;
+        const int lines = static_cast<int>(random() % 40);
+        for (int i = 0; i < lines; ++i) {
+            const int length = static_cast<int>(random() % 4 == 0 ? random() % 3 : random() % 40);
+            for (int k = 0; k < length; ++k) text += random() % 9 == 0 ? "字" : "7";
+            text += '\n';
+        }
+        if (random() % 2) text += "tail";
+        std::vector<std::size_t> starts{0};
+        std::size_t longest = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] != '\n') continue;
+            longest = std::max(longest, i - starts.back());
+            starts.push_back(i + 1);
+        }
+        longest = std::max(longest, text.size() - starts.back());
+        for (const bool counted : {false, true}) {
+            const MemoText memo =
+                counted ? MemoText(text, static_cast<std::size_t>(lines)) : MemoText(text);
+            QCOMPARE(memo.RowCount(), starts.size());
+            for (std::size_t r = 0; r < starts.size(); ++r) QCOMPARE(memo.RowStart(r), starts[r]);
+            QCOMPARE(memo.LongestRow(), longest);
+        }
+    }
 }
 
 void MemoEditTest::editsKeepTheIndex_data() {

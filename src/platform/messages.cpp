@@ -34,6 +34,11 @@ constexpr MessageRow kMessages[] = {
     {Msg::StdoutNotWritable, "標準出力に書き込めません", "Cannot write to standard output"},
     {Msg::OutOfMemory, "ﾒﾓﾘが不足しています", "Out of memory"},
     {Msg::WindowNotStarted, "ｳｨﾝﾄﾞｳのﾌﾟﾛｸﾞﾗﾑ %s を起動できません", "Cannot start the window program %s"},
+    {Msg::NoDisplay,
+     "ｳｨﾝﾄﾞｳを開く画面がありません (DISPLAY も WAYLAND_DISPLAY も設定されていません)。"
+     "ｺﾏﾝﾄﾞﾗｲﾝの使い方は tracemill --help で表示されます",
+     "No display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set). "
+     "tracemill --help shows how to use the command line"},
 
     {Msg::ReasonDiskFull, "ﾃﾞｨｽｸに空きがありません", "The disk is full"},
     {Msg::ReasonQuotaExceeded, "ﾃﾞｨｽｸの使用量の上限を超えます", "The disk quota would be exceeded"},

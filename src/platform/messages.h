@@ -35,6 +35,7 @@ enum class Msg {
     StdoutNotWritable,
     OutOfMemory,
     WindowNotStarted,  // path
+    NoDisplay,
 
     // Why a file could not be written, after the message that names it (from errno).
     ReasonDiskFull,

@@ -1,6 +1,7 @@
 // The core pipeline of the make-data command, warm: the string's outlines traced into the
 // coordinate text and its points, the NC program made from those points, with the settings'
-// defaults (centring on, changed coordinates only). IPAGothic at 64 px, multi-point mode.
+// defaults (centring on, changed coordinates only, the outline image of the default work area).
+// IPAGothic at 64 px, multi-point mode.
 // Prints points (coordinate lines) per second; the scaling runs show the time growing with
 // characters x divisions.
 #include <benchmark/benchmark.h>
@@ -48,7 +49,11 @@ TraceOptions Spline(int divisions) {
     TraceOptions options;
     options.mode = CurveMode::MultiPoint;
     options.divisions = divisions;
+    // The outline image of the default work area, as a make-data run draws it: only the pen
+    // steps that can paint a pixel of it are kept.
     options.imageHeight = 150;
+    options.imageWidth = 450;
+    options.lineWidth = 1;
     options.keepPoints = true;
     return options;
 }

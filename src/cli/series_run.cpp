@@ -33,7 +33,7 @@ int RunTextFile(const Options& o) {
     // Lines side by side only as far as memory allows: a line's texts are estimated before they
     // are made, and a line waits for room there (one alone goes on whatever it needs: the
     // tracer's own limit bounds it). The images a line draws come on top of its texts.
-    const double budget = AvailableMemory();
+    const double budget = AvailableMemory(jobs);
     MemoryGate gate(budget);
     const double imageBytes =
         3.0 * ImageExtent(controls.Integer(SettingOf(&Settings::FontWorkX))) *

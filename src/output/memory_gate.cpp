@@ -30,12 +30,21 @@ double ProcFieldBytes(const char* path, const char* format) {
 
 }  // namespace
 
-double AvailableMemory() {
+double AvailableMemory(unsigned threads) {
     const double available = ProcFieldBytes("/proc/meminfo", "MemAvailable: %llu kB");
     struct rlimit limit {};
     if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return available;
+    // The C library's allocator gives each thread a heap of its own, reserved 64 MB at a time
+    // (address space, not memory), and a thread's stack is as large as the stack limit says.
+    constexpr double kThreadHeap = 64.0 * 1024 * 1024;
+    constexpr double kDefaultStack = 8.0 * 1024 * 1024;
+    struct rlimit stack {};
+    const double stackBytes = ::getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY
+                                  ? static_cast<double>(stack.rlim_cur)
+                                  : kDefaultStack;
     const double space = std::max(0.0, static_cast<double>(limit.rlim_cur) -
-                                           ProcFieldBytes("/proc/self/status", "VmSize: %llu kB"));
+                                           ProcFieldBytes("/proc/self/status", "VmSize: %llu kB") -
+                                           threads * (kThreadHeap + stackBytes));
     return available > 0 ? std::min(available, space) : space;
 }
 

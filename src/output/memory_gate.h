@@ -15,10 +15,12 @@ namespace tracemill {
 // peak, about 4.5 times in address space (what a limit set with ulimit -v counts).
 inline constexpr double kLinePeakPerTextByte = 5;
 
-// The memory a series may count on: what the system has available now (MemAvailable), less
-// where what is left of the process's limited address space (ulimit -v) is less; 0 when
-// neither can be read.
-double AvailableMemory();
+// The memory a series of `threads` worker threads may count on: what the system has available
+// now (MemAvailable), less where what is left of the process's limited address space
+// (ulimit -v) is less; 0 when neither can be read. Within such a limit each worker thread takes
+// its stack and its allocator's own heap (64 MB reserved at its first allocation) of what is
+// left, before any line is estimated.
+double AvailableMemory(unsigned threads = 0);
 
 class MemoryGate {
 public:

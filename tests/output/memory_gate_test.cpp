@@ -1,6 +1,9 @@
 #include "output/memory_gate.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -87,6 +90,29 @@ TEST(AvailableMemory, NoMoreThanTheAddressSpaceLimit) {
     ::setrlimit(RLIMIT_AS, &saved);
     EXPECT_LT(bounded, static_cast<double>(lower));  // what the process takes already is not free
     EXPECT_LE(bounded, free * 1.5);
+}
+
+// Within such a limit, worker threads take their heaps and stacks of it before any line.
+TEST(AvailableMemory, WorkerThreadsTakeTheirShareOfTheAddressSpace) {
+    constexpr double kGiB = 1024.0 * 1024 * 1024;
+    if (AvailableMemory() < 2 * kGiB) GTEST_SKIP() << "less than 2 GiB available";
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &saved), 0);
+    if (saved.rlim_cur != RLIM_INFINITY) GTEST_SKIP() << "a limit is set";
+    std::ifstream status("/proc/self/status");
+    double usedKib = 0;
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmSize:", 0) == 0) usedKib = std::stod(line.substr(7));
+    ASSERT_GT(usedKib, 0);
+    struct rlimit limited = saved;
+    limited.rlim_cur = static_cast<rlim_t>(usedKib * 1024 + kGiB);
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &limited), 0);
+    const double none = AvailableMemory();
+    const double three = AvailableMemory(3);
+    ::setrlimit(RLIMIT_AS, &saved);
+    EXPECT_LE(none, kGiB);
+    EXPECT_GT(none, kGiB / 2);
+    EXPECT_LE(three, none - 3 * 64.0 * 1024 * 1024);
 }
 
 }  // namespace

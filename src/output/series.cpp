@@ -1,7 +1,5 @@
 #include "output/series.h"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -13,6 +11,7 @@
 #include <thread>
 
 #include "platform/messages.h"
+#include "platform/unicode_properties.h"
 #include "trace/lettering_text.h"
 
 namespace tracemill {
@@ -45,13 +44,7 @@ bool UnsafeInName(char32_t code) {
     }
     // Controls break lines and terminals; format characters (bidirectional overrides, zero
     // widths) make a name read differently from what it is.
-    switch (u_charType(static_cast<UChar32>(code))) {
-    case U_CONTROL_CHAR:
-    case U_FORMAT_CHAR:
-    case U_LINE_SEPARATOR:
-    case U_PARAGRAPH_SEPARATOR: return true;
-    default: return false;
-    }
+    return IsControlCharacter(code) || IsFormatCharacter(code) || IsLineOrParagraphSeparator(code);
 }
 
 int DigitCount(std::size_t n) {

@@ -1,10 +1,10 @@
 #include "platform/vertical_shaping.h"
 
 #include "platform/messages.h"
+#include "platform/unicode_properties.h"
 
 #include <hb-ot.h>
 #include <hb.h>
-#include <unicode/uchar.h>
 
 #include <cmath>
 #include <map>
@@ -137,12 +137,13 @@ bool HasVerticalAlternate(ShapingFace& f, Run& run, hb_codepoint_t code) {
 }  // namespace
 
 VerticalOrientation OrientationOf(char32_t code) {
-    switch (u_getIntPropertyValue(static_cast<UChar32>(code), UCHAR_VERTICAL_ORIENTATION)) {
-    case U_VO_ROTATED: return VerticalOrientation::Sideways;
-    case U_VO_TRANSFORMED_ROTATED: return VerticalOrientation::UprightIfAlternate;
-    default:  // upright, and upright with a typographic change (small kana, 、。)
-        return VerticalOrientation::Upright;
+    switch (VerticalOrientationProperty(code)) {
+    case UnicodeVerticalOrientation::Rotated: return VerticalOrientation::Sideways;
+    case UnicodeVerticalOrientation::TransformedRotated: return VerticalOrientation::UprightIfAlternate;
+    case UnicodeVerticalOrientation::Upright:
+        break;  // also upright with a typographic change (small kana, 、。)
     }
+    return VerticalOrientation::Upright;
 }
 
 VerticalLine ShapeVertical(const std::vector<VerticalChar>& chars,

@@ -1,13 +1,12 @@
 #include "trace/glyph_layout.h"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <new>
 
 #include "platform/messages.h"
+#include "platform/unicode_properties.h"
 #include "platform/vertical_shaping.h"
 #include "trace/lettering_text.h"
 #include "trace/plate_layout.h"
@@ -67,8 +66,8 @@ bool WalkPoints(const uint8_t* data, std::size_t size, OnPoint point, OnRecord r
     return true;
 }
 
-bool IsControl(char32_t code) { return u_charType(static_cast<UChar32>(code)) == U_CONTROL_CHAR; }
-bool IsFormat(char32_t code) { return u_charType(static_cast<UChar32>(code)) == U_FORMAT_CHAR; }
+bool IsControl(char32_t code) { return IsControlCharacter(code); }
+bool IsFormat(char32_t code) { return IsFormatCharacter(code); }
 
 int32_t AddClamped(int32_t a, int32_t b) {
     const int64_t sum = int64_t{a} + b;

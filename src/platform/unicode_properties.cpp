@@ -16,8 +16,9 @@ struct CodeRange {
 
 template <std::size_t N>
 bool In(const CodeRange (&ranges)[N], char32_t code) {
-    const CodeRange* after = std::upper_bound(std::begin(ranges), std::end(ranges), code,
-                                              [](char32_t c, const CodeRange& r) { return c < r.first; });
+    const CodeRange* after =
+        std::upper_bound(std::begin(ranges), std::end(ranges), code,
+                         [](char32_t c, const CodeRange& r) { return c < r.first; });
     return after != std::begin(ranges) && code <= std::prev(after)->last;
 }
 

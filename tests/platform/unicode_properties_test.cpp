@@ -17,7 +17,9 @@ TEST(UnicodeProperties, AreIcusForEveryCodePoint) {
         UnicodeVerticalOrientation orientation = UnicodeVerticalOrientation::Upright;
         switch (u_getIntPropertyValue(c, UCHAR_VERTICAL_ORIENTATION)) {
         case U_VO_ROTATED: orientation = UnicodeVerticalOrientation::Rotated; break;
-        case U_VO_TRANSFORMED_ROTATED: orientation = UnicodeVerticalOrientation::TransformedRotated; break;
+        case U_VO_TRANSFORMED_ROTATED:
+            orientation = UnicodeVerticalOrientation::TransformedRotated;
+            break;
         default: break;
         }
         const bool same = IsControlCharacter(code) == (category == U_CONTROL_CHAR) &&

@@ -20,7 +20,8 @@ void Ranges(const char* name, const char* what, const std::function<bool(UChar32
         const bool in = c <= 0x10FFFF && has(c);
         if (in && first < 0) first = c;
         if (!in && first >= 0) {
-            std::printf("    {0x%04X, 0x%04X},\n", static_cast<unsigned>(first), static_cast<unsigned>(c - 1));
+            std::printf("    {0x%04X, 0x%04X},\n", static_cast<unsigned>(first),
+                        static_cast<unsigned>(c - 1));
             first = -1;
         }
     }
@@ -32,9 +33,10 @@ void Ranges(const char* name, const char* what, const std::function<bool(UChar32
 int main() {
     UVersionInfo unicode;
     u_getUnicodeVersion(unicode);
-    std::printf("// Made by tools/unicode-tables/unicode_tables.cpp from ICU %s (Unicode %d.%d); not to be\n"
-                "// edited by hand.\n\n",
-                U_ICU_VERSION, unicode[0], unicode[1]);
+    std::printf(
+        "// Made by tools/unicode-tables/unicode_tables.cpp from ICU %s (Unicode %d.%d); not to be\n"
+        "// edited by hand.\n\n",
+        U_ICU_VERSION, unicode[0], unicode[1]);
     Ranges("kControl", "General_Category=Cc", [](UChar32 c) { return u_charType(c) == U_CONTROL_CHAR; });
     Ranges("kFormat", "General_Category=Cf", [](UChar32 c) { return u_charType(c) == U_FORMAT_CHAR; });
     Ranges("kLineOrParagraphSeparator", "General_Category=Zl or Zp", [](UChar32 c) {

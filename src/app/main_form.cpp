@@ -438,8 +438,23 @@ void TMainForm::WarmUpFont() {
     warmUp_ = std::async(std::launch::async, [request = GlyphRequest(),
                                               text = StringEdit->text().toStdString(), options] {
         // Given back to the pool when it goes out of scope.
-        if (std::unique_ptr<GlyphSource> glyphs = OpenFontSource(request, std::nullopt, false, nullptr))
-            LayOutText(text, *glyphs, options);
+        if (std::unique_ptr<GlyphSource> glyphs =
+                OpenFontSource(request, std::nullopt, false, nullptr)) {
+            GlyphLayout layout = LayOutText(text, *glyphs, options);
+            // The first character traced and made into a program: the code a run goes through
+            // is then in memory, and its calls into the libraries are bound, before the first
+            // click instead of during it.
+            layout.glyphs.resize(std::min<std::size_t>(layout.glyphs.size(), 1));
+            TraceOptions trace;
+            trace.keepPoints = true;
+            TraceResult traced = TraceLayout(layout, trace);
+            if (traced.status == 0) {
+                NcOptions nc;
+                nc.center = NcCentring{};
+                nc.takeFigures = true;
+                MakeNcProgramFromText(traced.text, nc, {}, traced.points ? &*traced.points : nullptr);
+            }
+        }
         // About what a run at a few divisions a curve fills; a larger run takes the rest fresh.
         constexpr std::size_t kRunBytesPerTextByte = 4096;
         constexpr std::size_t kMostPrepared = 24 << 20;

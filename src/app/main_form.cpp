@@ -698,6 +698,10 @@ int TMainForm::ApplyTrace(TraceJob& job) {
 void TMainForm::PrepareNc(NcJob& job) const {
     // An unreadable number ends the command; the caller empties the program page.
     job.options = ReadNcOptions(Config());
+    // The path page's figures and drawing are taken as the program is written, not read back
+    // from the page afterwards.
+    job.options.takeFigures = true;
+    job.options.keepMoves = true;
     job.operation = ReadOperationOptions(Config());
 }
 
@@ -715,7 +719,10 @@ int TMainForm::ApplyNc(NcJob& job) {
     // What the tool cannot reach is worth a word before the program goes to the machine.
     for (const std::string& note : job.figures.notes)
         CurrentPrompts().Message(this, QString::fromStdString(note));
-    StartPathReading();
+    if (job.result.figures && job.result.figures->path)
+        TakeWrittenPath(std::move(*job.result.figures));
+    else
+        StartPathReading();
     return 0;
 }
 
@@ -809,6 +816,21 @@ void TMainForm::StartPathReading() {
         return ReportJob(text, rapidRate.value_or(kDefaultRapidRate), area.first, area.second);
     });
     // One being read for an earlier text finishes on its own; nothing waits for it.
+    if (reading_) staleReadings_.push_back(std::move(reading_->report));
+    reading_ = std::move(reading);
+    readingPoll_->start();
+}
+
+void TMainForm::TakeWrittenPath(WrittenProgramFigures written) {
+    editedPause_->stop();
+    const std::pair<int32_t, int32_t> area = WorkArea();
+    const std::optional<int32_t> rapidRate = ReadRapidRate(Config());
+    JobReport report =
+        ReportWrittenJob(written, rapidRate.value_or(kDefaultRapidRate), area.first, area.second);
+    report.path = std::move(*written.path);
+    std::promise<JobReport> ready;
+    ready.set_value(std::move(report));
+    PathReading reading{ncGeneration_, area, rapidRate, ready.get_future()};
     if (reading_) staleReadings_.push_back(std::move(reading_->report));
     reading_ = std::move(reading);
     readingPoll_->start();

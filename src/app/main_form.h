@@ -220,6 +220,8 @@ private:
         std::future<JobReport> report;
     };
     void StartPathReading();
+    // The path as the program was written (NcOptions::keepMoves), in place of reading it.
+    void TakeWrittenPath(WrittenProgramFigures written);
     void PollPathReading();
     void ShowPathReport(JobReport report, const PathReading& reading);
     uint64_t ncGeneration_ = 0;  // counts the nc page's changes

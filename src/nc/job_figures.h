@@ -62,6 +62,9 @@ struct WrittenProgramFigures {
     JobFiguresSum sum;
     std::size_t errorLine = 0;
     std::string error;
+    // When the moves were asked for too (NcOptions::keepMoves): the path reading the program
+    // back gives, moves, start, errorLine and error, for a drawing of it.
+    std::optional<ToolPath> path;
 };
 
 // rapidRate at least 1, as for JobFiguresSum.

@@ -962,7 +962,7 @@ NcResult MakeNcProgramFromText(std::string_view text, const NcOptions& options, 
                                        options.progNo.size() + options.roundSpeed.size() +
                                        2 * options.zMoveDistance.size());
     const bool changedOnly = options.changedOnly;
-    if (options.takeFigures) out.TakeFigures();
+    if (options.takeFigures) out.TakeFigures(points.size() + 4 * contours + 16, options.keepMoves);
     // Numbers written as whole units of their last decimal read back as that quotient, which
     // the reader's exact division gives too.
     const auto thousandthsRead = [](int64_t v, const char*, const char*) -> std::optional<double> {

@@ -41,6 +41,9 @@ struct NcOptions {
     // Also take the job figures of the moves as they are written (NcResult::figures), for a
     // caller that would otherwise read the program back for them.
     bool takeFigures = false;
+    // With takeFigures, also keep the moves themselves (NcResult::figures->path), for a caller
+    // that draws them.
+    bool keepMoves = false;
 };
 
 struct NcResult {

@@ -249,21 +249,37 @@ void ProgramOutput::Line(std::string_view a, std::string_view b, std::string_vie
     Commit(p);
 }
 
-void ProgramOutput::TakeFigures() {
+void ProgramOutput::TakeFigures(std::size_t expectedLines, bool keepMoves) {
     sum_ = std::make_unique<JobFiguresSum>();
+    if (!keepMoves) {
+        follower_ = std::make_unique<ProgramFollower>(
+            [sum = sum_.get()](const ToolPosition& from, std::span<const ToolMove> moves) {
+                sum->Add(from, moves);
+            });
+        return;
+    }
+    // About a move a line, as a program's lines are.
+    moves_ = std::make_unique<std::vector<ToolMove>>();
+    ReserveLarge(*moves_, expectedLines);
     follower_ = std::make_unique<ProgramFollower>(
-        [sum = sum_.get()](const ToolPosition& from, std::span<const ToolMove> moves) {
-            sum->Add(from, moves);
+        [sum = sum_.get(), moves = moves_.get()](const ToolPosition& from,
+                                                 std::span<const ToolMove> batch) {
+            sum->Add(from, batch);
+            moves->insert(moves->end(), batch.begin(), batch.end());
         });
 }
 
 std::optional<WrittenProgramFigures> ProgramOutput::Figures() {
     if (!follower_) return std::nullopt;
-    const ToolPath stop = follower_->Finish();
+    ToolPath stop = follower_->Finish();
     WrittenProgramFigures figures;
     figures.sum = *sum_;
     figures.errorLine = stop.errorLine;
     figures.error = stop.error;
+    if (moves_) {
+        stop.moves = std::move(*moves_);
+        figures.path = std::move(stop);
+    }
     return figures;
 }
 

@@ -104,8 +104,9 @@ public:
     }
     ProgramFollower* Follower() const { return follower_.get(); }
     // From now on every line written is also followed as the reader would take it, for the job
-    // figures (NcOptions::takeFigures): the program need not be read back for them.
-    void TakeFigures();
+    // figures (NcOptions::takeFigures): the program need not be read back for them; with
+    // keepMoves, for its moves as well (NcOptions::keepMoves).
+    void TakeFigures(std::size_t expectedLines = 0, bool keepMoves = false);
     bool Following() const { return follower_ != nullptr; }
     // The figures of the lines written since TakeFigures, once the last line is written;
     // nullopt without TakeFigures.
@@ -145,6 +146,7 @@ private:
     // Held apart so that the follower's sink keeps pointing at the same sum.
     std::unique_ptr<JobFiguresSum> sum_;
     std::unique_ptr<ProgramFollower> follower_;
+    std::unique_ptr<std::vector<ToolMove>> moves_;  // with keepMoves
 };
 
 }  // namespace tracemill

@@ -123,7 +123,7 @@ NcResult WriteToolpathProgram(const Toolpath& path, const NcDialect& dialect,
 
     NcResult result;
     ProgramOutput out(result.text, moves.size() * 24 + 512);
-    if (words.takeFigures) out.TakeFigures();
+    if (words.takeFigures) out.TakeFigures(path.moves.size() + 16, words.keepMoves);
     out.Lines(*opening);
     out.StartNumbering(dialect);
     out.Lines(fixed);

@@ -13,6 +13,7 @@ namespace tracemill {
 struct NcProgramWords {
     std::string progNo = "O1321";
     bool takeFigures = false;  // as NcOptions::takeFigures
+    bool keepMoves = false;    // as NcOptions::keepMoves
 };
 
 // Writes path for the controller of dialect. The path's numbers are in unit already (the

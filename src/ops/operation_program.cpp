@@ -84,8 +84,8 @@ NcResult MakeOperationProgram(std::string_view coordinateText, const NcOptions& 
     const ProgramUnit unit = ResolveUnit(dialect, nc.units);
     Toolpath path = made.path;
     ScaleToolpath(path, ProgramUnitsPerMillimetre(unit));
-    NcResult written =
-        WriteToolpathProgram(path, dialect, NcProgramWords{nc.progNo, nc.takeFigures}, unit);
+    NcResult written = WriteToolpathProgram(
+        path, dialect, NcProgramWords{nc.progNo, nc.takeFigures, nc.keepMoves}, unit);
     if (written.status != 0) return fail(std::move(written.error));
     result.text = std::move(written.text);
     result.lineCount = written.lineCount;

@@ -354,6 +354,24 @@ std::string GeneratedCoordinates(unsigned seed, bool arcs) {
     return text;
 }
 
+// The moves kept while a program is written (for the path page) are those reading its text back
+// gives, to the last bit, up to the same line that stops the reading.
+void ExpectSamePath(const ToolPath& written, const ToolPath& read) {
+    EXPECT_EQ(written.start.x, read.start.x);
+    EXPECT_EQ(written.start.y, read.start.y);
+    EXPECT_EQ(written.start.z, read.start.z);
+    EXPECT_EQ(written.errorLine, read.errorLine);
+    EXPECT_EQ(written.error, read.error);
+    ASSERT_EQ(written.moves.size(), read.moves.size());
+    for (std::size_t i = 0; i < read.moves.size(); ++i) {
+        const ToolMove& a = written.moves[i];
+        const ToolMove& b = read.moves[i];
+        ASSERT_TRUE(a.to.x == b.to.x && a.to.y == b.to.y && a.to.z == b.to.z && a.feed == b.feed &&
+                    a.line == b.line && a.kind == b.kind)
+            << "move " << i << " of line " << b.line;
+    }
+}
+
 // The figures taken while a program is written are those its text gives when read back, to the
 // last bit, with the same line that stops the reading: every controller row, unit, order,
 // centring and changed-only setting, and setting texts that make lines the reader refuses.
@@ -390,6 +408,7 @@ TEST(WrittenFiguresTest, SameAsReadingTheProgramBack) {
                         options.changedOnly = variant < 2;
                         if (variant == 3) options.center = NcCentring{};
                         options.takeFigures = true;
+                        options.keepMoves = variant >= 2;
                         SCOPED_TRACE(testing::Message()
                                      << "seed " << seed << ", " << words.name << ", machine "
                                      << static_cast<int>(machine) << ", unit " << static_cast<int>(unit)
@@ -419,6 +438,12 @@ TEST(WrittenFiguresTest, SameAsReadingTheProgramBack) {
                         EXPECT_EQ(written.error, read.error);
                         EXPECT_EQ(written.StatusLine(), read.StatusLine());
                         EXPECT_EQ(written.boxText, read.boxText);
+                        if (options.keepMoves) {
+                            ASSERT_TRUE(result.figures->path.has_value());
+                            ExpectSamePath(*result.figures->path, ReadToolPath(result.text));
+                        } else {
+                            EXPECT_FALSE(result.figures->path.has_value());
+                        }
                         ++compared;
                     }
                 }

@@ -54,6 +54,7 @@ TEST(OperationFigures, WrittenAsReadBack) {
                     nc.machine = machine;
                     nc.units = unit;
                     nc.takeFigures = true;
+                    nc.keepMoves = variant != 1;
                     if (variant == 2) nc.center = NcCentring{};
                     OperationFigures figures;
                     const NcResult result =
@@ -71,6 +72,20 @@ TEST(OperationFigures, WrittenAsReadBack) {
                     EXPECT_EQ(written.boxText, read.boxText);
                     EXPECT_EQ(written.StatusLine(), read.StatusLine());
                     EXPECT_GT(read.figures.cuttingLength, 0.0);
+                    // The moves kept for the path page, as reading the text gives them.
+                    if (nc.keepMoves) {
+                        ASSERT_TRUE(result.figures->path.has_value());
+                        const ToolPath path = ReadToolPath(result.text);
+                        const ToolPath& kept = *result.figures->path;
+                        ASSERT_EQ(kept.moves.size(), path.moves.size());
+                        for (std::size_t i = 0; i < path.moves.size(); ++i) {
+                            const ToolMove& a = kept.moves[i];
+                            const ToolMove& b = path.moves[i];
+                            ASSERT_TRUE(a.to.x == b.to.x && a.to.y == b.to.y && a.to.z == b.to.z &&
+                                        a.feed == b.feed && a.line == b.line && a.kind == b.kind)
+                                << "move " << i;
+                        }
+                    }
                 }
             }
         }

@@ -251,10 +251,7 @@ void ProgramOutput::Line(std::string_view a, std::string_view b, std::string_vie
 
 void ProgramOutput::TakeFigures() {
     sum_ = std::make_unique<JobFiguresSum>();
-    follower_ = std::make_unique<ProgramFollower>(
-        [sum = sum_.get()](const ToolPosition& from, std::span<const ToolMove> moves) {
-            sum->Add(from, moves);
-        });
+    follower_ = std::make_unique<ProgramFollower>(*sum_);
 }
 
 std::optional<WrittenProgramFigures> ProgramOutput::Figures() {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <system_error>
 
+#include "nc/job_figures.h"
 #include "nc/nc_program.h"
 #include "platform/messages.h"
 #include "platform/shown_text.h"
@@ -230,7 +231,16 @@ std::optional<double> ReadProgramNumber(std::string_view text) {
 
 ProgramFollower::ProgramFollower(ToolMoveSink onMoves) : onMoves_(std::move(onMoves)) {}
 
-void ProgramFollower::Move(const ToolPosition& from, const ToolMove& move) {
+ProgramFollower::ProgramFollower(JobFiguresSum& sum) : sum_(&sum) {}
+
+// Inline: an arc hands over a move for every chord.
+[[gnu::always_inline]] inline void ProgramFollower::Move(const ToolPosition& from,
+                                                         const ToolMove& move) {
+    if (sum_) {
+        sum_->AddMove(from, move);
+        fromInBox_ = move.kind == MoveKind::Feed;
+        return;
+    }
     // Handed over in batches, so that the caller's work on them runs in a loop of its own.
     if (held_ == 0) batchFrom_ = from;
     batch_[held_++] = move;
@@ -244,6 +254,7 @@ bool ProgramFollower::Fail(std::string_view line, std::optional<Msg> why) {
     path_.errorLine = number_;
     path_.error = UnreadableLineMessage(number_, line, why);
     stopped_ = true;
+    levelFeedReady_ = false;
     return false;
 }
 
@@ -257,8 +268,28 @@ bool ProgramFollower::Line(std::string_view line) {
     return Words(w, line);
 }
 
+// Out of line: the moves handed over stay the lean course they were.
+[[gnu::noinline]] void ProgramFollower::AddToSum(bool level) {
+    const bool feed = *motion_ == 1;
+    if (feed && level && fromInBox_) {
+        sum_->AddLevelFeed(from_, position_, feed_);
+    } else {
+        ToolMove move;
+        move.to = position_;
+        move.kind = feed ? MoveKind::Feed : MoveKind::Rapid;
+        move.feed = feed ? feed_ : 0.0;
+        sum_->AddMove(from_, move);
+    }
+    fromInBox_ = feed;
+    from_ = position_;
+}
+
 // Inline: it is most of the work of a program's commonest line.
-[[gnu::always_inline]] inline void ProgramFollower::MoveToPosition() {
+[[gnu::always_inline]] inline void ProgramFollower::MoveToPosition(bool level) {
+    if (sum_) {
+        AddToSum(level);
+        return;
+    }
     ToolMove move;
     move.to = position_;
     move.kind = *motion_ == 1 ? MoveKind::Feed : MoveKind::Rapid;
@@ -279,18 +310,42 @@ bool ProgramFollower::TakeStraight(std::optional<unsigned> motion, const double*
     if (!wx && !wy) return true;
     position_.x = x;
     position_.y = y;
-    MoveToPosition();
+    MoveToPosition(true);
     return true;
 }
 
-bool ProgramFollower::Straight(bool feedWord, const double* x, const double* y, std::string_view line) {
-    if (stopped_) return false;
-    if (TakeStraight(feedWord ? std::optional<unsigned>(1u) : std::nullopt, x, y)) return true;
+namespace {
+
+// Apart from the quick way, which then needs no room on the stack for the words.
+[[gnu::noinline]] bool FollowStraightWords(ProgramFollower& follower, bool feedWord, const double* x,
+                                           const double* y, std::string_view line) {
     ProgramWords words;
     if (feedWord) words.motion = 1u;
     if (x) words.x = *x;
     if (y) words.y = *y;
-    return Words(words, line);
+    return follower.Words(words, line);
+}
+
+}  // namespace
+
+bool ProgramFollower::Straight(bool feedWord, const double* x, const double* y, std::string_view line) {
+    // Most lines of an engraving program: a feed move in X and Y after another feed move,
+    // summed for the figures as it is written. The course is TakeStraight's, with the state it
+    // checks settled beforehand.
+    if (levelFeedReady_ && fromInBox_ && (x || y) && (feedWord || motion_ == 1u)) {
+        const double nx = x ? *x * scale_ : position_.x;
+        const double ny = y ? *y * scale_ : position_.y;
+        if (std::fabs(nx) < kNcCoordinateLimit && std::fabs(ny) < kNcCoordinateLimit) {
+            ++number_;
+            motion_ = 1u;
+            position_.x = nx;
+            position_.y = ny;
+            sum_->AddLevelFeed(from_, position_, feed_);
+            from_ = position_;
+            return true;
+        }
+    }
+    return FollowStraightWords(*this, feedWord, x, y, line);
 }
 
 bool ProgramFollower::Words(const ProgramWords& words, std::string_view line) {
@@ -301,6 +356,12 @@ bool ProgramFollower::Words(const ProgramWords& words, std::string_view line) {
         !words.endProgram && !words.hasOther && !words.mark &&
         TakeStraight(words.motion, words.x ? &*words.x : nullptr, words.y ? &*words.y : nullptr))
         return true;
+    const bool followed = WholeLine(words, line);
+    levelFeedReady_ = sum_ && started_ && !ended_ && !stopped_ && feed_ > 0.0;
+    return followed;
+}
+
+bool ProgramFollower::WholeLine(const ProgramWords& words, std::string_view line) {
     ProgramWords w = words;
     ++number_;
     const bool axes = w.x || w.y || w.z;
@@ -389,7 +450,7 @@ bool ProgramFollower::Words(const ProgramWords& words, std::string_view line) {
             if (w.endProgram) ended_ = true;
             return true;
         }
-        MoveToPosition();
+        MoveToPosition(false);
     }
     if (w.endProgram) ended_ = true;
     return true;

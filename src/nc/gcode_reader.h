@@ -39,6 +39,7 @@
 namespace tracemill {
 
 enum class Msg;
+class JobFiguresSum;
 
 enum class MoveKind : uint8_t { Rapid, Feed };
 
@@ -108,6 +109,9 @@ struct ProgramWords {
 class ProgramFollower {
 public:
     explicit ProgramFollower(ToolMoveSink onMoves);
+    // For the figures alone: each move is added to sum as it is read, in order, not handed
+    // over. sum has to outlive the follower.
+    explicit ProgramFollower(JobFiguresSum& sum);
 
     // Each returns false once a line has stopped the reading: that line (named in the path's
     // error) and every line after it are not followed.
@@ -127,10 +131,21 @@ private:
     // has to go the whole way (nothing taken then).
     bool TakeStraight(std::optional<unsigned> motion, const double* x, const double* y);
     // The straight move from where the last one ended to position_, in the motion in force.
-    void MoveToPosition();
+    // level: the line leaves Z as it is (where the move starts is where the last line left
+    // the tool).
+    void MoveToPosition(bool level);
+    // The same move added to sum_.
+    void AddToSum(bool level);
+    // A line that does not go the quick way.
+    bool WholeLine(const ProgramWords& words, std::string_view line);
     bool Fail(std::string_view line, std::optional<Msg> why);
 
     ToolMoveSink onMoves_;
+    JobFiguresSum* sum_ = nullptr;  // instead of onMoves_
+    bool fromInBox_ = false;        // the last move added to sum_ was a feed move
+    // A feed move in X and Y can be added to sum_ at once: the start is known, M30 not read,
+    // no line has stopped the reading and a feed is in force. Only a whole line changes that.
+    bool levelFeedReady_ = false;
     std::array<ToolMove, 256> batch_;
     std::size_t held_ = 0;
     ToolPosition batchFrom_;

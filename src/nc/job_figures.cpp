@@ -12,22 +12,6 @@ namespace tracemill {
 
 namespace {
 
-double Distance(const ToolPosition& a, const ToolPosition& b) {
-    const double dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
-void Widen(std::optional<JobBox>& box, const ToolPosition& p) {
-    if (!box) {
-        box = JobBox{p.x, p.y, p.x, p.y};
-        return;
-    }
-    box->minX = std::min(box->minX, p.x);
-    box->minY = std::min(box->minY, p.y);
-    box->maxX = std::max(box->maxX, p.x);
-    box->maxY = std::max(box->maxY, p.y);
-}
-
 // The figures are sums of lengths and times that the reader keeps finite and never negative;
 // a value outside that (a caller's own figures) is shown as this rather than cast.
 constexpr const char* kNoFigure = "-";
@@ -63,16 +47,7 @@ std::string ExcessAmount(double amount) {
 void JobFiguresSum::Add(const ToolPosition& start, std::span<const ToolMove> moves) {
     ToolPosition from = start;
     for (const ToolMove& move : moves) {
-        const double length = Distance(from, move.to);
-        if (move.kind == MoveKind::Feed) {
-            figures_.cuttingLength += length;
-            feedMinutes_ += length / move.feed;
-            if (move.to.z < from.z) ++figures_.plunges;
-            Widen(figures_.lettering, from);
-            Widen(figures_.lettering, move.to);
-        } else {
-            figures_.rapidLength += length;
-        }
+        AddMove(from, move);
         from = move.to;
     }
 }

@@ -14,6 +14,8 @@
 //     changes are not counted. It is shown rounded to whole seconds, a half second up.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -48,10 +50,55 @@ class JobFiguresSum {
 public:
     // Moves that run one after another, the first from `from`.
     void Add(const ToolPosition& from, std::span<const ToolMove> moves);
+    // One move, from `from`, for a caller that has its moves one at a time (a program followed
+    // as it is written): the very step Add takes for each of its moves, so that the sums come
+    // out the same to the last bit.
+    void AddMove(const ToolPosition& from, const ToolMove& move) {
+        const ToolPosition& to = move.to;
+        const double dx = to.x - from.x, dy = to.y - from.y, dz = to.z - from.z;
+        const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
+        if (move.kind == MoveKind::Feed) {
+            figures_.cuttingLength += length;
+            feedMinutes_ += length / move.feed;
+            if (to.z < from.z) ++figures_.plunges;
+            Widen(from);
+            Widen(to);
+        } else {
+            figures_.rapidLength += length;
+        }
+    }
+    // A feed move that stays at one height (to.z is from.z) from a point the box has been
+    // widened by (the end of a feed move added before). The sums of AddMove to the last bit,
+    // without its steps that change nothing here: the height adds +0 to the squares, the move is
+    // no plunge, and the box stays as it is when widened by from again (a bound is kept against
+    // an equal coordinate, -0 against +0 too).
+    void AddLevelFeed(const ToolPosition& from, const ToolPosition& to, double feed) {
+        const double dx = to.x - from.x, dy = to.y - from.y;
+        const double length = std::sqrt(dx * dx + dy * dy);
+        figures_.cuttingLength += length;
+        feedMinutes_ += length / feed;
+        JobBox& box = *figures_.lettering;
+        box.minX = std::min(box.minX, to.x);
+        box.minY = std::min(box.minY, to.y);
+        box.maxX = std::max(box.maxX, to.x);
+        box.maxY = std::max(box.maxY, to.y);
+    }
     // rapidRate at least 1 (a rate below, or not a number, counts as kDefaultRapidRate).
     JobFigures Figures(double rapidRate) const;
 
 private:
+    void Widen(const ToolPosition& p) {
+        std::optional<JobBox>& box = figures_.lettering;
+        if (!box) {
+            box = JobBox{p.x, p.y, p.x, p.y};
+            return;
+        }
+        box->minX = std::min(box->minX, p.x);
+        box->minY = std::min(box->minY, p.y);
+        box->maxX = std::max(box->maxX, p.x);
+        box->maxY = std::max(box->maxY, p.y);
+    }
+
     JobFigures figures_;
     double feedMinutes_ = 0.0;
 };

@@ -252,10 +252,7 @@ void ProgramOutput::Line(std::string_view a, std::string_view b, std::string_vie
 void ProgramOutput::TakeFigures(std::size_t expectedLines, bool keepMoves) {
     sum_ = std::make_unique<JobFiguresSum>();
     if (!keepMoves) {
-        follower_ = std::make_unique<ProgramFollower>(
-            [sum = sum_.get()](const ToolPosition& from, std::span<const ToolMove> moves) {
-                sum->Add(from, moves);
-            });
+        follower_ = std::make_unique<ProgramFollower>(*sum_);
         return;
     }
     // About a move a line, as a program's lines are.

@@ -143,7 +143,7 @@ private:
     int64_t number_ = 0;
     std::string numberSeparator_;
     const char* lineStart_ = nullptr;
-    // Held apart so that the follower's sink keeps pointing at the same sum.
+    // Held apart so that the follower keeps pointing at the same sum.
     std::unique_ptr<JobFiguresSum> sum_;
     std::unique_ptr<ProgramFollower> follower_;
     std::unique_ptr<std::vector<ToolMove>> moves_;  // with keepMoves

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "nc/gcode_reader.h"
@@ -464,6 +469,110 @@ TEST(WrittenFiguresTest, OnlyWhenAsked) {
     EXPECT_FALSE(plain.figures.has_value());
     ASSERT_TRUE(followed.figures.has_value());
     EXPECT_EQ(plain.text, followed.text);
+}
+
+// A line that is a straight move in X and Y alone ("X1.Y2.", either left out, "G01" in front
+// where the motion is named again), as a writer hands it to ProgramFollower::Straight.
+struct StraightLine {
+    bool feedWord = false;
+    std::optional<double> x, y;
+};
+
+std::optional<StraightLine> AsStraight(std::string_view line) {
+    StraightLine s;
+    if (line.starts_with("G01")) {
+        s.feedWord = true;
+        line.remove_prefix(3);
+    }
+    for (const char letter : {'X', 'Y'}) {
+        if (line.empty() || line[0] != letter) continue;
+        const std::size_t end = std::min(line.find_first_not_of("0123456789.-", 1), line.size());
+        const std::optional<double> value = ReadProgramNumber(line.substr(1, end - 1));
+        if (!value) return std::nullopt;
+        (letter == 'X' ? s.x : s.y) = value;
+        line.remove_prefix(end);
+    }
+    if (!line.empty() || (!s.x && !s.y)) return std::nullopt;
+    return s;
+}
+
+uint64_t Bits(double value) { return std::bit_cast<uint64_t>(value); }
+
+// A program followed for its figures alone, each move added to the sum as it is read: the
+// straight moves in X and Y through Straight (the writer's way) or every line through Line.
+// Its figures and the line that stops it must be those of reading the text back, to the last
+// bit, the sign of a zero in the box included: the quick way skips steps of the whole one only
+// where they change nothing.
+TEST(FollowedFiguresTest, SameAsReadingTheTextBack) {
+    struct Case {
+        const char* name;
+        const char* program;
+        std::size_t stopLine;  // where reading stops, 0 when read through
+    };
+    const Case cases[] = {
+        // The box spans the start: the first feed move starts at no end of a feed move.
+        {"FirstMoveAfterTheStart", "F100\nG01\nG92X0Y0Z0.\nX10.Y5.\nY-3.\n", 0},
+        // The box spans where the rapid move ends, X30 Y12, by the feed move that starts there.
+        {"FeedAfterARapidMove",
+         "G92X0Y0Z5.\nG00X-7.Y2.\nG01Z-1.F300\nX4.\nY6.\nG00Z5.\nX30.Y12.\nG01X25.\nY9.\n", 0},
+        {"FeedNamedAgainAfterAnArc", "G92X0Y0Z3.\nG01Z-0.5F600\nG02X10.Y0I5.J0\nG01X10.Y-4.\nX0\n", 0},
+        // G1 named on the line while G0 is in force, and G0 left in force for the next line.
+        {"FeedNamedWhileRapidInForce", "G92X0Y0Z3.\nG01X1.F200\nG00\nG01X2.\nX3.\nG00\nX4.\nY1.\n", 0},
+        {"FeedChangedOnTheLine", "G92X0Y0Z3.\nG01Z-1.F100\nX5.\nX6.F250\nX7.Y0.125\n", 0},
+        {"Inches", "G20\nG92X0Y0Z0.1\nG01Z-0.004F20.\nX1.2345Y0.5\nX-0.3\nG00Z0.1\nX0Y0\nM30\n%\n", 0},
+        // The box keeps its bound against an equal coordinate: +0 against -0, and -0 against +0.
+        {"SignedZeros", "G92X0Y0Z3.\nG01Z-1.F100\nX-0.\nY-0.\n", 0},
+        {"SignedZerosFromTheStart", "G92X-0.Y-0.Z3.\nG01Z-1.F100\nX0\nY0\n", 0},
+        {"NoFeedInForce", "G92X0Y0Z3.\nG00X1.\nG01X5.\nX6.\n", 3},
+        {"MoveBeforeTheStart", "F100\nG01\nX5.\nG92X0Y0Z0.\n", 3},
+        {"BeyondTheLimit", "G92X0Y0Z3.\nG01Z-1.F100\nX999999999.999\nY1000000000.\nY5.\n", 4},
+        // 39370079 in is 1000000006.6 mm: beyond the limit only once in millimetres.
+        {"BeyondTheLimitInMillimetres", "G20\nG92X0Y0Z1.\nG01Z-0.1F10\nX39370078.\nX39370079.\nY1.\n",
+         5},
+        {"AfterTheEnd", "G92X0Y0Z3.\nG01Z-1.F100\nX5.\nM30\nX6.\n", 5},
+        {"NothingAfterAStop", "G92X0Y0Z3.\nG01Z-1.F100\nX5.\nQ1\nX6.\nY7.\n", 4},
+    };
+    for (const Case& c : cases) {
+        const JobReport read = ReportJob(c.program, 1234, 450, 150, KeepMoves::Yes);
+        ASSERT_EQ(read.path.errorLine, c.stopLine) << c.name << ": " << read.error;
+        for (const bool straightWay : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.name << (straightWay ? ", Straight" : ", Line"));
+            JobFiguresSum sum;
+            ProgramFollower follower(sum);
+            std::size_t straights = 0;
+            std::string_view rest = c.program;
+            while (!rest.empty()) {
+                const std::string_view line = rest.substr(0, rest.find('\n'));
+                rest.remove_prefix(std::min(line.size() + 1, rest.size()));
+                const std::optional<StraightLine> s = straightWay ? AsStraight(line) : std::nullopt;
+                if (s) {
+                    ++straights;
+                    follower.Straight(s->feedWord, s->x ? &*s->x : nullptr, s->y ? &*s->y : nullptr,
+                                      line);
+                } else {
+                    follower.Line(line);
+                }
+            }
+            if (straightWay) {
+                EXPECT_GT(straights, 0u);
+            }
+            const ToolPath stop = follower.Finish();
+            const JobFigures f = sum.Figures(1234);
+            EXPECT_EQ(stop.errorLine, read.path.errorLine);
+            EXPECT_EQ(stop.error, read.error);
+            EXPECT_EQ(Bits(f.cuttingLength), Bits(read.figures.cuttingLength));
+            EXPECT_EQ(Bits(f.rapidLength), Bits(read.figures.rapidLength));
+            EXPECT_EQ(Bits(f.minutes), Bits(read.figures.minutes));
+            EXPECT_EQ(f.plunges, read.figures.plunges);
+            ASSERT_EQ(f.lettering.has_value(), read.figures.lettering.has_value());
+            if (f.lettering) {
+                EXPECT_EQ(Bits(f.lettering->minX), Bits(read.figures.lettering->minX));
+                EXPECT_EQ(Bits(f.lettering->minY), Bits(read.figures.lettering->minY));
+                EXPECT_EQ(Bits(f.lettering->maxX), Bits(read.figures.lettering->maxX));
+                EXPECT_EQ(Bits(f.lettering->maxY), Bits(read.figures.lettering->maxY));
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -51,11 +51,21 @@ char* WriteSixteenBitFraction(char* out, double value) {
     const auto fract = static_cast<uint32_t>(units - static_cast<double>(whole) * 65536);
     if (static_cast<double>(whole) * 65536 + fract != units) return nullptr;
     const int decimals = fract == 0 ? 0 : 16 - std::countr_zero(fract);
-    int digits = 1;
-    for (uint32_t w = whole; w >= 10; w /= 10) ++digits;
-    if (digits + decimals > 15) return nullptr;
-    if (value < 0) *out++ = '-';
-    out = numtext_detail::PutUnsigned(out, whole);
+    if (whole >= 100000000) {
+        if (decimals > 6) return nullptr;  // nine digits before the point
+        if (value < 0) *out++ = '-';
+        out = numtext_detail::PutUnsigned(out, whole);
+    } else {
+        // The whole part's eight digits at once, its leading zeros passed over (the last digit
+        // is kept even when it is one).
+        const uint64_t lanes = numtext_detail::EightDigitLanes(whole);
+        const int zeros = std::countr_zero(lanes | (uint64_t{1} << 56)) / 8;
+        if (8 - zeros + decimals > 15) return nullptr;
+        if (value < 0) *out++ = '-';
+        const uint64_t text = (lanes >> (8 * zeros)) + 0x3030303030303030;
+        std::memcpy(out, &text, sizeof text);
+        out += 8 - zeros;
+    }
     if (decimals == 0) return out;
     *out++ = '.';
     const uint64_t sixteen = uint64_t{fract} * 152587890625;

@@ -231,13 +231,15 @@ std::optional<double> ReadProgramNumber(std::string_view text) {
 
 ProgramFollower::ProgramFollower(ToolMoveSink onMoves) : onMoves_(std::move(onMoves)) {}
 
-ProgramFollower::ProgramFollower(JobFiguresSum& sum) : sum_(&sum) {}
+ProgramFollower::ProgramFollower(JobFiguresSum& sum, std::vector<ToolMove>* kept)
+    : sum_(&sum), kept_(kept) {}
 
 // Inline: an arc hands over a move for every chord.
 [[gnu::always_inline]] inline void ProgramFollower::Move(const ToolPosition& from,
                                                          const ToolMove& move) {
     if (sum_) {
         sum_->AddMove(from, move);
+        if (kept_) kept_->push_back(move);
         fromInBox_ = move.kind == MoveKind::Feed;
         return;
     }
@@ -279,6 +281,12 @@ bool ProgramFollower::Line(std::string_view line) {
         move.kind = feed ? MoveKind::Feed : MoveKind::Rapid;
         move.feed = feed ? feed_ : 0.0;
         sum_->AddMove(from_, move);
+    }
+    if (kept_) {
+        kept_->push_back({.to = position_,
+                          .feed = feed ? feed_ : 0.0,
+                          .line = static_cast<uint32_t>(number_),
+                          .kind = feed ? MoveKind::Feed : MoveKind::Rapid});
     }
     fromInBox_ = feed;
     from_ = position_;
@@ -341,6 +349,12 @@ bool ProgramFollower::Straight(bool feedWord, const double* x, const double* y, 
             position_.x = nx;
             position_.y = ny;
             sum_->AddLevelFeed(from_, position_, feed_);
+            if (kept_) {
+                kept_->push_back({.to = position_,
+                                  .feed = feed_,
+                                  .line = static_cast<uint32_t>(number_),
+                                  .kind = MoveKind::Feed});
+            }
             from_ = position_;
             return true;
         }

@@ -109,9 +109,10 @@ struct ProgramWords {
 class ProgramFollower {
 public:
     explicit ProgramFollower(ToolMoveSink onMoves);
-    // For the figures alone: each move is added to sum as it is read, in order, not handed
-    // over. sum has to outlive the follower.
-    explicit ProgramFollower(JobFiguresSum& sum);
+    // For the figures: each move is added to sum as it is read, in order, not handed over in
+    // batches; with kept, also appended there, for a drawing of the path. Both have to outlive
+    // the follower.
+    explicit ProgramFollower(JobFiguresSum& sum, std::vector<ToolMove>* kept = nullptr);
 
     // Each returns false once a line has stopped the reading: that line (named in the path's
     // error) and every line after it are not followed.
@@ -141,8 +142,9 @@ private:
     bool Fail(std::string_view line, std::optional<Msg> why);
 
     ToolMoveSink onMoves_;
-    JobFiguresSum* sum_ = nullptr;  // instead of onMoves_
-    bool fromInBox_ = false;        // the last move added to sum_ was a feed move
+    JobFiguresSum* sum_ = nullptr;           // instead of onMoves_
+    std::vector<ToolMove>* kept_ = nullptr;  // beside sum_
+    bool fromInBox_ = false;                 // the last move added to sum_ was a feed move
     // A feed move in X and Y can be added to sum_ at once: the start is known, M30 not read,
     // no line has stopped the reading and a feed is in force. Only a whole line changes that.
     bool levelFeedReady_ = false;

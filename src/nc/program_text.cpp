@@ -258,12 +258,7 @@ void ProgramOutput::TakeFigures(std::size_t expectedLines, bool keepMoves) {
     // About a move a line, as a program's lines are.
     moves_ = std::make_unique<std::vector<ToolMove>>();
     ReserveLarge(*moves_, expectedLines);
-    follower_ = std::make_unique<ProgramFollower>(
-        [sum = sum_.get(), moves = moves_.get()](const ToolPosition& from,
-                                                 std::span<const ToolMove> batch) {
-            sum->Add(from, batch);
-            moves->insert(moves->end(), batch.begin(), batch.end());
-        });
+    follower_ = std::make_unique<ProgramFollower>(*sum_, moves_.get());
 }
 
 std::optional<WrittenProgramFigures> ProgramOutput::Figures() {

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 // A temporary file the signal handler removes.
 struct CleanupSlot {
     std::atomic<int> state{0};
-    char path[PATH_MAX];
+    char path[PATH_MAX] = {};
 };
 
 namespace {
@@ -44,7 +44,9 @@ struct SlotBlock {
     std::atomic<SlotBlock*> next{nullptr};
 };
 static_assert(std::atomic<SlotBlock*>::is_always_lock_free, "the signal handler follows the blocks");
-SlotBlock firstBlock;
+// Zeros known at compile time: the table sits in pages the process never touches unless a
+// file is written, instead of an initialiser touching all 64 of them at every start.
+constinit SlotBlock firstBlock;
 
 CleanupSlot* ClaimSlot() {
     for (SlotBlock* block = &firstBlock;;) {

@@ -41,8 +41,7 @@ bool SystemGivesHugePages() noexcept {
 
 void* TakeHugePageBlock(std::size_t bytes) noexcept {
 #ifdef MADV_HUGEPAGE
-    if (bytes < kSmallest || bytes > (std::size_t{1} << 46) || !SystemGivesHugePages())
-        return nullptr;
+    if (bytes < kSmallest || bytes > (std::size_t{1} << 46) || !SystemGivesHugePages()) return nullptr;
     const std::size_t length = (bytes + kHuge - 1) & ~(kHuge - 1);
     // Mapped one huge page longer, then trimmed to the boundary on either side.
     void* const mapped = ::mmap(nullptr, length + kHuge, PROT_READ | PROT_WRITE,

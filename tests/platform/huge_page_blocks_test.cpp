@@ -29,7 +29,9 @@ TEST(HugePageBlocks, BlockStartsOnAHugePageAndHoldsEveryByteAskedFor) {
         const char* name;
         std::size_t bytes;
     } const cases[] = {
-        {"smallest", kMiB},   {"one huge page", 2 * kMiB},  {"a byte over", 2 * kMiB + 1},
+        {"smallest", kMiB},
+        {"one huge page", 2 * kMiB},
+        {"a byte over", 2 * kMiB + 1},
         {"several", 5 * kMiB + 12345},
     };
     for (const Case& c : cases) {

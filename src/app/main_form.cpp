@@ -812,9 +812,15 @@ void TMainForm::StartPathReading() {
         return;
     PathReading reading{ncGeneration_, area, rapidRate, {}};
     // A copy: the page may be edited while it is read.
-    reading.report = std::async(std::launch::async, [text = MemoLines(NcMemo).Text(), area, rapidRate] {
-        return ReportJob(text, rapidRate.value_or(kDefaultRapidRate), area.first, area.second);
-    });
+    reading.report =
+        std::async(std::launch::async, [text = LargeCopy(MemoLines(NcMemo).Text()), area, rapidRate] {
+            ReadPath read;
+            read.report =
+                ReportJob(text, rapidRate.value_or(kDefaultRapidRate), area.first, area.second);
+            read.drawing = PathDrawing(read.report.path, area.first, area.second);
+            read.report.path = {};  // drawn; freed here rather than on the window's thread
+            return read;
+        });
     // One being read for an earlier text finishes on its own; nothing waits for it.
     if (reading_) staleReadings_.push_back(std::move(reading_->report));
     reading_ = std::move(reading);
@@ -825,19 +831,22 @@ void TMainForm::TakeWrittenPath(WrittenProgramFigures written) {
     editedPause_->stop();
     const std::pair<int32_t, int32_t> area = WorkArea();
     const std::optional<int32_t> rapidRate = ReadRapidRate(Config());
-    JobReport report =
-        ReportWrittenJob(written, rapidRate.value_or(kDefaultRapidRate), area.first, area.second);
-    report.path = std::move(*written.path);
-    std::promise<JobReport> ready;
-    ready.set_value(std::move(report));
-    PathReading reading{ncGeneration_, area, rapidRate, ready.get_future()};
+    // Drawn on a worker too: at a million moves that takes longer than a click may wait.
+    PathReading reading{ncGeneration_, area, rapidRate, {}};
+    reading.report = std::async(std::launch::async, [written = std::move(written), area, rapidRate] {
+        ReadPath read;
+        read.report =
+            ReportWrittenJob(written, rapidRate.value_or(kDefaultRapidRate), area.first, area.second);
+        read.drawing = PathDrawing(*written.path, area.first, area.second);
+        return read;
+    });
     if (reading_) staleReadings_.push_back(std::move(reading_->report));
     reading_ = std::move(reading);
     readingPoll_->start();
 }
 
 void TMainForm::PollPathReading() {
-    std::erase_if(staleReadings_, [](const std::future<JobReport>& r) {
+    std::erase_if(staleReadings_, [](const std::future<ReadPath>& r) {
         return r.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });
     if (!reading_ || reading_->report.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
@@ -847,7 +856,8 @@ void TMainForm::PollPathReading() {
     if (MainPageControl->currentWidget() == PathTabSheet) MainPageControlChange();
 }
 
-void TMainForm::ShowPathReport(JobReport report, const PathReading& reading) {
+void TMainForm::ShowPathReport(ReadPath read, const PathReading& reading) {
+    JobReport& report = read.report;
     const auto [workX, workY] = reading.area;
     if (toolRadius_ > 0 && report.error.empty()) {
         // The tool reaches its radius beyond the centre's path.
@@ -859,7 +869,7 @@ void TMainForm::ShowPathReport(JobReport report, const PathReading& reading) {
     if (!operationFigures_.empty()) notes << QString::fromStdString(operationFigures_);
     if (!report.error.empty()) notes << QString::fromStdString(report.error);
     if (!report.warning.empty()) notes << QString::fromStdString(report.warning);
-    PathView->SetPath(report.path, workX, workY, notes);
+    PathView->SetPath(std::move(read.drawing), notes);
     // Without a rapid rate there is no time to tell; the status bar says what is wrong.
     pathStatus_ = reading.rapidRate ? report.StatusLine() : Message(Msg::RapidRateNotPositive);
     shownGeneration_ = reading.generation;

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/path_view.h"
 #include "nc/job_figures.h"
 #include "trace/glyph_layout.h"
 
@@ -213,20 +214,25 @@ private:
     // The path page reads the program beside the window: as soon as a run has made it, and a
     // moment after the user last edited it, so that showing the page seldom waits, and never
     // for long.
+    // A program's figures with its drawing, both made on a worker.
+    struct ReadPath {
+        JobReport report;
+        PathDrawing drawing;
+    };
     struct PathReading {
         uint64_t generation = 0;  // of the nc page's text it reads
         std::pair<int32_t, int32_t> area;
         std::optional<int32_t> rapidRate;
-        std::future<JobReport> report;
+        std::future<ReadPath> report;
     };
     void StartPathReading();
     // The path as the program was written (NcOptions::keepMoves), in place of reading it.
     void TakeWrittenPath(WrittenProgramFigures written);
     void PollPathReading();
-    void ShowPathReport(JobReport report, const PathReading& reading);
+    void ShowPathReport(ReadPath read, const PathReading& reading);
     uint64_t ncGeneration_ = 0;  // counts the nc page's changes
     std::optional<PathReading> reading_;
-    std::vector<std::future<JobReport>> staleReadings_;
+    std::vector<std::future<ReadPath>> staleReadings_;
     QTimer* readingPoll_ = nullptr;  // while a reading is under way
     QTimer* editedPause_ = nullptr;  // from the last edit of the nc page to its reading
     // The lettering's font opened and its glyphs loaded beside the window, a moment after the

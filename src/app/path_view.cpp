@@ -94,7 +94,7 @@ void CloseStrip(std::vector<QPointF>& points, std::vector<std::size_t>& starts,
 
 }  // namespace
 
-void ToolPathView::Levels::BuildCoarser(double extent) {
+void PathDrawing::Levels::BuildCoarser(double extent) {
     if (levels.empty() || levels[0].points.empty() || !(extent > 0)) return;
     // A copy of the strips keeping, of every run of points in one cell of the grid, the first;
     // the last point of every strip stays. Nothing moves by more than a cell.
@@ -140,7 +140,7 @@ void ToolPathView::Levels::BuildCoarser(double extent) {
     }
 }
 
-const ToolPathView::Strips& ToolPathView::Levels::For(double unitsPerPixel) const {
+const PathDrawing::Strips& PathDrawing::Levels::For(double unitsPerPixel) const {
     // The coarsest copy whose cells stay within half a pixel.
     const Strips* chosen = &levels.front();
     for (const Strips& level : levels)
@@ -156,21 +156,16 @@ ToolPathView::ToolPathView(QWidget* parent) : QWidget(parent) {
 }
 
 void ToolPathView::Clear() {
-    SetPath(ToolPath{}, work_.width(), work_.height(), {});
-    hasPath_ = false;
+    SetPath(ToolPath{}, drawing_.work_.width(), drawing_.work_.height(), {});
+    drawing_.hasPath_ = false;
 }
 
-void ToolPathView::SetPath(const ToolPath& path, double workX, double workY, const QStringList& notes) {
-    cut_.Clear();
-    rapid_.Clear();
+PathDrawing::PathDrawing(const ToolPath& path, double workX, double workY) {
     Strips& cut = cut_.levels[0];
     Strips& rapid = rapid_.levels[0];
-    plunges_.clear();
-    anyOutside_ = false;
     work_ = QRectF(0, 0, workX, workY);
     start_ = QPointF(path.start.x, path.start.y);
     hasPath_ = true;
-    ShowNotes(notes);
 
     // One pass over the moves puts them into strips of one kind, so painting never has to
     // look at a move again.
@@ -205,12 +200,21 @@ void ToolPathView::SetPath(const ToolPath& path, double workX, double workY, con
     const double extent = std::max(pathBounds_.width(), pathBounds_.height());
     cut_.BuildCoarser(extent);
     rapid_.BuildCoarser(extent);
+}
+
+void ToolPathView::SetPath(const ToolPath& path, double workX, double workY, const QStringList& notes) {
+    SetPath(PathDrawing(path, workX, workY), notes);
+}
+
+void ToolPathView::SetPath(PathDrawing drawing, const QStringList& notes) {
+    drawing_ = std::move(drawing);
+    ShowNotes(notes);
     Fit();
 }
 
 QRectF ToolPathView::WorldBounds() const {
-    QRectF bounds = work_.normalized();
-    if (hasPath_) bounds = bounds.united(pathBounds_);
+    QRectF bounds = drawing_.work_.normalized();
+    if (drawing_.hasPath_) bounds = bounds.united(drawing_.pathBounds_);
     return bounds;
 }
 
@@ -278,7 +282,8 @@ void ToolPathView::paintEvent(QPaintEvent*) {
     counts_ = PaintCounts{};
 
     // The work area, origin at its lower left.
-    const QRectF workView = QRectF(ToView(work_.bottomLeft()), ToView(work_.topRight())).normalized();
+    const QRectF workView =
+        QRectF(ToView(drawing_.work_.bottomLeft()), ToView(drawing_.work_.topRight())).normalized();
     painter.setPen(CosmeticPen(kWorkEdge));
     painter.setBrush(kWorkFill);
     painter.drawRect(workView);
@@ -301,8 +306,8 @@ void ToolPathView::paintEvent(QPaintEvent*) {
         return &covered[static_cast<std::size_t>(y) * viewWidth + static_cast<std::size_t>(x)];
     };
     const QRectF worldView = QRectF(ToWorld(view.topLeft()), ToWorld(view.bottomRight())).normalized();
-    auto drawStrips = [&](const Levels& levels, LineBatch& lines, auto wanted) {
-        const Strips& strips = levels.For(1.0 / s);
+    auto drawStrips = [&](const PathDrawing::Levels& levels, LineBatch& lines, auto wanted) {
+        const PathDrawing::Strips& strips = levels.For(1.0 / s);
         covered.assign(static_cast<std::size_t>(viewWidth) * viewHeight, 0);
         const QPointF* points = strips.points.data();
         for (std::size_t k = 0; k + 1 < strips.starts.size(); ++k) {
@@ -342,27 +347,27 @@ void ToolPathView::paintEvent(QPaintEvent*) {
     if (showSwept_ && sweptWidth_ > 0) {
         painter.setPen(QPen(kSweptColor, sweptWidth_ * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         LineBatch swept(painter);
-        drawStrips(cut_, swept, every);
+        drawStrips(drawing_.cut_, swept, every);
         swept.Flush();
         counts_.sweptSegments = swept.Count();
     }
     painter.setPen(CosmeticPen(kRapidColor, Qt::DashLine));
     {
         LineBatch rapid(painter);
-        drawStrips(rapid_, rapid, every);
+        drawStrips(drawing_.rapid_, rapid, every);
         rapid.Flush();
         counts_.rapidSegments = rapid.Count();
     }
     painter.setPen(CosmeticPen(kCutColor));
     {
         LineBatch cut(painter);
-        drawStrips(cut_, cut, every);
+        drawStrips(drawing_.cut_, cut, every);
         cut.Flush();
         counts_.cutSegments = cut.Count();
     }
     // The parts beyond the work area once more in red, clipped to what lies outside it. Only
     // segments with an end outside can show there, so only those are drawn.
-    if (anyOutside_) {
+    if (drawing_.anyOutside_) {
         QPainterPath outsideArea;
         outsideArea.setFillRule(Qt::OddEvenFill);
         outsideArea.addRect(QRectF(rect()).adjusted(-4, -4, 4, 4));
@@ -371,8 +376,8 @@ void ToolPathView::paintEvent(QPaintEvent*) {
         painter.setClipPath(outsideArea);
         painter.setPen(CosmeticPen(kOutsideColor));
         LineBatch outside(painter);
-        const QRectF work = work_;
-        drawStrips(cut_, outside, [&work](const QPointF& a, const QPointF& b) {
+        const QRectF work = drawing_.work_;
+        drawStrips(drawing_.cut_, outside, [&work](const QPointF& a, const QPointF& b) {
             return !(work.contains(a) && work.contains(b));
         });
         outside.Flush();
@@ -385,7 +390,7 @@ void ToolPathView::paintEvent(QPaintEvent*) {
     painter.setBrush(kPlungeColor);
     {
         double lastPx = NAN, lastPy = NAN;
-        for (const QPointF& w : plunges_) {
+        for (const QPointF& w : drawing_.plunges_) {
             const QPointF p = ToView(w);
             if (OutCode(p, view) != 0) continue;
             const double px = std::floor(p.x()), py = std::floor(p.y());
@@ -398,7 +403,7 @@ void ToolPathView::paintEvent(QPaintEvent*) {
     }
 
     // The start position: a ring with a cross.
-    const QPointF start = ToView(start_);
+    const QPointF start = ToView(drawing_.start_);
     painter.setBrush(Qt::NoBrush);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(kStartColor, 1.5));

@@ -15,6 +15,43 @@ class QLabel;
 
 namespace tracemill {
 
+// A path made ready to draw over a work area of workX × workY (origin at the lower left, y up):
+// its moves in runs of one kind, and coarser copies of them for smaller scales. It needs no
+// widget, so a run's worker makes it beside the program; ToolPathView::SetPath shows it.
+class PathDrawing {
+public:
+    PathDrawing() = default;
+    PathDrawing(const ToolPath& path, double workX, double workY);
+
+private:
+    friend class ToolPathView;
+    // Runs of consecutive moves of one kind as polylines in program coordinates (x, y): the
+    // points of run k are points[starts[k]] up to points[starts[k + 1]] (exclusive), all
+    // within boxes[k].
+    struct Strips {
+        std::vector<QPointF> points;
+        std::vector<std::size_t> starts;
+        std::vector<QRectF> boxes;
+        double cell = 0.0;  // the grid size this copy was thinned to; 0 for the moves themselves
+    };
+    // The strips and coarser copies of them for smaller scales, finest first.
+    struct Levels {
+        // One empty copy until a path is set: a view shown before any path paints nothing.
+        std::vector<Strips> levels = std::vector<Strips>(1);
+        const Strips& For(double unitsPerPixel) const;
+        void BuildCoarser(double extent);
+    };
+
+    Levels cut_;
+    Levels rapid_;
+    std::vector<QPointF> plunges_;
+    bool anyOutside_ = false;  // some cutting move leaves the work area
+    QRectF work_;              // in program coordinates
+    QPointF start_;
+    bool hasPath_ = false;
+    QRectF pathBounds_;
+};
+
 class ToolPathView : public QWidget {
     Q_OBJECT
 public:
@@ -24,6 +61,8 @@ public:
     // left, y up), and fits it to the view. notes are shown in the corner: notes[0] plainly,
     // the rest as warnings.
     void SetPath(const ToolPath& path, double workX, double workY, const QStringList& notes);
+    // The same for a path made ready elsewhere: only the fit and the notes are left to do.
+    void SetPath(PathDrawing drawing, const QStringList& notes);
     void Clear();
 
     // Shows the work area and the whole path.
@@ -71,36 +110,12 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    // Runs of consecutive moves of one kind as polylines in program coordinates (x, y): the
-    // points of run k are points[starts[k]] up to points[starts[k + 1]] (exclusive), all
-    // within boxes[k].
-    struct Strips {
-        std::vector<QPointF> points;
-        std::vector<std::size_t> starts;
-        std::vector<QRectF> boxes;
-        double cell = 0.0;  // the grid size this copy was thinned to; 0 for the moves themselves
-    };
-    // The strips and coarser copies of them for smaller scales, finest first.
-    struct Levels {
-        // One empty copy until a path is set: a view shown before any path paints nothing.
-        std::vector<Strips> levels = std::vector<Strips>(1);
-        void Clear() { levels.assign(1, Strips{}); }
-        const Strips& For(double unitsPerPixel) const;
-        void BuildCoarser(double extent);
-    };
     void ZoomAbout(QPointF viewPoint, double factor);
     void ShowNotes(const QStringList& notes);
     void PlaceNotes();
     QRectF WorldBounds() const;
 
-    Levels cut_;
-    Levels rapid_;
-    std::vector<QPointF> plunges_;
-    bool anyOutside_ = false;  // some cutting move leaves the work area
-    QRectF work_;              // in program coordinates
-    QPointF start_;
-    bool hasPath_ = false;
-    QRectF pathBounds_;
+    PathDrawing drawing_;
     std::vector<QLabel*> notes_;  // the notes on the drawing, owned as children
 
     double scale_ = 1.0;       // pixels per unit

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 namespace tracemill {
 
@@ -32,6 +34,15 @@ template <class Container>
 void ReserveLarge(Container& container, std::size_t n) {
     container.reserve(n);
     PreferHugePages(container.data(), container.capacity() * sizeof(*container.data()));
+}
+
+// A copy of text with the hint above: a fresh copy of a program of a million lines takes a
+// dozen page faults instead of thousands, on the thread that has to wait for it.
+inline std::string LargeCopy(std::string_view text) {
+    std::string copy;
+    ReserveLarge(copy, text.size());
+    copy.assign(text);
+    return copy;
 }
 
 }  // namespace tracemill

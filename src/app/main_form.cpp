@@ -503,6 +503,7 @@ void TMainForm::OutputToolButtonClick() {
     }
     if (!ncUnreadable) trace.operation = nc.operation;
 
+    StopPathReading();
     running_ = true;
     struct Done {
         bool& running;
@@ -803,6 +804,15 @@ std::pair<int32_t, int32_t> TMainForm::WorkArea() const {
     }
 }
 
+// One read for an earlier text (or an earlier run) stops drawing and finishes on its own;
+// nothing waits for it.
+void TMainForm::SetAside(std::optional<PathReading>& reading,
+                         std::vector<std::future<ReadPath>>& stale) {
+    if (!reading) return;
+    reading->stop->store(true, std::memory_order_relaxed);
+    stale.push_back(std::move(reading->report));
+}
+
 void TMainForm::StartPathReading() {
     editedPause_->stop();
     const std::pair<int32_t, int32_t> area = WorkArea();
@@ -812,17 +822,15 @@ void TMainForm::StartPathReading() {
         return;
     PathReading reading{ncGeneration_, area, rapidRate, {}};
     // A copy: the page may be edited while it is read.
-    reading.report =
-        std::async(std::launch::async, [text = LargeCopy(MemoLines(NcMemo).Text()), area, rapidRate] {
-            ReadPath read;
-            read.report =
-                ReportJob(text, rapidRate.value_or(kDefaultRapidRate), area.first, area.second);
-            read.drawing = PathDrawing(read.report.path, area.first, area.second);
-            read.report.path = {};  // drawn; freed here rather than on the window's thread
-            return read;
-        });
-    // One being read for an earlier text finishes on its own; nothing waits for it.
-    if (reading_) staleReadings_.push_back(std::move(reading_->report));
+    reading.report = std::async(std::launch::async, [text = LargeCopy(MemoLines(NcMemo).Text()), area,
+                                                     rapidRate, stop = reading.stop] {
+        ReadPath read;
+        read.report = ReportJob(text, rapidRate.value_or(kDefaultRapidRate), area.first, area.second);
+        read.drawing = PathDrawing(read.report.path, area.first, area.second, stop.get());
+        read.report.path = {};  // drawn; freed here rather than on the window's thread
+        return read;
+    });
+    SetAside(reading_, staleReadings_);
     reading_ = std::move(reading);
     readingPoll_->start();
 }
@@ -833,16 +841,24 @@ void TMainForm::TakeWrittenPath(WrittenProgramFigures written) {
     const std::optional<int32_t> rapidRate = ReadRapidRate(Config());
     // Drawn on a worker too: at a million moves that takes longer than a click may wait.
     PathReading reading{ncGeneration_, area, rapidRate, {}};
-    reading.report = std::async(std::launch::async, [written = std::move(written), area, rapidRate] {
-        ReadPath read;
-        read.report =
-            ReportWrittenJob(written, rapidRate.value_or(kDefaultRapidRate), area.first, area.second);
-        read.drawing = PathDrawing(*written.path, area.first, area.second);
-        return read;
-    });
-    if (reading_) staleReadings_.push_back(std::move(reading_->report));
+    reading.report = std::async(
+        std::launch::async, [written = std::move(written), area, rapidRate, stop = reading.stop] {
+            ReadPath read;
+            read.report = ReportWrittenJob(written, rapidRate.value_or(kDefaultRapidRate), area.first,
+                                           area.second);
+            read.drawing = PathDrawing(*written.path, area.first, area.second, stop.get());
+            return read;
+        });
+    SetAside(reading_, staleReadings_);
     reading_ = std::move(reading);
     readingPoll_->start();
+}
+
+void TMainForm::StopPathReading() {
+    if (!reading_ || reading_->report.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        return;
+    SetAside(reading_, staleReadings_);
+    reading_.reset();
 }
 
 void TMainForm::PollPathReading() {

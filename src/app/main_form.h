@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QImage>
 #include <QMainWindow>
+#include <atomic>
 #include <cstdint>
 #include <future>
 #include <memory>
@@ -224,11 +225,16 @@ private:
         std::pair<int32_t, int32_t> area;
         std::optional<int32_t> rapidRate;
         std::future<ReadPath> report;
+        // Set when a new run begins before the drawing is done: the run needs the processor.
+        std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
     };
     void StartPathReading();
     // The path as the program was written (NcOptions::keepMoves), in place of reading it.
     void TakeWrittenPath(WrittenProgramFigures written);
     void PollPathReading();
+    // Stops a drawing still under way; the page reads the program again if it is shown.
+    void StopPathReading();
+    static void SetAside(std::optional<PathReading>& reading, std::vector<std::future<ReadPath>>& stale);
     void ShowPathReport(ReadPath read, const PathReading& reading);
     uint64_t ncGeneration_ = 0;  // counts the nc page's changes
     std::optional<PathReading> reading_;

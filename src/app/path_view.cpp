@@ -94,7 +94,7 @@ void CloseStrip(std::vector<QPointF>& points, std::vector<std::size_t>& starts,
 
 }  // namespace
 
-void PathDrawing::Levels::BuildCoarser(double extent) {
+void PathDrawing::Levels::BuildCoarser(double extent, const std::atomic<bool>* stop) {
     if (levels.empty() || levels[0].points.empty() || !(extent > 0)) return;
     // A copy of the strips keeping, of every run of points in one cell of the grid, the first;
     // the last point of every strip stays. Nothing moves by more than a cell.
@@ -128,6 +128,7 @@ void PathDrawing::Levels::BuildCoarser(double extent) {
     Strips previous;
     const Strips* from = &levels.front();
     for (double cell = extent / 4096; cell <= extent / 16; cell *= 4) {
+        if (stop && stop->load(std::memory_order_relaxed)) return;
         Strips coarse;
         thinTo(*from, cell, coarse);
         if (coarse.points.size() * 4 <= levels.back().points.size() * 3) {
@@ -160,7 +161,8 @@ void ToolPathView::Clear() {
     drawing_.hasPath_ = false;
 }
 
-PathDrawing::PathDrawing(const ToolPath& path, double workX, double workY) {
+PathDrawing::PathDrawing(const ToolPath& path, double workX, double workY,
+                         const std::atomic<bool>* stop) {
     Strips& cut = cut_.levels[0];
     Strips& rapid = rapid_.levels[0];
     work_ = QRectF(0, 0, workX, workY);
@@ -173,7 +175,12 @@ PathDrawing::PathDrawing(const ToolPath& path, double workX, double workY) {
     double minX = start_.x(), maxX = start_.x(), minY = start_.y(), maxY = start_.y();
     ToolPosition from = path.start;
     Strips* open = nullptr;
+    std::size_t untilLook = 0;
     for (const ToolMove& move : path.moves) {
+        if (stop && untilLook-- == 0) {
+            if (stop->load(std::memory_order_relaxed)) return;
+            untilLook = 1 << 16;
+        }
         Strips& strips = move.kind == MoveKind::Feed ? cut : rapid;
         if (open != &strips) {
             if (open) CloseStrip(open->points, open->starts, open->boxes);
@@ -198,8 +205,8 @@ PathDrawing::PathDrawing(const ToolPath& path, double workX, double workY) {
     for (Strips* s : {&cut, &rapid}) s->starts.push_back(s->points.size());
     pathBounds_ = QRectF(QPointF(minX, minY), QPointF(maxX, maxY));
     const double extent = std::max(pathBounds_.width(), pathBounds_.height());
-    cut_.BuildCoarser(extent);
-    rapid_.BuildCoarser(extent);
+    cut_.BuildCoarser(extent, stop);
+    rapid_.BuildCoarser(extent, stop);
 }
 
 void ToolPathView::SetPath(const ToolPath& path, double workX, double workY, const QStringList& notes) {

@@ -6,6 +6,7 @@
 #include <QRectF>
 #include <QString>
 #include <QWidget>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -21,7 +22,9 @@ namespace tracemill {
 class PathDrawing {
 public:
     PathDrawing() = default;
-    PathDrawing(const ToolPath& path, double workX, double workY);
+    // Stops early, unfinished and not to be shown, once stop is set: a new run has begun.
+    PathDrawing(const ToolPath& path, double workX, double workY,
+                const std::atomic<bool>* stop = nullptr);
 
 private:
     friend class ToolPathView;
@@ -39,7 +42,7 @@ private:
         // One empty copy until a path is set: a view shown before any path paints nothing.
         std::vector<Strips> levels = std::vector<Strips>(1);
         const Strips& For(double unitsPerPixel) const;
-        void BuildCoarser(double extent);
+        void BuildCoarser(double extent, const std::atomic<bool>* stop);
     };
 
     Levels cut_;

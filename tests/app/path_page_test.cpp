@@ -53,6 +53,7 @@ private slots:
     void letteringBeyondTheWorkAreaIsWarnedAndMarked();
     void unreadableLineIsNamedInsteadOfSkipped();
     void makeDataRunRefreshesThePathPageInFront();
+    void runBeforeTheLastDrawingIsDoneShowsItsOwnPath();
     void wheelZoomsAboutThePointerDragPansAndFitComesBack();
     void dxfAndSvgSaveTheCoordinateTextsContours();
     void sweptWidthShownUnderTheCutsWhenAsked();
@@ -250,6 +251,26 @@ void PathPageTest::makeDataRunRefreshesThePathPageInFront() {
     form_->PathView->grab();
     QVERIFY(form_->PathView->LastPaintCounts().cutSegments > 0);
     QVERIFY(form_->PathView->LastPaintCounts().plungeDots > 0);
+}
+
+// A run stops the drawing of the run before if it is still being made; what the page then shows
+// is the new program's path, as reading the nc page afresh gives it.
+void PathPageTest::runBeforeTheLastDrawingIsDoneShowsItsOwnPath() {
+    for (const char* text : {"回A", "回", "A回A"}) RunMakeData(text);
+    ShowPage(form_->PathTabSheet);
+    QTRY_VERIFY(form_->StatusText().startsWith(QStringLiteral("切削長 ")));
+    const QString shown = form_->StatusText();
+    form_->PathView->grab();
+    const std::size_t cuts = form_->PathView->LastPaintCounts().cutSegments;
+    QVERIFY(cuts > 0);
+
+    ShowPage(form_->NcTabSheet);
+    form_->NcMemo->setPlainText(form_->NcMemo->toPlainText());
+    ShowPage(form_->PathTabSheet);
+    QTRY_VERIFY(form_->StatusText().startsWith(QStringLiteral("切削長 ")));
+    QCOMPARE(form_->StatusText(), shown);
+    form_->PathView->grab();
+    QCOMPARE(form_->PathView->LastPaintCounts().cutSegments, cuts);
 }
 
 void PathPageTest::wheelZoomsAboutThePointerDragPansAndFitComesBack() {

@@ -13,26 +13,6 @@ namespace {
 
 __extension__ using Int128 = __int128;
 
-constexpr int64_t kPow10[19] = {1,
-                                10,
-                                100,
-                                1000,
-                                10000,
-                                100000,
-                                1000000,
-                                10000000,
-                                100000000,
-                                1000000000,
-                                10000000000,
-                                100000000000,
-                                1000000000000,
-                                10000000000000,
-                                100000000000000,
-                                1000000000000000,
-                                10000000000000000,
-                                100000000000000000,
-                                1000000000000000000};
-
 // numerator / denominator, both positive, rounded half up.
 int64_t RoundedQuotient(Int128 numerator, Int128 denominator) {
     const Int128 quotient = numerator / denominator;
@@ -56,7 +36,7 @@ NumberForm NumberFormOf(const NcDialect& dialect, ProgramUnit unit, bool fromMil
     NumberForm form;
     form.pointOnWhole = dialect.pointOnWhole;
     form.decimals = unit == ProgramUnit::Inch ? dialect.decimalsInch : dialect.decimalsMm;
-    form.multiplier = kPow10[form.decimals];
+    form.multiplier = static_cast<int64_t>(kPowersOfTen[form.decimals]);
     form.divisor = 1;
     if (unit == ProgramUnit::Inch && fromMillimetres) {
         // mm / 25.4 = mm x 10 / 254
@@ -71,7 +51,7 @@ int64_t ScaledValue(double value, const NumberForm& form) {
     const std::optional<DecimalDigits> digits = GeneralDigits(value);
     if (!digits || digits->digits == 0) return 0;
     const Int128 numerator = static_cast<Int128>(digits->digits) * form.multiplier;
-    const Int128 denominator = static_cast<Int128>(kPow10[digits->decimals]) * form.divisor;
+    const Int128 denominator = static_cast<Int128>(kPowersOfTen[digits->decimals]) * form.divisor;
     const int64_t magnitude = RoundedQuotient(numerator, denominator);
     return digits->negative ? -magnitude : magnitude;
 }
@@ -88,7 +68,7 @@ char* WriteScaled(char* out, int64_t scaled, const NumberForm& form) {
     if (scaled < 0) *out++ = '-';
     const uint64_t magnitude =
         scaled < 0 ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
-    const uint64_t unit = static_cast<uint64_t>(kPow10[form.decimals]);
+    const uint64_t unit = kPowersOfTen[form.decimals];
     uint64_t whole = magnitude / unit;
     uint64_t fraction = magnitude % unit;
     char digits[24];

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/numtext.h"
 #include "platform/messages.h"
 #include "platform/unicode_properties.h"
 #include "trace/lettering_text.h"
@@ -45,12 +46,6 @@ bool UnsafeInName(char32_t code) {
     // Controls break lines and terminals; format characters (bidirectional overrides, zero
     // widths) make a name read differently from what it is.
     return IsControlCharacter(code) || IsFormatCharacter(code) || IsLineOrParagraphSeparator(code);
-}
-
-int DigitCount(std::size_t n) {
-    int digits = 1;
-    for (; n >= 10; n /= 10) ++digits;
-    return digits;
 }
 
 }  // namespace

@@ -300,27 +300,6 @@ namespace {
 
 __extension__ typedef unsigned __int128 Wide;
 
-constexpr uint64_t kPow10[20] = {1ull,
-                                 10ull,
-                                 100ull,
-                                 1000ull,
-                                 10000ull,
-                                 100000ull,
-                                 1000000ull,
-                                 10000000ull,
-                                 100000000ull,
-                                 1000000000ull,
-                                 10000000000ull,
-                                 100000000000ull,
-                                 1000000000000ull,
-                                 10000000000000ull,
-                                 100000000000000ull,
-                                 1000000000000000ull,
-                                 10000000000000000ull,
-                                 100000000000000000ull,
-                                 1000000000000000000ull,
-                                 10000000000000000000ull};
-
 constexpr std::array<Wide, 22> kWidePow10 = [] {
     std::array<Wide, 22> table{};
     Wide p = 1;
@@ -373,21 +352,21 @@ uint64_t HalfUp(uint64_t n) {
 uint64_t DropPlacesHalfUp(uint64_t n, int places) {
     switch (places) {
     case 0: return n;
-    case 1: return HalfUp<kPow10[1]>(n);
-    case 2: return HalfUp<kPow10[2]>(n);
-    case 3: return HalfUp<kPow10[3]>(n);
-    case 4: return HalfUp<kPow10[4]>(n);
-    case 5: return HalfUp<kPow10[5]>(n);
-    case 6: return HalfUp<kPow10[6]>(n);
-    case 7: return HalfUp<kPow10[7]>(n);
-    case 8: return HalfUp<kPow10[8]>(n);
-    case 9: return HalfUp<kPow10[9]>(n);
-    case 10: return HalfUp<kPow10[10]>(n);
-    case 11: return HalfUp<kPow10[11]>(n);
-    case 12: return HalfUp<kPow10[12]>(n);
-    case 13: return HalfUp<kPow10[13]>(n);
-    case 14: return HalfUp<kPow10[14]>(n);
-    default: return HalfUp<kPow10[15]>(n);
+    case 1: return HalfUp<kPowersOfTen[1]>(n);
+    case 2: return HalfUp<kPowersOfTen[2]>(n);
+    case 3: return HalfUp<kPowersOfTen[3]>(n);
+    case 4: return HalfUp<kPowersOfTen[4]>(n);
+    case 5: return HalfUp<kPowersOfTen[5]>(n);
+    case 6: return HalfUp<kPowersOfTen[6]>(n);
+    case 7: return HalfUp<kPowersOfTen[7]>(n);
+    case 8: return HalfUp<kPowersOfTen[8]>(n);
+    case 9: return HalfUp<kPowersOfTen[9]>(n);
+    case 10: return HalfUp<kPowersOfTen[10]>(n);
+    case 11: return HalfUp<kPowersOfTen[11]>(n);
+    case 12: return HalfUp<kPowersOfTen[12]>(n);
+    case 13: return HalfUp<kPowersOfTen[13]>(n);
+    case 14: return HalfUp<kPowersOfTen[14]>(n);
+    default: return HalfUp<kPowersOfTen[15]>(n);
     }
 }
 
@@ -415,15 +394,6 @@ char* DigitsBefore(char* end, uint64_t v) {
     return end;
 }
 
-// The number of decimal digits of v (1 for 0).
-int DigitCount(uint64_t v) {
-    // v | 1 has as many digits as v (an even number is never 10^k - 1), and 0 gets one.
-    const uint64_t w = v | 1;
-    // floor(log10(2^bits)) by 1233 / 4096, then one more where w reaches the next power.
-    const int guess = (std::bit_width(w) * 1233) >> 12;
-    return guess + (w >= kPow10[guess] ? 1 : 0);
-}
-
 }  // namespace
 
 std::optional<DecimalDigits> GeneralDigits(double value) {
@@ -443,7 +413,7 @@ std::optional<DecimalDigits> GeneralDigits(double value) {
     const uint64_t digits = (fraction < 0.4 || fraction > 0.6) ? whole + (fraction > 0.5 ? 1 : 0)
                                                                : FifteenDigits(bits, lead);
     // Rounded up to 10^15 itself: the general form writes that in its exponent form.
-    if (decimals == 0 && digits >= kPow10[15]) return std::nullopt;
+    if (decimals == 0 && digits >= kPowersOfTen[15]) return std::nullopt;
     return DecimalDigits{digits, decimals, value < 0};
 }
 
@@ -461,7 +431,8 @@ std::optional<int64_t> numtext_detail::ExactThousandths(double value) {
     std::memcpy(&bits, &m, sizeof bits);
     const int lead = LeadingDigitPlace(m, bits);
     const uint64_t fifteen = FifteenDigits(bits, lead);  // with 15 - lead decimals
-    const uint64_t q = lead <= 12 ? DropPlacesHalfUp(fifteen, 12 - lead) : fifteen * kPow10[lead - 12];
+    const uint64_t q =
+        lead <= 12 ? DropPlacesHalfUp(fifteen, 12 - lead) : fifteen * kPowersOfTen[lead - 12];
     const int64_t magnitude = static_cast<int64_t>(q);
     return value < 0 ? -magnitude : magnitude;
 }

@@ -47,6 +47,38 @@ std::string FormatFixed3(double value);
 // has no exponent form). Values the general form writes in fixed notation are unchanged.
 std::string FormatGeneralFixedNotation(double value);
 
+// 10^0 to 10^19, every power of ten a uint64_t holds.
+inline constexpr uint64_t kPowersOfTen[20] = {1ull,
+                                              10ull,
+                                              100ull,
+                                              1000ull,
+                                              10000ull,
+                                              100000ull,
+                                              1000000ull,
+                                              10000000ull,
+                                              100000000ull,
+                                              1000000000ull,
+                                              10000000000ull,
+                                              100000000000ull,
+                                              1000000000000ull,
+                                              10000000000000ull,
+                                              100000000000000ull,
+                                              1000000000000000ull,
+                                              10000000000000000ull,
+                                              100000000000000000ull,
+                                              1000000000000000000ull,
+                                              10000000000000000000ull};
+
+// The number of decimal digits of v (1 for 0), without a loop: for writers that size their
+// output before writing it.
+constexpr int DigitCount(uint64_t v) {
+    // v | 1 has as many digits as v (an even number is never 10^k - 1), and 0 gets one.
+    const uint64_t w = v | 1;
+    // floor(log10(2^bits)) by 1233 / 4096, then one more where w reaches the next power.
+    const int guess = (std::bit_width(w) * 1233) >> 12;
+    return guess + (w >= kPowersOfTen[guess] ? 1 : 0);
+}
+
 // Exact decimal arithmetic behind the two forms, for writers that must not allocate.
 // |value| = digits x 10^-decimals.
 struct DecimalDigits {

@@ -8,6 +8,7 @@
 
 #include "platform/messages.h"
 #include "platform/large_buffer.h"
+#include "platform/numtext.h"
 #include "trace/biarc.h"
 #include "trace/number_writer.h"
 
@@ -295,34 +296,6 @@ char* WriteLine(char* out, double x, double y, Format format, TextPoint& read) {
     return out;
 }
 
-// How many decimal digits v has (one for 0): the bits give the count or one less, and one
-// comparison decides.
-std::size_t DigitsOf(uint64_t v) {
-    static constexpr uint64_t kPowers[20] = {1,
-                                             10,
-                                             100,
-                                             1000,
-                                             10000,
-                                             100000,
-                                             1000000,
-                                             10000000,
-                                             100000000,
-                                             1000000000,
-                                             10000000000,
-                                             100000000000,
-                                             1000000000000,
-                                             10000000000000,
-                                             100000000000000,
-                                             1000000000000000,
-                                             10000000000000000,
-                                             100000000000000000,
-                                             1000000000000000000,
-                                             10000000000000000000u};
-    const uint64_t w = v | 1;
-    const auto guess = static_cast<std::size_t>((std::bit_width(w) * 1233) >> 12);
-    return guess + (w >= kPowers[guess] ? 1 : 0);
-}
-
 // The length of a number in the general form, found without writing it for the values the walk
 // meets: a whole-pixel origin plus a FIXED, so a multiple of 1/65536 whose decimal fraction has
 // as many digits as the lowest set bit of its 16-bit fraction says. Others (an implied midpoint,
@@ -334,7 +307,7 @@ std::size_t GeneralLength(double v) {
         const auto whole = static_cast<uint64_t>(a);
         const auto fract = static_cast<uint32_t>(units - static_cast<double>(whole) * 65536);
         if (static_cast<double>(whole) * 65536 + fract == units) {
-            const std::size_t digits = DigitsOf(whole);
+            const std::size_t digits = static_cast<std::size_t>(DigitCount(whole));
             const std::size_t sign = v < 0 ? 1 : 0;
             if (fract == 0) return sign + digits;
             const std::size_t decimals = 16 - static_cast<std::size_t>(std::countr_zero(fract));
@@ -355,7 +328,7 @@ std::size_t Fixed3Length(double v) {
     }
     const uint64_t m =
         thousandths < 0 ? 0 - static_cast<uint64_t>(thousandths) : static_cast<uint64_t>(thousandths);
-    const std::size_t digits = DigitsOf(m / 1000);
+    const std::size_t digits = static_cast<std::size_t>(DigitCount(m / 1000));
     const uint64_t decimals = m % 1000;
     const std::size_t point = decimals == 0 ? 0 : decimals % 10 != 0 ? 4 : decimals % 100 != 0 ? 3 : 2;
     return (thousandths < 0 ? 1 : 0) + digits + point;

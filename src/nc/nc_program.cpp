@@ -33,11 +33,6 @@ std::string_view TrimControl(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
-constexpr double kPow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-constexpr uint64_t kPow10Int[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-
 // Where the first byte that is not '0'..'9' lies among the eight of bytes (the first character in
 // the lowest); 8 when all are digits. The top bit of a lane is set where its byte is no digit;
 // lanes before the first such byte are digits, so no carry or borrow reaches that lane.
@@ -65,7 +60,7 @@ inline const char* AppendDigits(const char* p, const char* end, uint64_t& mantis
         const int digits = FirstNonDigit(bytes);
         if (digits == 0) return p;
         if (digits < 8) bytes <<= 8 * (8 - digits);
-        mantissa = mantissa * kPow10Int[digits] + DigitLanesValue(bytes);
+        mantissa = mantissa * kPowersOfTen[digits] + DigitLanesValue(bytes);
         count += digits;
         p += digits;
         if (digits < 8) return p;
@@ -102,11 +97,11 @@ inline const char* AppendDigits(const char* p, const char* end, uint64_t& mantis
             if (p[whole] != '.' || (decimals > 0 && decimals < 4)) {
                 uint64_t mantissa = DigitLanesValue(bytes << (8 * (8 - whole)));
                 if (decimals > 0)
-                    mantissa =
-                        mantissa * kPow10Int[decimals] + DigitLanesValue(after << (8 * (8 - decimals)));
-                const double magnitude = decimals == 0
-                                             ? static_cast<double>(mantissa)
-                                             : static_cast<double>(mantissa) / kPow10[decimals];
+                    mantissa = mantissa * kPowersOfTen[decimals] +
+                               DigitLanesValue(after << (8 * (8 - decimals)));
+                const double magnitude =
+                    decimals == 0 ? static_cast<double>(mantissa)
+                                  : static_cast<double>(mantissa) / kExactPowersOfTen[decimals];
                 value = negative ? -magnitude : magnitude;
                 return p + whole + (decimals == 0 ? 0 : decimals + 1);
             }
@@ -121,8 +116,8 @@ inline const char* AppendDigits(const char* p, const char* end, uint64_t& mantis
         digits += decimals;
     }
     if (digits == 0 || digits > 19 || mantissa > (uint64_t{1} << 53)) return nullptr;
-    const double magnitude =
-        decimals == 0 ? static_cast<double>(mantissa) : static_cast<double>(mantissa) / kPow10[decimals];
+    const double magnitude = decimals == 0 ? static_cast<double>(mantissa)
+                                           : static_cast<double>(mantissa) / kExactPowersOfTen[decimals];
     value = negative ? -magnitude : magnitude;
     return p;
 }
@@ -701,7 +696,7 @@ bool WriteProgram(const std::vector<NcPoint>& points, const std::vector<NcPoint>
 // How the reader takes a number WriteScaled wrote in form: whole units of its last decimal over
 // that power of ten, the reader's exact division.
 auto ScaledRead(const NumberForm& form) {
-    const double unit = kPow10[form.decimals];
+    const double unit = kExactPowersOfTen[form.decimals];
     return [unit](int64_t v, const char*, const char*) -> std::optional<double> {
         return static_cast<double>(v) / unit;
     };

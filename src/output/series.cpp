@@ -10,8 +10,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/numtext.h"
 #include "platform/messages.h"
+#include "platform/numtext.h"
 #include "platform/unicode_properties.h"
 #include "trace/lettering_text.h"
 

@@ -69,6 +69,12 @@ inline constexpr uint64_t kPowersOfTen[20] = {1ull,
                                               1000000000000000000ull,
                                               10000000000000000000ull};
 
+// 1E0 to 1E22, every power of ten a double holds exactly: digits below 2^53 over one of them is
+// one correctly rounded division, which is what a correct reader of those digits gives.
+inline constexpr double kExactPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // The number of decimal digits of v (1 for 0), without a loop: for writers that size their
 // output before writing it.
 constexpr int DigitCount(uint64_t v) {

@@ -26,17 +26,12 @@ char* Copy(char* out, const std::string& text) {
     return out + text.size();
 }
 
-// Exact powers of ten: digits below 2^53 over one of them is one correctly rounded division,
-// which is what a correct reader of the digits gives.
-constexpr double kPow10[20] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
-                               1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
-
 constexpr double kNotRead = std::numeric_limits<double>::quiet_NaN();
 
 // A text never reads as -0: "0" is written for it.
 double ReadOf(const DecimalDigits& d) {
     if (d.digits == 0) return 0.0;
-    const double magnitude = static_cast<double>(d.digits) / kPow10[d.decimals];
+    const double magnitude = static_cast<double>(d.digits) / kExactPowersOfTen[d.decimals];
     return d.negative ? -magnitude : magnitude;
 }
 
@@ -44,13 +39,9 @@ double ReadOf(const DecimalDigits& d) {
 // as a glyph's points at a whole-pixel origin are: its exact decimals, found with integers
 // alone (the fraction times 5^16 is its sixteen decimals). nullptr for any other value.
 char* WriteSixteenBitFraction(char* out, double value) {
-    const double a = std::fabs(value);
-    if (!(a < 1e9 && (a >= 1e-4 || a == 0))) return nullptr;
-    const double units = a * 65536;
-    const auto whole = static_cast<uint32_t>(a);
-    const auto fract = static_cast<uint32_t>(units - static_cast<double>(whole) * 65536);
-    if (static_cast<double>(whole) * 65536 + fract != units) return nullptr;
-    const int decimals = fract == 0 ? 0 : 16 - std::countr_zero(fract);
+    uint32_t whole = 0, fract = 0;
+    int decimals = 0;
+    if (!SplitSixteenBitFraction(std::fabs(value), whole, fract, decimals)) return nullptr;
     if (whole >= 100000000) {
         if (decimals > 6) return nullptr;  // nine digits before the point
         if (value < 0) *out++ = '-';

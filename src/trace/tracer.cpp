@@ -301,19 +301,14 @@ char* WriteLine(char* out, double x, double y, Format format, TextPoint& read) {
 // as many digits as the lowest set bit of its 16-bit fraction says. Others (an implied midpoint,
 // the exponent form below 0.0001) are written.
 std::size_t GeneralLength(double v) {
-    const double a = std::fabs(v);
-    if (a < 1e9 && (a >= 1e-4 || a == 0)) {
-        const double units = a * 65536;
-        const auto whole = static_cast<uint64_t>(a);
-        const auto fract = static_cast<uint32_t>(units - static_cast<double>(whole) * 65536);
-        if (static_cast<double>(whole) * 65536 + fract == units) {
-            const std::size_t digits = static_cast<std::size_t>(DigitCount(whole));
-            const std::size_t sign = v < 0 ? 1 : 0;
-            if (fract == 0) return sign + digits;
-            const std::size_t decimals = 16 - static_cast<std::size_t>(std::countr_zero(fract));
-            // Within 15 significant digits nothing is rounded away.
-            if (digits + decimals <= 15) return sign + digits + 1 + decimals;
-        }
+    uint32_t whole = 0, fract = 0;
+    int decimals = 0;
+    if (SplitSixteenBitFraction(std::fabs(v), whole, fract, decimals)) {
+        const int digits = DigitCount(whole);
+        const std::size_t sign = v < 0 ? 1 : 0;
+        // Within 15 significant digits nothing is rounded away.
+        if (decimals == 0) return sign + static_cast<std::size_t>(digits);
+        if (digits + decimals <= 15) return sign + static_cast<std::size_t>(digits + 1 + decimals);
     }
     char buf[kNumberBufferSize];
     return static_cast<std::size_t>(WriteGeneral(buf, v) - buf);

@@ -273,21 +273,12 @@ bool ProgramFollower::Line(std::string_view line) {
 // Out of line: the moves handed over stay the lean course they were.
 [[gnu::noinline]] void ProgramFollower::AddToSum(bool level) {
     const bool feed = *motion_ == 1;
-    if (feed && level && fromInBox_) {
+    const ToolMove move = MoveHere(feed);
+    if (feed && level && fromInBox_)
         sum_->AddLevelFeed(from_, position_, feed_);
-    } else {
-        ToolMove move;
-        move.to = position_;
-        move.kind = feed ? MoveKind::Feed : MoveKind::Rapid;
-        move.feed = feed ? feed_ : 0.0;
+    else
         sum_->AddMove(from_, move);
-    }
-    if (kept_) {
-        kept_->push_back({.to = position_,
-                          .feed = feed ? feed_ : 0.0,
-                          .line = static_cast<uint32_t>(number_),
-                          .kind = feed ? MoveKind::Feed : MoveKind::Rapid});
-    }
+    if (kept_) kept_->push_back(move);
     fromInBox_ = feed;
     from_ = position_;
 }
@@ -298,12 +289,7 @@ bool ProgramFollower::Line(std::string_view line) {
         AddToSum(level);
         return;
     }
-    ToolMove move;
-    move.to = position_;
-    move.kind = *motion_ == 1 ? MoveKind::Feed : MoveKind::Rapid;
-    move.feed = *motion_ == 1 ? feed_ : 0.0;
-    move.line = static_cast<uint32_t>(number_);
-    Move(from_, move);
+    Move(from_, MoveHere(*motion_ == 1));
     from_ = position_;
 }
 
@@ -349,12 +335,7 @@ bool ProgramFollower::Straight(bool feedWord, const double* x, const double* y, 
             position_.x = nx;
             position_.y = ny;
             sum_->AddLevelFeed(from_, position_, feed_);
-            if (kept_) {
-                kept_->push_back({.to = position_,
-                                  .feed = feed_,
-                                  .line = static_cast<uint32_t>(number_),
-                                  .kind = MoveKind::Feed});
-            }
+            if (kept_) kept_->push_back(MoveHere(true));
             from_ = position_;
             return true;
         }

@@ -137,6 +137,13 @@ private:
     void MoveToPosition(bool level);
     // The same move added to sum_.
     void AddToSum(bool level);
+    // The move of the line at hand to position_, a feed move or a rapid one.
+    ToolMove MoveHere(bool feed) const {
+        return {.to = position_,
+                .feed = feed ? feed_ : 0.0,
+                .line = static_cast<uint32_t>(number_),
+                .kind = feed ? MoveKind::Feed : MoveKind::Rapid};
+    }
     // A line that does not go the quick way.
     bool WholeLine(const ProgramWords& words, std::string_view line);
     bool Fail(std::string_view line, std::optional<Msg> why);

@@ -33,8 +33,7 @@ bool RunMakeData(QWidget* parent, int delayMs, TraceJob& trace, NcJob* nc) {
     return RunInBackground(
         parent, {QCoreApplication::translate("tracemill::StageJobs", "ﾃﾞｰﾀ作成中..."), delayMs},
         [&](RunControl& control) {
-            // The engraving program is made from the text's points as they are written.
-            trace.options.keepPoints = nc && nc->operation.operation == Operation::Outline;
+            trace.options.keepPoints = nc && TakesTextPoints(nc->operation);
             trace.Run();
             control.Report(0.4);
             std::optional<TextPoints> points = std::move(trace.result.points);

@@ -35,6 +35,12 @@ NcResult MakeOperationProgram(std::string_view coordinateText, const NcOptions& 
                               const OperationOptions& operation, OperationFigures& figures,
                               const Progress& progress = {}, TextPoints* textPoints = nullptr);
 
+// Whether MakeOperationProgram takes the text's points for operation, so that the trace is asked
+// to keep them (TraceOptions::keepPoints): the engraving program does; the others read the text.
+inline bool TakesTextPoints(const OperationOptions& operation) {
+    return operation.operation == Operation::Outline;
+}
+
 // "ﾊﾟｽ 3 輪郭 12 ﾀﾌﾞ 24"; "" for the outline.
 std::string FormatOperationFigures(const OperationFigures& figures);
 

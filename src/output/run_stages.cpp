@@ -39,8 +39,7 @@ std::string RunStages(std::string_view text, Color textColor, GlyphSource& glyph
     options.pen = requests.outline;
     options.beforeWriting = beforeTexts;
     const OperationOptions operation = ReadOperationOptions(live);
-    // The engraving program is made from the text's points as they are written.
-    options.keepPoints = operation.operation == Operation::Outline;
+    options.keepPoints = TakesTextPoints(operation);
     // The trace is the first part of the work, the program the rest, as in the window.
     constexpr double kTraceShare = 0.4;
     const auto part = [&progress](double from, double to) -> Progress {

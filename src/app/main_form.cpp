@@ -452,6 +452,7 @@ void TMainForm::WarmUpFont() {
                 NcOptions nc;
                 nc.center = NcCentring{};
                 nc.takeFigures = true;
+                nc.keepMoves = true;
                 MakeNcProgramFromText(traced.text, nc, {}, traced.points ? &*traced.points : nullptr);
             }
         }
@@ -806,11 +807,17 @@ std::pair<int32_t, int32_t> TMainForm::WorkArea() const {
 
 // One read for an earlier text (or an earlier run) stops drawing and finishes on its own;
 // nothing waits for it.
-void TMainForm::SetAside(std::optional<PathReading>& reading,
-                         std::vector<std::future<ReadPath>>& stale) {
-    if (!reading) return;
-    reading->stop->store(true, std::memory_order_relaxed);
-    stale.push_back(std::move(reading->report));
+void TMainForm::SetAsideReading() {
+    if (!reading_) return;
+    reading_->stop->store(true, std::memory_order_relaxed);
+    staleReadings_.push_back(std::move(reading_->report));
+    reading_.reset();
+}
+
+void TMainForm::BeginPathReading(PathReading reading) {
+    SetAsideReading();
+    reading_ = std::move(reading);
+    readingPoll_->start();
 }
 
 void TMainForm::StartPathReading() {
@@ -830,9 +837,7 @@ void TMainForm::StartPathReading() {
         read.report.path = {};  // drawn; freed here rather than on the window's thread
         return read;
     });
-    SetAside(reading_, staleReadings_);
-    reading_ = std::move(reading);
-    readingPoll_->start();
+    BeginPathReading(std::move(reading));
 }
 
 void TMainForm::TakeWrittenPath(WrittenProgramFigures written) {
@@ -849,16 +854,13 @@ void TMainForm::TakeWrittenPath(WrittenProgramFigures written) {
             read.drawing = PathDrawing(*written.path, area.first, area.second, stop.get());
             return read;
         });
-    SetAside(reading_, staleReadings_);
-    reading_ = std::move(reading);
-    readingPoll_->start();
+    BeginPathReading(std::move(reading));
 }
 
 void TMainForm::StopPathReading() {
     if (!reading_ || reading_->report.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
         return;
-    SetAside(reading_, staleReadings_);
-    reading_.reset();
+    SetAsideReading();
 }
 
 void TMainForm::PollPathReading() {

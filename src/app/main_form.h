@@ -212,14 +212,14 @@ private:
     TConfigForm* config_ = nullptr;
     JobMenu* jobs_ = nullptr;
     QString savePath_;  // the save dialog's remembered path
-    // The path page reads the program beside the window: as soon as a run has made it, and a
-    // moment after the user last edited it, so that showing the page seldom waits, and never
-    // for long.
     // A program's figures with its drawing, both made on a worker.
     struct ReadPath {
         JobReport report;
         PathDrawing drawing;
     };
+    // The path page reads the program beside the window: as soon as a run has made it, and a
+    // moment after the user last edited it, so that showing the page seldom waits, and never
+    // for long.
     struct PathReading {
         uint64_t generation = 0;  // of the nc page's text it reads
         std::pair<int32_t, int32_t> area;
@@ -234,7 +234,8 @@ private:
     void PollPathReading();
     // Stops a drawing still under way; the page reads the program again if it is shown.
     void StopPathReading();
-    static void SetAside(std::optional<PathReading>& reading, std::vector<std::future<ReadPath>>& stale);
+    void BeginPathReading(PathReading reading);
+    void SetAsideReading();
     void ShowPathReport(ReadPath read, const PathReading& reading);
     uint64_t ncGeneration_ = 0;  // counts the nc page's changes
     std::optional<PathReading> reading_;

@@ -66,9 +66,6 @@ bool WalkPoints(const uint8_t* data, std::size_t size, OnPoint point, OnRecord r
     return true;
 }
 
-bool IsControl(char32_t code) { return IsControlCharacter(code); }
-bool IsFormat(char32_t code) { return IsFormatCharacter(code); }
-
 int32_t AddClamped(int32_t a, int32_t b) {
     const int64_t sum = int64_t{a} + b;
     return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
@@ -249,9 +246,9 @@ GlyphLayout LayOutText(std::string_view utf8, GlyphSource& source, const LayoutO
                 chars.emplace_back();
                 continue;
             }
-            if (IsControl(code)) continue;
+            if (IsControlCharacter(code)) continue;
             const std::optional<GlyphId> glyph = source.FindGlyph(code);
-            if (!glyph && IsFormat(code)) continue;
+            if (!glyph && IsFormatCharacter(code)) continue;
             // A character no face has shows as the missing-glyph shape of the face asked for.
             if (!glyph && std::find(missing.begin(), missing.end(), code) == missing.end())
                 missing.push_back(code);

@@ -8,7 +8,10 @@ the ratio of each one's processor time to the first command's (name the referenc
 
   bench/process_time.py [--runs R] LABEL=COMMAND [LABEL=COMMAND ...]
 
-COMMAND is split as a shell would split it (quotes kept together); its standard output and error go to /dev/null.
+COMMAND is split as a shell would split it (quotes kept together); its standard output and error go
+to /dev/null. It is started with posix_spawn, not fork: a forked child of this interpreter runs
+Python and copies its pages before the exec, and the kernel charges those milliseconds to the
+child (/bin/true measured 7.3 ms that way, 1.5 ms spawned).
 """
 import os
 import shlex
@@ -20,14 +23,9 @@ import time
 def run_once(argv):
     start = time.perf_counter()
     with open(os.devnull, "wb") as null:
-        pid = os.fork()
-        if pid == 0:
-            os.dup2(null.fileno(), 1)
-            os.dup2(null.fileno(), 2)
-            try:
-                os.execv(argv[0], argv)
-            finally:
-                os._exit(127)
+        pid = os.posix_spawn(argv[0], argv, os.environ,
+                             file_actions=[(os.POSIX_SPAWN_DUP2, null.fileno(), 1),
+                                           (os.POSIX_SPAWN_DUP2, null.fileno(), 2)])
         _, status, usage = os.wait4(pid, 0)
     wall = time.perf_counter() - start
     if os.waitstatus_to_exitcode(status) != 0:

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QString>
+#include <thread>
 
 #include "app/background_run.h"
 #include "app/render.h"
@@ -34,6 +35,8 @@ bool RunMakeData(QWidget* parent, int delayMs, TraceJob& trace, NcJob* nc) {
         parent, {QCoreApplication::translate("tracemill::StageJobs", "ﾃﾞｰﾀ作成中..."), delayMs},
         [&](RunControl& control) {
             trace.options.keepPoints = nc && TakesTextPoints(nc->operation);
+            // The window waits for the run: a long trace goes faster as two halves side by side.
+            trace.options.threads = std::thread::hardware_concurrency() >= 2 ? 2 : 1;
             trace.Run();
             control.Report(0.4);
             std::optional<TextPoints> points = std::move(trace.result.points);

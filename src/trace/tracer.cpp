@@ -1,9 +1,12 @@
 #include "trace/tracer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <new>
 
 #include "platform/messages.h"
@@ -781,6 +784,130 @@ bool Trace(const uint8_t* data, std::size_t size, int32_t originX, int32_t origi
     return Fail(result, Message(Msg::DamagedOutline));
 }
 
+// Below this many lines a second thread costs about as much as it saves.
+constexpr double kLinesWorthTwoThreads = 16384;
+
+// Lines between two calls of the progress function, at most.
+constexpr std::size_t kProgressLines = 16384;
+
+TraceResult Cancelled() {
+    TraceResult stopped;
+    Fail(stopped, Message(Msg::Cancelled));
+    stopped.cancelled = true;
+    return stopped;
+}
+
+// Each glyph's lines, pen steps and points depend on its outline and origin alone, so the two
+// halves of a layout can be traced at once and joined in order. A point list gets the mark
+// between the halves' contours that one run would have put there. nullopt when a half fails or
+// the joined text is beyond the limit: the caller then traces in one run, which fails where and
+// as it always does. sizes holds each glyph's estimate.
+template <class Records>
+std::optional<TraceResult> TraceInTwo(const GlyphLayout& layout, const TraceOptions& options,
+                                      const Records& records, const std::vector<TraceSize>& sizes,
+                                      const TraceSize& whole, const Progress& progress) {
+    std::size_t split = 0;
+    for (double bytes = 0; split < sizes.size() && bytes < whole.bytes / 2; ++split)
+        bytes += sizes[split].bytes;
+    if (split == 0 || split >= layout.glyphs.size()) return std::nullopt;
+    TraceSize laterSize;
+    for (std::size_t i = split; i < sizes.size(); ++i) {
+        laterSize.lines += sizes[i].lines;
+        laterSize.steps += sizes[i].steps;
+        laterSize.bytes += sizes[i].bytes;
+    }
+    const bool points = options.keepPoints && options.mode != CurveMode::Arc;
+    TraceResult earlier, later;
+    if (points) earlier.points.emplace(), later.points.emplace();
+    // Both halves' room is made here, the whole text's in the earlier half, which the later is
+    // joined to: the memory comes from this thread's heap, which the runs before have warmed,
+    // and the helper thread has nothing large to ask for.
+    try {
+        Reserve(whole, options, earlier);
+        Reserve(laterSize, options, later);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+
+    std::atomic<bool> stop{false};
+    std::atomic<std::size_t> laterLines{0};
+    std::future<bool> laterDone = std::async(std::launch::async, [&]() noexcept {
+        try {
+            for (std::size_t i = split; i < layout.glyphs.size(); ++i) {
+                if (stop.load(std::memory_order_relaxed)) return false;
+                const LaidGlyph& glyph = layout.glyphs[i];
+                const std::vector<uint8_t>& outline = records(glyph);
+                if (!outline.empty() &&
+                    !Trace(outline.data(), outline.size(), glyph.originX, glyph.originY, options, later))
+                    return false;
+                laterLines.store(later.lineCount, std::memory_order_relaxed);
+            }
+            return true;
+        } catch (...) {
+            return false;
+        }
+    });
+    const auto total = static_cast<uint64_t>(std::max(whole.lines, 1.0));
+    std::size_t reported = 0;
+    // False when the user asked to stop.
+    const auto report = [&] {
+        const std::size_t lines = earlier.lineCount + laterLines.load(std::memory_order_relaxed);
+        if (!progress || lines - reported < kProgressLines) return true;
+        reported = lines;
+        return progress(std::min<uint64_t>(reported, total), total);
+    };
+    const auto giveUp = [&] {
+        stop.store(true, std::memory_order_relaxed);
+        laterDone.wait();
+    };
+    try {
+        for (std::size_t i = 0; i < split; ++i) {
+            const LaidGlyph& glyph = layout.glyphs[i];
+            const std::vector<uint8_t>& outline = records(glyph);
+            if (!outline.empty() &&
+                !Trace(outline.data(), outline.size(), glyph.originX, glyph.originY, options, earlier)) {
+                giveUp();
+                return std::nullopt;
+            }
+            if (!report()) {
+                giveUp();
+                return Cancelled();
+            }
+        }
+        while (laterDone.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+            if (!report()) {
+                giveUp();
+                return Cancelled();
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        giveUp();
+        return std::nullopt;
+    } catch (...) {
+        giveUp();
+        throw;
+    }
+    if (!laterDone.get()) return std::nullopt;
+
+    if (earlier.text.size() + later.text.size() > options.maxTextBytes) return std::nullopt;
+    try {
+        earlier.text.append(later.text);
+        earlier.pen.insert(earlier.pen.end(), later.pen.begin(), later.pen.end());
+        if (earlier.points && later.points) {
+            if (!earlier.points->empty() && !later.points->empty())
+                earlier.points->push_back({kContourMark, 0.0});
+            earlier.points->insert(earlier.points->end(), later.points->begin(), later.points->end());
+        } else {
+            earlier.points.reset();
+        }
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    earlier.lineCount += later.lineCount;
+    earlier.maxDeviation = std::max(earlier.maxDeviation, later.maxDeviation);
+    return earlier;
+}
+
 }  // namespace
 
 TraceSize EstimateOutlineBuffer(const void* buffer, std::size_t size, int32_t originX, int32_t originY,
@@ -821,6 +948,8 @@ TraceResult TraceLayout(const GlyphLayout& layout, const TraceOptions& options,
             return WithinTolerance(options.mode) && !glyph.fine.empty() ? glyph.fine : glyph.outline;
         };
         TraceSize estimate;
+        std::vector<TraceSize> sizes;
+        if (options.threads > 1) sizes.reserve(layout.glyphs.size());
         for (const LaidGlyph& glyph : layout.glyphs) {
             const std::vector<uint8_t>& outline = records(glyph);
             const TraceSize one =
@@ -828,16 +957,31 @@ TraceResult TraceLayout(const GlyphLayout& layout, const TraceOptions& options,
             estimate.lines += one.lines;
             estimate.steps += one.steps;
             estimate.bytes += one.bytes;
+            if (options.threads > 1) sizes.push_back(one);
         }
         if (!FitsTheLimit(estimate, 0, options)) {
             Fail(result, TooLargeMessage(options));
             return result;
         }
         if (options.beforeWriting) options.beforeWriting(estimate);
+        // A failure of either half is traced again in one run, to fail just as it does there.
+        if (options.threads > 1 && estimate.lines >= kLinesWorthTwoThreads) {
+            if (std::optional<TraceResult> both =
+                    TraceInTwo(layout, options, records, sizes, estimate, progress)) {
+                if (both->cancelled) return std::move(*both);
+                result = std::move(*both);
+                result.originX = layout.endX;
+                result.originY = layout.endY;
+                if (result.status == 0 && layout.status != 0) {
+                    result.status = 1;
+                    result.error = layout.error;
+                    result.sourceError = layout.sourceError;
+                }
+                return result;
+            }
+        }
         Reserve(estimate, options, result);
 
-        // Lines between two calls of the progress function, at most.
-        constexpr std::size_t kProgressLines = 16384;
         std::size_t reported = 0;
         for (const LaidGlyph& glyph : layout.glyphs) {
             const std::vector<uint8_t>& outline = records(glyph);
@@ -850,12 +994,7 @@ TraceResult TraceLayout(const GlyphLayout& layout, const TraceOptions& options,
             if (progress && result.lineCount - reported >= kProgressLines) {
                 reported = result.lineCount;
                 const auto total = static_cast<uint64_t>(std::max(estimate.lines, 1.0));
-                if (!progress(std::min<uint64_t>(reported, total), total)) {
-                    TraceResult stopped;
-                    Fail(stopped, Message(Msg::Cancelled));
-                    stopped.cancelled = true;
-                    return stopped;
-                }
+                if (!progress(std::min<uint64_t>(reported, total), total)) return Cancelled();
             }
         }
         if (layout.status != 0) {

@@ -62,6 +62,9 @@ struct TraceOptions {
     // Also keep the text's points as reading it gives them (TraceResult::points), for a caller
     // that makes the program from the text at once.
     bool keepPoints = false;
+    // Threads that may trace at once. With two, a long trace is traced as two halves side by
+    // side, the later on a thread of its own; the results are those of one thread, byte for byte.
+    int threads = 1;
 };
 
 // One pen step on the outline image, in image pixels (already flipped and truncated).

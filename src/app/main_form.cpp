@@ -435,8 +435,19 @@ void TMainForm::WarmUpFont() {
     std::string refused;
     const LayoutOptions options = ReadLayoutOptions(Config(), FontPaintBox->height(), &refused);
     if (!refused.empty()) return;
-    warmUp_ = std::async(std::launch::async, [request = GlyphRequest(),
-                                              text = StringEdit->text().toStdString(), options] {
+    std::string text = StringEdit->text().toStdString();
+    // A run's first page faults cost more than its work at a few divisions a curve (about 10 us
+    // each on a virtual machine), so the memory it will fill is touched now, while the window
+    // waits for the user, where the run will take it: the glyph layout and the font image on this
+    // thread, the texts, points and moves on the run's worker, to which the allocator hands the
+    // heap this warm-up's thread leaves behind. Freed memory is kept for reuse
+    // (KeepFreedMemoryForReuse).
+    static constexpr std::size_t kWindowBytesPerTextByte = 1024;
+    static constexpr std::size_t kRunBytesPerTextByte = 8192;
+    static constexpr std::size_t kMostPrepared = 24 << 20;
+    TouchMemoryForReuse(std::min(kMostPrepared / 4, text.size() * kWindowBytesPerTextByte));
+    warmUp_ = std::async(std::launch::async, [request = GlyphRequest(), text = std::move(text),
+                                              options] {
         // Given back to the pool when it goes out of scope.
         if (std::unique_ptr<GlyphSource> glyphs =
                 OpenFontSource(request, std::nullopt, false, nullptr)) {
@@ -457,8 +468,6 @@ void TMainForm::WarmUpFont() {
             }
         }
         // About what a run at a few divisions a curve fills; a larger run takes the rest fresh.
-        constexpr std::size_t kRunBytesPerTextByte = 4096;
-        constexpr std::size_t kMostPrepared = 24 << 20;
         TouchMemoryForReuse(std::min(kMostPrepared, text.size() * kRunBytesPerTextByte));
     });
 }

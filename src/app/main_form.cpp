@@ -839,9 +839,11 @@ void TMainForm::StartPathReading() {
     PathReading reading{ncGeneration_, area, rapidRate, {}};
     // A copy: the page may be edited while it is read.
     reading.report = std::async(std::launch::async, [text = LargeCopy(MemoLines(NcMemo).Text()), area,
-                                                     rapidRate, stop = reading.stop] {
+                                                     rapidRate, stop = reading.stop]() mutable {
         ReadPath read;
         read.report = ReportJob(text, rapidRate.value_or(kDefaultRapidRate), area.first, area.second);
+        // Read; the copy would otherwise stay until the page shows the reading.
+        std::string().swap(text);
         read.drawing = PathDrawing(read.report.path, area.first, area.second, stop.get());
         read.report.path = {};  // drawn; freed here rather than on the window's thread
         return read;
@@ -855,14 +857,17 @@ void TMainForm::TakeWrittenPath(WrittenProgramFigures written) {
     const std::optional<int32_t> rapidRate = ReadRapidRate(Config());
     // Drawn on a worker too: at a million moves that takes longer than a click may wait.
     PathReading reading{ncGeneration_, area, rapidRate, {}};
-    reading.report = std::async(
-        std::launch::async, [written = std::move(written), area, rapidRate, stop = reading.stop] {
-            ReadPath read;
-            read.report = ReportWrittenJob(written, rapidRate.value_or(kDefaultRapidRate), area.first,
-                                           area.second);
-            read.drawing = PathDrawing(*written.path, area.first, area.second, stop.get());
-            return read;
-        });
+    reading.report = std::async(std::launch::async, [written = std::move(written), area, rapidRate,
+                                                     stop = reading.stop]() mutable {
+        ReadPath read;
+        read.report =
+            ReportWrittenJob(written, rapidRate.value_or(kDefaultRapidRate), area.first, area.second);
+        read.drawing = PathDrawing(*written.path, area.first, area.second, stop.get());
+        // Drawn; the moves (40 bytes a program line) would otherwise stay until the page shows
+        // the reading, and through the next run.
+        written.path.reset();
+        return read;
+    });
     BeginPathReading(std::move(reading));
 }
 

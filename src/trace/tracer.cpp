@@ -8,6 +8,7 @@
 #include <cstring>
 #include <future>
 #include <new>
+#include <system_error>
 
 #include "platform/messages.h"
 #include "platform/large_buffer.h"
@@ -831,22 +832,27 @@ std::optional<TraceResult> TraceInTwo(const GlyphLayout& layout, const TraceOpti
 
     std::atomic<bool> stop{false};
     std::atomic<std::size_t> laterLines{0};
-    std::future<bool> laterDone = std::async(std::launch::async, [&]() noexcept {
-        try {
-            for (std::size_t i = split; i < layout.glyphs.size(); ++i) {
-                if (stop.load(std::memory_order_relaxed)) return false;
-                const LaidGlyph& glyph = layout.glyphs[i];
-                const std::vector<uint8_t>& outline = records(glyph);
-                if (!outline.empty() &&
-                    !Trace(outline.data(), outline.size(), glyph.originX, glyph.originY, options, later))
-                    return false;
-                laterLines.store(later.lineCount, std::memory_order_relaxed);
+    std::future<bool> laterDone;
+    try {
+        laterDone = std::async(std::launch::async, [&]() noexcept {
+            try {
+                for (std::size_t i = split; i < layout.glyphs.size(); ++i) {
+                    if (stop.load(std::memory_order_relaxed)) return false;
+                    const LaidGlyph& glyph = layout.glyphs[i];
+                    const std::vector<uint8_t>& outline = records(glyph);
+                    if (!outline.empty() && !Trace(outline.data(), outline.size(), glyph.originX,
+                                                   glyph.originY, options, later))
+                        return false;
+                    laterLines.store(later.lineCount, std::memory_order_relaxed);
+                }
+                return true;
+            } catch (...) {
+                return false;
             }
-            return true;
-        } catch (...) {
-            return false;
-        }
-    });
+        });
+    } catch (const std::system_error&) {
+        return std::nullopt;  // no thread to be had: one run does it all
+    }
     const auto total = static_cast<uint64_t>(std::max(whole.lines, 1.0));
     std::size_t reported = 0;
     // False when the user asked to stop.

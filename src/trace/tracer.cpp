@@ -798,6 +798,22 @@ TraceResult Cancelled() {
     return stopped;
 }
 
+void Add(TraceSize& sum, const TraceSize& one) {
+    sum.lines += one.lines;
+    sum.steps += one.steps;
+    sum.bytes += one.bytes;
+}
+
+// One glyph traced onto the end of result, from the outline records picks for it; false when the
+// run has to end.
+template <class Records>
+bool TraceGlyph(const LaidGlyph& glyph, const Records& records, const TraceOptions& options,
+                TraceResult& result) {
+    const std::vector<uint8_t>& outline = records(glyph);
+    return outline.empty() ||
+           Trace(outline.data(), outline.size(), glyph.originX, glyph.originY, options, result);
+}
+
 // Each glyph's lines, pen steps and points depend on its outline and origin alone, so the two
 // halves of a layout can be traced at once and joined in order. A point list gets the mark
 // between the halves' contours that one run would have put there. nullopt when a half fails or
@@ -812,11 +828,7 @@ std::optional<TraceResult> TraceInTwo(const GlyphLayout& layout, const TraceOpti
         bytes += sizes[split].bytes;
     if (split == 0 || split >= layout.glyphs.size()) return std::nullopt;
     TraceSize laterSize;
-    for (std::size_t i = split; i < sizes.size(); ++i) {
-        laterSize.lines += sizes[i].lines;
-        laterSize.steps += sizes[i].steps;
-        laterSize.bytes += sizes[i].bytes;
-    }
+    for (std::size_t i = split; i < sizes.size(); ++i) Add(laterSize, sizes[i]);
     const bool points = options.keepPoints && options.mode != CurveMode::Arc;
     TraceResult earlier, later;
     if (points) earlier.points.emplace(), later.points.emplace();
@@ -838,11 +850,7 @@ std::optional<TraceResult> TraceInTwo(const GlyphLayout& layout, const TraceOpti
             try {
                 for (std::size_t i = split; i < layout.glyphs.size(); ++i) {
                     if (stop.load(std::memory_order_relaxed)) return false;
-                    const LaidGlyph& glyph = layout.glyphs[i];
-                    const std::vector<uint8_t>& outline = records(glyph);
-                    if (!outline.empty() && !Trace(outline.data(), outline.size(), glyph.originX,
-                                                   glyph.originY, options, later))
-                        return false;
+                    if (!TraceGlyph(layout.glyphs[i], records, options, later)) return false;
                     laterLines.store(later.lineCount, std::memory_order_relaxed);
                 }
                 return true;
@@ -868,10 +876,7 @@ std::optional<TraceResult> TraceInTwo(const GlyphLayout& layout, const TraceOpti
     };
     try {
         for (std::size_t i = 0; i < split; ++i) {
-            const LaidGlyph& glyph = layout.glyphs[i];
-            const std::vector<uint8_t>& outline = records(glyph);
-            if (!outline.empty() &&
-                !Trace(outline.data(), outline.size(), glyph.originX, glyph.originY, options, earlier)) {
+            if (!TraceGlyph(layout.glyphs[i], records, options, earlier)) {
                 giveUp();
                 return std::nullopt;
             }
@@ -960,9 +965,7 @@ TraceResult TraceLayout(const GlyphLayout& layout, const TraceOptions& options,
             const std::vector<uint8_t>& outline = records(glyph);
             const TraceSize one =
                 Estimate(outline.data(), outline.size(), glyph.originX, glyph.originY, options);
-            estimate.lines += one.lines;
-            estimate.steps += one.steps;
-            estimate.bytes += one.bytes;
+            Add(estimate, one);
             if (options.threads > 1) sizes.push_back(one);
         }
         if (!FitsTheLimit(estimate, 0, options)) {
@@ -990,9 +993,7 @@ TraceResult TraceLayout(const GlyphLayout& layout, const TraceOptions& options,
 
         std::size_t reported = 0;
         for (const LaidGlyph& glyph : layout.glyphs) {
-            const std::vector<uint8_t>& outline = records(glyph);
-            if (!outline.empty() &&
-                !Trace(outline.data(), outline.size(), glyph.originX, glyph.originY, options, result)) {
+            if (!TraceGlyph(glyph, records, options, result)) {
                 result.originX = glyph.originX;
                 result.originY = glyph.originY;
                 return result;

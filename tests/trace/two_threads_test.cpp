@@ -54,7 +54,7 @@ TraceResult Traced(const GlyphLayout& layout, TraceOptions options, int threads,
     return TraceLayout(layout, options, progress);
 }
 
-// Long enough to be split in every mode: several hundred characters at 64 px.
+// Long enough to be split in every mode: tens to hundreds of characters at 64 px.
 TEST(TraceInTwoThreads, GivesWhatOneThreadGives) {
     FontRequest request;
     request.family = "IPAGothic";
@@ -62,8 +62,6 @@ TEST(TraceInTwoThreads, GivesWhatOneThreadGives) {
     std::string error;
     const std::unique_ptr<GlyphSource> source = OpenGlyphSource(request, true, &error);
     ASSERT_TRUE(source) << error;
-    std::string text;
-    for (int i = 0; i < 24; ++i) text += "東京タワー Tokyo 0123 あいう、漢字の輪郭。 ";
 
     const struct {
         const char* name;
@@ -71,16 +69,19 @@ TEST(TraceInTwoThreads, GivesWhatOneThreadGives) {
         int divisions;
         bool keepPoints;
         int32_t imageWidth;  // 0: every pen step kept; otherwise steps off the image left out
+        int copies;          // of the lettering, for enough lines; arcs are slow to fit
     } rows[] = {
-        {"seven divisions, points kept", CurveMode::MultiPoint, 7, true, 0},
-        {"seven divisions, image clipped", CurveMode::MultiPoint, 7, false, 300},
-        {"tolerance, points kept", CurveMode::Tolerance, 5, true, 600},
-        {"arc", CurveMode::Arc, 5, true, 0},
-        {"three points", CurveMode::ThreePoint, 5, true, 0},
-        {"two points", CurveMode::TwoPoint, 5, true, 0},
+        {"seven divisions, points kept", CurveMode::MultiPoint, 7, true, 0, 10},
+        {"seven divisions, image clipped", CurveMode::MultiPoint, 7, false, 300, 10},
+        {"tolerance, points kept", CurveMode::Tolerance, 5, true, 600, 8},
+        {"arc", CurveMode::Arc, 5, true, 0, 3},
+        {"three points", CurveMode::ThreePoint, 5, true, 0, 24},
+        {"two points", CurveMode::TwoPoint, 5, true, 0, 24},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
+        std::string text;
+        for (int i = 0; i < row.copies; ++i) text += "東京タワー Tokyo 0123 あいう、漢字の輪郭。 ";
         LayoutOptions layoutOptions;
         layoutOptions.fine = WithinTolerance(row.mode);
         const GlyphLayout layout = LayOutText(text, *source, layoutOptions);

@@ -181,6 +181,20 @@ inline uint64_t EightDigitLanes(uint32_t v) {
     return tens | ((quarters - tens * 10) << 8);
 }
 
+// The digits of v < 10^8 without its leading zeros (0 as "0"), as text in the lowest `count`
+// bytes of `text`; the bytes above hold more digit characters, for a caller that stores all
+// eight at once and moves on by count.
+struct EightDigitText {
+    uint64_t text;
+    int count;
+};
+inline EightDigitText DigitsOfEight(uint32_t v) {
+    const uint64_t lanes = EightDigitLanes(v);
+    // The last digit is kept even when it is zero.
+    const int zeros = std::countr_zero(lanes | (uint64_t{1} << 56)) / 8;
+    return {(lanes >> (8 * zeros)) + 0x3030303030303030, 8 - zeros};
+}
+
 }  // namespace numtext_detail
 
 // The "0.###" text of thousandths / 1000 (never "-0"); with pointOnWhole, a whole number keeps
@@ -209,13 +223,11 @@ inline char* WriteThousandths(char* out, int64_t thousandths, bool pointOnWhole 
     }
     const uint64_t whole = m / 1000;
     if (whole < 100000000) {
-        // All eight digits stored at once, then the leading zeros passed over (the last digit is
-        // kept even when it is one); the decimals below overwrite what lies past the digits.
-        const uint64_t lanes = numtext_detail::EightDigitLanes(static_cast<uint32_t>(whole));
-        const int zeros = std::countr_zero(lanes | (uint64_t{1} << 56)) / 8;
-        const uint64_t text = (lanes >> (8 * zeros)) + 0x3030303030303030;
-        std::memcpy(out, &text, sizeof text);
-        out += 8 - zeros;
+        // All eight bytes stored at once; the decimals below overwrite what lies past the digits.
+        const numtext_detail::EightDigitText digits =
+            numtext_detail::DigitsOfEight(static_cast<uint32_t>(whole));
+        std::memcpy(out, &digits.text, sizeof digits.text);
+        out += digits.count;
     } else {
         out = numtext_detail::PutUnsigned(out, whole);
     }

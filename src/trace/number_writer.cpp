@@ -47,15 +47,12 @@ char* WriteSixteenBitFraction(char* out, double value) {
         if (value < 0) *out++ = '-';
         out = numtext_detail::PutUnsigned(out, whole);
     } else {
-        // The whole part's eight digits at once, its leading zeros passed over (the last digit
-        // is kept even when it is one).
-        const uint64_t lanes = numtext_detail::EightDigitLanes(whole);
-        const int zeros = std::countr_zero(lanes | (uint64_t{1} << 56)) / 8;
-        if (8 - zeros + decimals > 15) return nullptr;
+        // The whole part's digits found at once.
+        const numtext_detail::EightDigitText digits = numtext_detail::DigitsOfEight(whole);
+        if (digits.count + decimals > 15) return nullptr;
         if (value < 0) *out++ = '-';
-        const uint64_t text = (lanes >> (8 * zeros)) + 0x3030303030303030;
-        std::memcpy(out, &text, sizeof text);
-        out += 8 - zeros;
+        std::memcpy(out, &digits.text, sizeof digits.text);
+        out += digits.count;
     }
     if (decimals == 0) return out;
     *out++ = '.';

@@ -974,34 +974,28 @@ TraceResult TraceLayout(const GlyphLayout& layout, const TraceOptions& options,
         }
         if (options.beforeWriting) options.beforeWriting(estimate);
         // A failure of either half is traced again in one run, to fail just as it does there.
-        if (options.threads > 1 && estimate.lines >= kLinesWorthTwoThreads) {
-            if (std::optional<TraceResult> both =
-                    TraceInTwo(layout, options, records, sizes, estimate, progress)) {
-                if (both->cancelled) return std::move(*both);
-                result = std::move(*both);
-                result.originX = layout.endX;
-                result.originY = layout.endY;
-                if (result.status == 0 && layout.status != 0) {
-                    result.status = 1;
-                    result.error = layout.error;
-                    result.sourceError = layout.sourceError;
+        std::optional<TraceResult> both;
+        if (options.threads > 1 && estimate.lines >= kLinesWorthTwoThreads)
+            both = TraceInTwo(layout, options, records, sizes, estimate, progress);
+        if (both) {
+            if (both->cancelled) return std::move(*both);
+            result = std::move(*both);
+            result.originX = layout.endX;
+            result.originY = layout.endY;
+        } else {
+            Reserve(estimate, options, result);
+            std::size_t reported = 0;
+            for (const LaidGlyph& glyph : layout.glyphs) {
+                if (!TraceGlyph(glyph, records, options, result)) {
+                    result.originX = glyph.originX;
+                    result.originY = glyph.originY;
+                    return result;
                 }
-                return result;
-            }
-        }
-        Reserve(estimate, options, result);
-
-        std::size_t reported = 0;
-        for (const LaidGlyph& glyph : layout.glyphs) {
-            if (!TraceGlyph(glyph, records, options, result)) {
-                result.originX = glyph.originX;
-                result.originY = glyph.originY;
-                return result;
-            }
-            if (progress && result.lineCount - reported >= kProgressLines) {
-                reported = result.lineCount;
-                const auto total = static_cast<uint64_t>(std::max(estimate.lines, 1.0));
-                if (!progress(std::min<uint64_t>(reported, total), total)) return Cancelled();
+                if (progress && result.lineCount - reported >= kProgressLines) {
+                    reported = result.lineCount;
+                    const auto total = static_cast<uint64_t>(std::max(estimate.lines, 1.0));
+                    if (!progress(std::min<uint64_t>(reported, total), total)) return Cancelled();
+                }
             }
         }
         if (layout.status != 0) {

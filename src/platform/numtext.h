@@ -3,6 +3,7 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -115,8 +116,10 @@ inline bool QuickThousandths(double value, int64_t& thousandths) {
     const double product = m * 1000.0;
     const int64_t whole = static_cast<int64_t>(product);
     const double fraction = product - static_cast<double>(whole);
-    const double fromHalf = fraction - 0.5;
-    if (!(fromHalf > 1e-3 || fromHalf < -1e-3)) {
+    // One comparison of the distance, not one of each side: the side of a half is a coin's
+    // toss for a sampled curve, and a branch on it is mispredicted every other number.
+    const double fromHalf = std::fabs(fraction - 0.5);
+    if (!(fromHalf > 1e-3)) {
         // Next to a half, as many points of an outline (multiples of 1/64) are. When the value is
         // the double nearest to the half itself (a decimal of at most thirteen digits), its
         // fifteen digits give that half back, and the half goes away from zero.

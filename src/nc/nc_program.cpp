@@ -264,7 +264,7 @@ char* WriteCoordinate(char* out, double value) {
 }
 
 // A centred coordinate in thousandths; every one is within reach, so the exact form has them.
-int64_t CentredThousandths(double v) {
+[[gnu::always_inline]] inline int64_t CentredThousandths(double v) {
     int64_t quick = 0;
     if (QuickThousandths(v, quick)) return quick;
     return numtext_detail::ExactThousandths(v).value_or(0);

@@ -107,7 +107,7 @@ std::optional<int64_t> ExactThousandths(double value);
 // value to Thousandths. Inline and without std::optional: millions of calls per run, and the
 // result stays in a register (an optional passed through memory stalls the load that reads it
 // back).
-inline bool QuickThousandths(double value, int64_t& thousandths) {
+[[gnu::always_inline]] inline bool QuickThousandths(double value, int64_t& thousandths) {
     const double m = value < 0 ? -value : value;
     if (!(m >= 1e-4 && m < 1e9)) return false;
     // Below 1E9 the fifteenth digit is the sixth decimal or a later one, so the two roundings of
@@ -171,6 +171,36 @@ inline constexpr std::array<Decimals, 1000> kDecimals = [] {
     return table;
 }();
 
+// The digits of each number 0-999 without leading zeros (0 as "0") in the low bytes of a word
+// and their count in the top byte: one load gives both, and storing the whole word writes a
+// byte past the digits that the next text overwrites.
+inline constexpr std::array<uint32_t, 1000> kLeadDigits = [] {
+    std::array<uint32_t, 1000> table{};
+    for (uint32_t n = 0; n < 1000; ++n) {
+        const uint32_t count = n >= 100 ? 3 : n >= 10 ? 2 : 1;
+        uint32_t text = 0;
+        for (uint32_t i = 0, rest = n; i < count; ++i, rest /= 10)
+            text |= ('0' + rest % 10) << (8 * (count - 1 - i));
+        table[n] = text | (count << 24);
+    }
+    return table;
+}();
+
+// The digits of n < 1000 without leading zeros at out; returns their end (four bytes written).
+inline char* PutLeadDigits(char* out, uint32_t n) {
+    const uint32_t lead = kLeadDigits[n];
+    std::memcpy(out, &lead, sizeof lead);
+    return out + (lead >> 24);
+}
+
+// The three digits of each number 0-999, leading zeros included, in the low bytes of a word.
+inline constexpr std::array<uint32_t, 1000> kThreeDigits = [] {
+    std::array<uint32_t, 1000> table{};
+    for (uint32_t n = 0; n < 1000; ++n)
+        table[n] = ('0' + n / 100) | ('0' + n / 10 % 10) << 8 | ('0' + n % 10) << 16;
+    return table;
+}();
+
 // The eight decimal digits of v < 10^8, leading zeros included, as the values 0-9 of the eight
 // bytes, the first digit in the lowest byte (where it lies in memory on this little-endian
 // machine). All lanes are divided at once: the halves by 100, then the quarters by 10, each
@@ -203,26 +233,32 @@ inline EightDigitText DigitsOfEight(uint32_t v) {
 // The "0.###" text of thousandths / 1000 (never "-0"); with pointOnWhole, a whole number keeps
 // its point ("12."), as a coordinate word of a program writes it. Inline: the writers of the
 // texts call it millions of times a run.
-inline char* WriteThousandths(char* out, int64_t thousandths, bool pointOnWhole = false) {
+[[gnu::always_inline]] inline char* WriteThousandths(char* out, int64_t thousandths,
+                                                     bool pointOnWhole = false) {
     uint64_t m = static_cast<uint64_t>(thousandths);
     if (thousandths < 0) {
         *out++ = '-';
         m = 0 - m;
     }
     if (m < 100000000) {
-        // The usual coordinate, below 100,000: its eight digits at once, five of the whole part
-        // (at least the last of them written) and three decimals, which follow the point up to
-        // the last that is not zero.
-        const uint64_t lanes = numtext_detail::EightDigitLanes(static_cast<uint32_t>(m));
-        const int zeros = std::countr_zero(lanes | (uint64_t{1} << 32)) / 8;
-        const uint64_t whole = (lanes >> (8 * zeros)) + 0x3030303030303030;
-        std::memcpy(out, &whole, sizeof whole);
-        out += 5 - zeros;
-        const uint32_t decimals = static_cast<uint32_t>(lanes >> 40);
-        const uint32_t point = '.' | ((decimals + 0x303030) << 8);
-        std::memcpy(out, &point, sizeof point);
-        if (decimals == 0) return out + (pointOnWhole ? 1 : 0);
-        return out + 1 + (std::bit_width(decimals) + 7) / 8;
+        // The usual coordinate, below 100,000: its digits from tables, a thousand at a time. A
+        // load after one product is a far shorter chain than working the digits out, and that
+        // chain, not the count of instructions, held back the writers of both texts.
+        const uint32_t v = static_cast<uint32_t>(m);
+        const uint32_t whole = v / 1000;
+        const uint32_t fraction = v - whole * 1000;
+        if (whole >= 1000) {
+            const uint32_t high = whole / 1000;
+            out = numtext_detail::PutLeadDigits(out, high);
+            const uint32_t three = numtext_detail::kThreeDigits[whole - high * 1000];
+            std::memcpy(out, &three, sizeof three);
+            out += 3;
+        } else {
+            out = numtext_detail::PutLeadDigits(out, whole);
+        }
+        const numtext_detail::Decimals& decimals = numtext_detail::kDecimals[fraction];
+        std::memcpy(out, decimals.text, sizeof decimals.text);
+        return out + (decimals.size == 0 && pointOnWhole ? 1 : decimals.size);
     }
     const uint64_t whole = m / 1000;
     if (whole < 100000000) {

@@ -214,6 +214,7 @@ int main(int argc, char** argv) {
         config.TxtSplineDivNumJvEdit->setText(QString::number(divisions));
         std::vector<double> times;
         std::vector<double> processor;
+        std::vector<long> faults;
         for (int run = 0; run < args.runs; ++run) {
             ShowPage(form, form.FontTabSheet);
             const double processorStart = ProcessorMs();
@@ -225,12 +226,12 @@ int main(int argc, char** argv) {
             ShowPage(form, form.NcTabSheet);
             times.push_back(Ms(timer));
             processor.push_back(ProcessorMs() - processorStart);
+            faults.push_back(MinorFaults() - faultsStart);
             if (firstRun) {
                 std::printf(
                     "  N=%-4d first run of the process, %d ms after the window appeared: "
                     "%8.1f ms (processor %8.1f ms, %ld page faults)\n",
-                    divisions, args.settleMs, times.back(), processor.back(),
-                    MinorFaults() - faultsStart);
+                    divisions, args.settleMs, times.back(), processor.back(), faults.back());
                 firstRun = false;
             }
         }
@@ -241,6 +242,12 @@ int main(int argc, char** argv) {
             "median (processor %8.1f ms min, %8.1f ms median); peak %ld MB\n",
             divisions, MemoLines(form.TxtMemo).Count(), MemoLines(form.NcMemo).Count(), window.min,
             window.median, windowProcessor.min, windowProcessor.median, PeakMb());
+        // Each run in order: with few runs the median is one of them, and a slow one shows
+        // whether it was the first of its size (fresh memory) or just a busy moment.
+        std::printf("         each run in order, ms (processor ms, page faults):");
+        for (std::size_t i = 0; i < times.size(); ++i)
+            std::printf(" %.1f (%.1f, %ld)", times[i], processor[i], faults[i]);
+        std::printf("\n");
         if (args.batch) {
             const Figures batch = BatchRun(args, text, divisions, dir);
             if (batch.min > 0)

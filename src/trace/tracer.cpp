@@ -788,8 +788,25 @@ bool Trace(const uint8_t* data, std::size_t size, int32_t originX, int32_t origi
 // Below this many lines a second thread costs about as much as it saves.
 constexpr double kLinesWorthTwoThreads = 16384;
 
-// Lines between two calls of the progress function, at most.
-constexpr std::size_t kProgressLines = 16384;
+// Hands the lines traced so far to the progress function, at most every kProgressLines lines,
+// against the estimate's total; false once the user has asked to stop.
+class LineProgress {
+public:
+    LineProgress(const Progress& progress, double estimatedLines)
+        : progress_(progress), total_(static_cast<uint64_t>(std::max(estimatedLines, 1.0))) {}
+    bool Report(std::size_t lines) {
+        if (!progress_ || lines - reported_ < kProgressLines) return true;
+        reported_ = lines;
+        return progress_(std::min<uint64_t>(reported_, total_), total_);
+    }
+
+private:
+    // Lines between two calls of the progress function, at most.
+    static constexpr std::size_t kProgressLines = 16384;
+    const Progress& progress_;
+    const uint64_t total_;
+    std::size_t reported_ = 0;
+};
 
 TraceResult Cancelled() {
     TraceResult stopped;
@@ -861,14 +878,10 @@ std::optional<TraceResult> TraceInTwo(const GlyphLayout& layout, const TraceOpti
     } catch (const std::system_error&) {
         return std::nullopt;  // no thread to be had: one run does it all
     }
-    const auto total = static_cast<uint64_t>(std::max(whole.lines, 1.0));
-    std::size_t reported = 0;
+    LineProgress lineProgress(progress, whole.lines);
     // False when the user asked to stop.
     const auto report = [&] {
-        const std::size_t lines = earlier.lineCount + laterLines.load(std::memory_order_relaxed);
-        if (!progress || lines - reported < kProgressLines) return true;
-        reported = lines;
-        return progress(std::min<uint64_t>(reported, total), total);
+        return lineProgress.Report(earlier.lineCount + laterLines.load(std::memory_order_relaxed));
     };
     const auto giveUp = [&] {
         stop.store(true, std::memory_order_relaxed);
@@ -984,18 +997,14 @@ TraceResult TraceLayout(const GlyphLayout& layout, const TraceOptions& options,
             result.originY = layout.endY;
         } else {
             Reserve(estimate, options, result);
-            std::size_t reported = 0;
+            LineProgress lineProgress(progress, estimate.lines);
             for (const LaidGlyph& glyph : layout.glyphs) {
                 if (!TraceGlyph(glyph, records, options, result)) {
                     result.originX = glyph.originX;
                     result.originY = glyph.originY;
                     return result;
                 }
-                if (progress && result.lineCount - reported >= kProgressLines) {
-                    reported = result.lineCount;
-                    const auto total = static_cast<uint64_t>(std::max(estimate.lines, 1.0));
-                    if (!progress(std::min<uint64_t>(reported, total), total)) return Cancelled();
-                }
+                if (!lineProgress.Report(result.lineCount)) return Cancelled();
             }
         }
         if (layout.status != 0) {
